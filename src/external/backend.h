@@ -1,0 +1,127 @@
+// The database behind the data library. A backend runs statement texts and
+// streams their rows, adds rows with bound values, and owns the run's
+// transaction. Everything that differs between database engines (type names,
+// date storage, placeholders, savepoints) stays behind this interface: the
+// data library above it sees day numbers, hundredths of a second, reals and
+// texts only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frtgn {
+
+// How a column is stored and how it reaches a record buffer.
+enum class ColumnKind { Text, Real, Integer, Date, Time };
+
+// One value crossing the backend boundary. Dates are day numbers (the days
+// since 28 December 1800: 4 is 1 January 1801), times hundredths of a second.
+struct Cell {
+    enum class Type { Null, Integer, Real, Text };
+    Type type = Type::Null;
+    int64_t i = 0;
+    double d = 0;
+    std::string s;
+    ColumnKind kind = ColumnKind::Text;  // meaning of an Integer: Date values are day numbers
+
+    static Cell null() { return {}; }
+    static Cell integer(int64_t v) { Cell c; c.type = Type::Integer; c.i = v; c.kind = ColumnKind::Integer; return c; }
+    static Cell real(double v) { Cell c; c.type = Type::Real; c.d = v; c.kind = ColumnKind::Real; return c; }
+    static Cell text(std::string v) { Cell c; c.type = Type::Text; c.s = std::move(v); c.kind = ColumnKind::Text; return c; }
+    static Cell date(int64_t dayNumber) { Cell c; c.type = Type::Integer; c.i = dayNumber; c.kind = ColumnKind::Date; return c; }
+    static Cell time(int64_t hundredths) { Cell c; c.type = Type::Integer; c.i = hundredths; c.kind = ColumnKind::Time; return c; }
+
+    bool isNull() const { return type == Type::Null; }
+    double asReal() const;        // numbers as they are; a text by its leading number
+    int64_t asInteger() const;
+    std::string asText() const;   // numbers in their plain form
+};
+
+// The error a refused add reports when it would duplicate a unique key, the
+// same on every engine so that trace logs read alike: DatabaseError with
+// code kDuplicateKeyCode and message kDuplicateKeyText (the engine's own
+// text goes to detail()).
+inline constexpr int kDuplicateKeyCode = 40;
+inline constexpr const char* kDuplicateKeyText = "Creates Duplicate Key";
+
+// A statement the database refused.
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(int code, std::string message, std::string detail = {})
+        : std::runtime_error(message), code_(code), detail_(std::move(detail)) {}
+    int code() const { return code_; }
+    // The engine's own text (the "file error" of a table).
+    const std::string& detail() const { return detail_; }
+private:
+    int code_;
+    std::string detail_;
+};
+
+// A failure to reach the database at all: bad path, refused login, lost
+// connection. The message never carries a password.
+class ConnectionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The rows of one statement, read one at a time.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    // Column names as the statement gives them (upper-cased by the backend)
+    // and their kinds, known once the statement has run.
+    virtual const std::vector<std::string>& columns() const = 0;
+    virtual const std::vector<ColumnKind>& kinds() const = 0;
+    // Fills `row` with the next row; false at the end.
+    virtual bool next(std::vector<Cell>& row) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual std::string_view engine() const = 0;              // "sqlite" or "postgresql"
+    // Text concatenation operator of the statement language.
+    virtual std::string_view concatOperator() const { return "||"; }
+
+    // Runs a statement; `params` bind to "?" placeholders in order.
+    // Statements with parameters may be prepared once and reused.
+    virtual std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params = {}) = 0;
+    // Runs a statement that returns no rows (DDL, DELETE, UPDATE).
+    virtual void execute(std::string_view sql, std::span<const Cell> params = {}) = 0;
+    // Appends one row; columns and values in the same order. Throws
+    // DatabaseError when the database refuses it (unique key, ...); a refused
+    // add never spoils the enclosing transaction.
+    virtual void insert(std::string_view table, std::span<const std::string> columns,
+                        std::span<const Cell> values) = 0;
+    // Appends one row and returns the id the database assigned to column ID.
+    virtual int64_t insertReturningId(std::string_view table, std::span<const std::string> columns,
+                                      std::span<const Cell> values) = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // Schema: true when the table exists; creates every missing table and
+    // index of the schema (never drops or changes data).
+    virtual bool hasTable(std::string_view table) = 0;
+    virtual void createSchema() = 0;
+
+    // Count of statements issued, by kind ("query", "prepared", "insert", ...).
+    virtual std::vector<std::pair<std::string, uint64_t>> statementCounts() const = 0;
+};
+
+// Opens the backend named by `target`: a path to an SQLite file or a
+// "postgresql://" / "postgres://" URI. `mustExist` refuses to create a file.
+std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist);
+
+std::unique_ptr<Backend> openSqlite(const std::string& path, bool mustExist);
+std::unique_ptr<Backend> openPostgres(const std::string& uri);
+
+}  // namespace frtgn

@@ -1,0 +1,120 @@
+// The data library's non-template part: the error state, the trace log,
+// key reads, adds and row counts, all through the backend.
+#include "external/data_library.h"
+
+#include <map>
+
+#include "external/schema.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+double Cell::asReal() const {
+    switch (type) {
+        case Type::Integer: return static_cast<double>(i);
+        case Type::Real: return d;
+        case Type::Text: return NumberOf(s);
+        default: return 0;
+    }
+}
+
+int64_t Cell::asInteger() const {
+    switch (type) {
+        case Type::Integer: return i;
+        case Type::Real: return static_cast<int64_t>(d);
+        case Type::Text: return static_cast<int64_t>(NumberOf(s));
+        default: return 0;
+    }
+}
+
+std::string Cell::asText() const {
+    switch (type) {
+        case Type::Integer: return std::to_string(i);
+        case Type::Real: return TraceNumber(d);
+        case Type::Text: return s;
+        default: return "";
+    }
+}
+
+DataLibrary::DataLibrary(Backend& backend) : backend_(backend) {
+    GLO.DRIVERPEGAR = std::string(backend.concatOperator());
+}
+
+void DataLibrary::SetError(int code, std::string text, std::string fileText) {
+    errorCode_ = code;
+    errorText_ = std::move(text);
+    fileErrorText_ = std::move(fileText);
+}
+
+void DataLibrary::AddTrace(std::string_view text) {
+    std::string line(text.substr(0, std::min<size_t>(text.size(), 1500)));
+    if (traceTap) traceTap(line);
+    Cell values[] = {Cell::integer(runId), Cell::text(Clip(line))};
+    try {
+        backend_.insert("RRU", traceColumns_, values);
+    } catch (const DatabaseError&) {
+        // a failing add to the trace log is ignored
+    }
+}
+
+int64_t TableBase::Records() {
+    try {
+        auto c = lib_.backend().query(std::string("SELECT COUNT(*) FROM ") + name_);
+        std::vector<Cell> row;
+        lib_.ClearError();
+        return c->next(row) && !row.empty() ? row[0].asInteger() : 0;
+    } catch (const DatabaseError& e) {
+        lib_.SetError(kStatementRefused, e.what(), e.detail());
+        return 0;
+    }
+}
+
+const std::vector<std::string>& TableKeyColumns(const char* table) {
+    static const std::map<std::string, std::vector<std::string>> keys = [] {
+        std::map<std::string, std::vector<std::string>> m;
+        for (const auto& t : schemaTables()) m[t.name] = t.primaryKey;
+        return m;
+    }();
+    static const std::vector<std::string> none;
+    auto it = keys.find(table);
+    return it == keys.end() ? none : it->second;
+}
+
+bool TableGetByKey(DataLibrary& lib, const char* table, std::vector<Cell>& key, std::vector<Cell>& row,
+                   std::vector<std::string>& columns) {
+    const auto& kc = TableKeyColumns(table);
+    std::string sql = std::string("SELECT * FROM ") + table + " WHERE ";
+    for (size_t k = 0; k < kc.size(); ++k) sql += (k ? " AND " : "") + kc[k] + " = ?";
+    try {
+        auto c = lib.backend().query(sql, key);
+        columns = c->columns();
+        if (!c->next(row)) {
+            lib.SetError(kRecordNotFound, "Record Not Found", "");
+            return false;
+        }
+    } catch (const DatabaseError& e) {
+        lib.SetError(kStatementRefused, e.what(), e.detail());
+        return false;
+    }
+    lib.ClearError();
+    return true;
+}
+
+bool TableAdd(DataLibrary& lib, const char* table, const std::vector<std::string>& columns,
+              const std::vector<Cell>& values) {
+    try {
+        lib.backend().insert(table, columns, values);
+    } catch (const DatabaseError& e) {
+        lib.SetError(e.code() ? e.code() : kStatementRefused, e.what(), e.detail());
+        return false;
+    }
+    lib.ClearError();
+    return true;
+}
+
+std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist) {
+    if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return openPostgres(target);
+    return openSqlite(target, mustExist);
+}
+
+}  // namespace frtgn

@@ -1,0 +1,159 @@
+// The payroll library's operations, on the data library's backend.
+#include "external/payroll_library.h"
+
+#include <cmath>
+
+#include "platform/values.h"
+
+namespace frtgn {
+
+void PayrollLibrary::LoadParameters() {
+    vsv_.clear();
+    vcp_.clear();
+    auto& be = db_.backend();
+    std::vector<Cell> row;
+    {
+        auto c = be.query("SELECT CLAVE, VALOR FROM VSV");
+        while (c->next(row)) {
+            std::string key = ClipUpper(row[0].asText());
+            if (!vsv_.count(key)) vsv_[key] = Clip(row[1].asText());
+        }
+    }
+    {
+        auto c = be.query("SELECT CONCEPTO, CLAVE, VALOR FROM VCP");
+        while (c->next(row)) {
+            auto& m = vcp_[Clip(row[0].asText())];
+            std::string key = ClipUpper(row[1].asText());
+            if (!m.count(key)) m[key] = Clip(row[2].asText());
+        }
+    }
+}
+
+std::string PayrollLibrary::LEERVSV(std::string_view key, std::string_view, std::string_view,
+                                    std::string_view defaultValue) {
+    auto it = vsv_.find(ClipUpper(key));
+    return it == vsv_.end() ? std::string(defaultValue) : it->second;
+}
+
+std::string PayrollLibrary::VARCPTGEN(std::string_view conceptCode, std::string_view, std::string_view,
+                                      std::string_view key) {
+    auto c = vcp_.find(Clip(conceptCode));
+    if (c == vcp_.end()) return "";
+    auto it = c->second.find(ClipUpper(key));
+    return it == c->second.end() ? "" : it->second;
+}
+
+std::string PayrollLibrary::FNSQLFMT(std::string_view text) {
+    std::string r = "'";
+    for (char ch : Clip(text)) {
+        if (ch == '\'') r += '\'';
+        r += ch;
+    }
+    return r + "'";
+}
+
+std::string PayrollLibrary::FNSQLFMT_DATE(int32_t dayNumber) { return FNSQLFMT(DateYmd(dayNumber)); }
+
+int PayrollLibrary::O_CNSHSL() {
+    auto& be = db_.backend();
+    Cell params[] = {Cell::text(Clip(db_.EMP.rec.EMPLEADO)), Cell::date(db_.EMP.rec.F_ULT_SALAR)};
+    auto c = be.query("SELECT * FROM HSL WHERE EMPLEADO = ? AND F_AUMENTO <= ? ORDER BY F_AUMENTO DESC", params);
+    std::vector<Cell> row;
+    if (!c->next(row)) return 1;
+    std::vector<int> map(c->columns().size(), -1);
+    const auto& f = HslRecord::fields();
+    for (size_t i = 0; i < map.size(); ++i)
+        for (size_t k = 0; k < f.size(); ++k)
+            if (c->columns()[i] == f[k].name) map[i] = static_cast<int>(k);
+    FillRecord(db_.HSL.rec, db_.HSL.nulls, map, row);
+    return 0;
+}
+
+double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view employee, std::string_view type,
+                                std::string_view klass, int32_t first, int32_t last, int flag) {
+    if (first > last) return 0;
+    Cell params[] = {Cell::text(Clip(employee)), Cell::text(Clip(type)),  Cell::text(Clip(klass)),
+                     Cell::date(first),          Cell::date(last),         Cell::text(Clip(grouping))};
+    const char* sql = flag == 1
+        ? "SELECT SUM(HORAS) FROM LIQ WHERE EMPLEADO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND F_PAGO >= ? "
+          "AND F_PAGO <= ? AND CONCEPTO IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?)"
+        : "SELECT SUM(VALOR) FROM LIQ WHERE EMPLEADO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND F_PAGO >= ? "
+          "AND F_PAGO <= ? AND CONCEPTO IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?)";
+    auto c = db_.backend().query(sql, params);
+    std::vector<Cell> row;
+    return c->next(row) && !row.empty() && !row[0].isNull() ? row[0].asReal() : 0.0;
+}
+
+double PayrollLibrary::O_SALEMPM(std::string_view employee, std::string_view link, std::string_view type,
+                                 std::string_view grouping) {
+    Cell params[] = {Cell::text(Clip(link)), Cell::text(Clip(employee)), Cell::text(Clip(grouping))};
+    auto c = db_.backend().query(
+        "SELECT SUM(VALOR) FROM EMPM WHERE CNSEMPH = ? AND EMPLEADO = ? AND MARCA = '1' "
+        "AND ASIGNATRURA IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?)",
+        params);
+    std::vector<Cell> row;
+    double sum = c->next(row) && !row[0].isNull() ? row[0].asReal() : 0.0;
+    if (ClipUpper(type) == "D") return sum;
+    Cell emp[] = {Cell::text(Clip(employee))};
+    auto t = db_.backend().query(
+        "SELECT TNM.HORS_POR_MES FROM EMP, TNM WHERE EMP.EMPLEADO = ? AND TNM.TIPO_NOM = EMP.TIPO_NOM", emp);
+    double hours = t->next(row) && !row[0].isNull() ? row[0].asReal() : 0.0;
+    return SafeDiv(sum, hours);
+}
+
+double PayrollLibrary::O_SALEMPC(std::string_view employee, std::string_view link, std::string_view,
+                                 std::string_view grouping) {
+    Cell params[] = {Cell::text(Clip(link)), Cell::text(Clip(employee)), Cell::text(Clip(grouping))};
+    auto c = db_.backend().query(
+        "SELECT SUM(VALOR) FROM EMPC WHERE CNSEMPB = ? AND EMPLEADO = ? "
+        "AND CONCEPTO IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?)",
+        params);
+    std::vector<Cell> row;
+    return c->next(row) && !row[0].isNull() ? row[0].asReal() : 0.0;
+}
+
+int32_t PayrollLibrary::O_FCHCOMERCIAL(int32_t date, int64_t days, std::string_view direction) {
+    if (date <= 0) return date;
+    int y, m, d;
+    YearMonthDay(date, y, m, d);
+    if (d == 31) d = 30;
+    int64_t serial = int64_t{y} * 360 + (m - 1) * 30 + (d - 1);
+    serial += Clip(direction) == "-" ? -days : days;
+    int64_t ny = serial / 360;
+    int nm = static_cast<int>(serial % 360 / 30) + 1;
+    int nd = static_cast<int>(serial % 30) + 1;
+    int last = LastDayOfMonth(static_cast<int>(ny), nm);
+    if (nd > last) nd = last;
+    return DayNumber(static_cast<int>(ny), nm, nd);
+}
+
+int PayrollLibrary::O_LASTDAY(int32_t date) {
+    int y, m, d;
+    YearMonthDay(date, y, m, d);
+    return LastDayOfMonth(y, m);
+}
+
+double PayrollLibrary::O_TBTAG(std::string_view table, std::string_view control, int32_t end, int32_t seniority,
+                               int32_t, int32_t, int32_t, std::string_view, int, double daysPerYear, int) {
+    double years = SafeDiv(static_cast<double>(end) - seniority, daysPerYear);
+    std::vector<Cell> params{Cell::text(Clip(table)), Cell::real(years), Cell::real(years)};
+    std::string sql = "SELECT * FROM TAG WHERE TABLA = ? AND DESDE <= ? AND HASTA > ?";
+    if (!IsBlank(control)) {
+        sql += " AND TIPO_CTL = ?";
+        params.push_back(Cell::text(Clip(control)));
+    }
+    sql += " ORDER BY DESDE, HASTA";
+    auto c = db_.backend().query(sql, params);
+    std::vector<Cell> row;
+    db_.TAG.Clear();
+    if (!c->next(row)) return 0;
+    std::vector<int> map(c->columns().size(), -1);
+    const auto& f = TagRecord::fields();
+    for (size_t i = 0; i < map.size(); ++i)
+        for (size_t k = 0; k < f.size(); ++k)
+            if (c->columns()[i] == f[k].name) map[i] = static_cast<int>(k);
+    FillRecord(db_.TAG.rec, db_.TAG.nulls, map, row);
+    return std::trunc(years);
+}
+
+}  // namespace frtgn

@@ -1,0 +1,68 @@
+// The payroll library: run and concept parameters, the formatting of values
+// as statement literals, and the payroll computations the procedure leaves
+// to it (current salary row, sums of payments, subject and flexible
+// salaries, the commercial calendar, seniority). Its own statements are
+// prepared once and bound; parameters are read once per run, since they do
+// not change while a run lasts.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "external/data_library.h"
+
+namespace frtgn {
+
+class PayrollLibrary {
+public:
+    explicit PayrollLibrary(DataLibrary& db) : db_(db) {}
+
+    // Reads VSV and VCP into memory; called when a run starts.
+    void LoadParameters();
+
+    // The run parameter `key` (ignoring case), or `defaultValue` when there
+    // is none. Writes nothing.
+    std::string LEERVSV(std::string_view key, std::string_view description, std::string_view typeWord,
+                        std::string_view defaultValue);
+    // The parameter `key` of `concept` (ignoring case); blank when none.
+    std::string VARCPTGEN(std::string_view conceptCode, std::string_view no1, std::string_view no2,
+                          std::string_view key);
+
+    // A value as a literal of the statement language: clipped, each quote
+    // doubled, in single quotes.
+    static std::string FNSQLFMT(std::string_view text);
+    // A date as the literal of eight digits yyyymmdd.
+    static std::string FNSQLFMT_DATE(int32_t dayNumber);
+
+    // Fills the HSL buffer with the current salary row of the employee in
+    // the EMP buffer: the greatest F_AUMENTO not after EMP.F_ULT_SALAR.
+    // 0 when found.
+    int O_CNSHSL();
+    // Sum of LIQ hours (flag 1) or values (flag 0) of the grouping's
+    // concepts for the employee, payroll type and class, paid in
+    // [first, last]; 0 when none or when first > last.
+    double O_SALPRO(std::string_view grouping, std::string_view employee, std::string_view type,
+                    std::string_view klass, int32_t first, int32_t last, int flag);
+    double O_SALEMPM(std::string_view employee, std::string_view link, std::string_view type,
+                     std::string_view grouping);
+    double O_SALEMPC(std::string_view employee, std::string_view link, std::string_view type,
+                     std::string_view grouping);
+    // `days` days back in a calendar of 30-day months.
+    static int32_t O_FCHCOMERCIAL(int32_t date, int64_t days, std::string_view direction);
+    static int O_LASTDAY(int32_t date);
+    // Seniority in whole years; leaves the TAG row found in the TAG buffer.
+    double O_TBTAG(std::string_view table, std::string_view control, int32_t end, int32_t seniority,
+                   int32_t fulfilment, int32_t from, int32_t to, std::string_view limit, int byteArg,
+                   double daysPerYear, int debug);
+    // Loads nothing the procedure reads.
+    void O_CARGARACU(int32_t, int32_t, std::string_view, std::string_view) {}
+
+private:
+    DataLibrary& db_;
+    std::map<std::string, std::string> vsv_;                       // upper-cased key -> value
+    std::map<std::string, std::map<std::string, std::string>> vcp_;  // concept -> key -> value
+};
+
+}  // namespace frtgn

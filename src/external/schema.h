@@ -1,0 +1,38 @@
+// The tables of the payroll database as this program uses them: every column
+// with its kind and width, keys and indexes. Both backends build their DDL
+// from this one description, so SQLite and PostgreSQL hold the same schema.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "external/backend.h"
+
+namespace frtgn {
+
+struct ColumnDef {
+    std::string name;
+    ColumnKind kind;
+    int width = 0;        // texts: at most this many characters
+    bool notNull = false; // texts are always NOT NULL DEFAULT ''
+};
+
+struct IndexDef {
+    std::string name;
+    std::vector<std::string> columns;
+    bool unique = false;
+};
+
+struct TableDef {
+    std::string name;
+    std::vector<ColumnDef> columns;
+    std::vector<std::string> primaryKey;  // empty: none
+    std::vector<IndexDef> indexes;
+    bool autoId = false;                  // column ID assigned by the database
+};
+
+const std::vector<TableDef>& schemaTables();
+const TableDef* findTable(std::string_view name);
+
+}  // namespace frtgn
