@@ -1,4 +1,178 @@
+// The frtgn command line: init, demo, run, explain, runs and trace. Every
+// command says what it needs in --help; bad usage is reported with the
+// option it concerns and exit status 2, before anything is written.
 #include "host/cli.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+
+#include "external/backend.h"
+#include "host/demo.h"
+#include "host/run_command.h"
+#include "platform/values.h"
+
 namespace frtgn {
-int RunCommandLine(int, char**) { return 0; }
+
+namespace {
+
+void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
+    cmd.add_option("--db", r.db, "SQLite file or postgresql:// URI of the payroll database")->required();
+    cmd.add_option("--process", r.process, "process code: the row PRT.PROCESO of the run")->required();
+    cmd.add_option("--payroll-type", r.payrollType, "payroll type that pays the novelties (GLO:TIPO_NOM)")->required();
+    cmd.add_option("--payroll-class", r.payrollClass, "payroll class (GLO:CLASE_NOM)")->required();
+    cmd.add_option("--year", r.year, "year of the paying period, 4 digits")->required();
+    cmd.add_option("--month", r.month, "month of the paying period, 1 to 12")->required();
+    cmd.add_option("--period", r.period, "period of the paying period (CPR.PERIODO)")->required();
+    cmd.add_option("--app-path", r.appPath, "application path for the host's files (default: the current directory)");
+    cmd.add_option("--user", r.user, "user of the run (GLO:USUARIO; default: the login name)");
+    cmd.add_option("--company", r.company, "company name of the report (default: the EMPRESA setting of table CFG)");
+    if (explain) {
+        cmd.add_option("--employee", r.employees, "the employee to explain")->required();
+        return;
+    }
+    cmd.add_flag("--headless", r.headless,
+                 "run as the web host: no window, no report; the text file is <app-path>FRTGN<user>.txt");
+    cmd.add_option("--destination", r.destination,
+                   "desktop output: Pantalla (preview, default), Impresora (print), Disco (print to --file as PDF), "
+                   "Archivo (text file --file), MetaFile (page pictures named from --file)");
+    cmd.add_option("--file", r.file, "file of the destinations Disco, Archivo and MetaFile");
+    cmd.add_option("--copies", r.copies, "printed copies");
+    cmd.add_flag("--landscape", r.landscape, "print the report in landscape");
+    cmd.add_option("--font", r.font, "FACE,SIZE: font of every control of the report");
+    cmd.add_flag("--print", r.print, "answer the preview's question \"print?\" with yes");
+    cmd.add_flag("--debug", r.debug, "trace the run (overrides the run parameter Frt:Debug with 1)");
+    cmd.add_flag("--dry-run", r.dryRun, "make the whole run but roll its novelties back at the end");
+    cmd.add_option("--employee", r.employees, "process only this employee (repeatable)");
+    cmd.add_flag("--quiet", r.quiet, "no progress display");
+    cmd.add_flag("--replace", r.replace,
+                 "delete the novelties of the same period and origin first (in the run's transaction)");
+    cmd.add_flag("--append", r.append, "add to novelties of the same period and origin (duplicates are refused)");
 }
+
+std::unique_ptr<Backend> OpenExisting(const std::string& target) {
+    const bool isUri = target.rfind("postgres", 0) == 0;
+    if (!isUri && !std::filesystem::exists(target))
+        throw UsageError("database '" + target + "' does not exist");
+    return openBackend(target, true);
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    CLI::App app{"frtgn: global generation of retroactive pay.\n"
+                 "Finds each employee's old and new salary, values every configured concept over the "
+                 "retroactive range and writes the differences as payroll novelties (NVN)."};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "frtgn 0.1");
+
+    std::string dbInit;
+    auto* init = app.add_subcommand("init", "create every missing table and index (never drops or changes data)");
+    init->add_option("--db", dbInit, "SQLite file (created when missing) or postgresql:// URI")->required();
+
+    std::string dbDemo;
+    int employees = 0;
+    uint64_t seed = 1;
+    auto* demo = app.add_subcommand("demo", "init plus a sample company whose run produces novelties");
+    demo->add_option("--db", dbDemo, "SQLite file or postgresql:// URI; refused when it already holds employees")
+        ->required();
+    demo->add_option("--employees", employees, "size of a synthetic company (default: the sample company)");
+    demo->add_option("--seed", seed, "seed of the synthetic company (same seed, same company)");
+
+    RunRequest runReq;
+    auto* run = app.add_subcommand("run", "run the retroactive generation for one process and paying period");
+    AddRunOptions(*run, runReq, false);
+
+    RunRequest explainReq;
+    auto* explain = app.add_subcommand(
+        "explain", "dry run of one employee with every trace switch on; prints its trace lines");
+    AddRunOptions(*explain, explainReq, true);
+
+    std::string dbRuns;
+    auto* runs = app.add_subcommand("runs", "list the register of runs");
+    runs->add_option("--db", dbRuns, "SQLite file or postgresql:// URI")->required();
+
+    std::string dbTrace;
+    int64_t traceRun = 0;
+    auto* trace = app.add_subcommand("trace", "print the trace log of one run");
+    trace->add_option("--db", dbTrace, "SQLite file or postgresql:// URI")->required();
+    trace->add_option("--run", traceRun, "run id (see frtgn runs)")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int rc = app.exit(e);
+        return rc == 0 ? 0 : 2;
+    }
+
+    try {
+        if (*init) {
+            auto be = openBackend(dbInit, false);
+            be->createSchema();
+            std::cout << "initialised " << dbInit << "\n";
+            return 0;
+        }
+        if (*demo) {
+            auto be = openBackend(dbDemo, false);
+            be->createSchema();
+            DemoSummary s = CreateDemo(*be, employees, seed);
+            std::cout << s.text << "\n";
+            return 0;
+        }
+        if (*run || *explain) {
+            RunRequest& r = *run ? runReq : explainReq;
+            r.explain = static_cast<bool>(*explain);
+            r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+            RunOutcome o = ExecuteRun(r);
+            for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
+            if (r.explain) {
+                bool inEmployee = false;
+                for (const auto& line : o.trace) {
+                    if (!inEmployee && line.rfind(" Inicia empleado ", 0) == 0) inEmployee = true;
+                    if (inEmployee) std::cout << line << "\n";
+                }
+            }
+            if (!o.error.empty()) std::cerr << "frtgn: " << o.error << "\n";
+            if (!o.summary.empty()) (r.explain ? std::cerr : std::cout) << o.summary << "\n";
+            return o.exitCode;
+        }
+        if (*runs) {
+            auto be = OpenExisting(dbRuns);
+            auto c = be->query("SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, "
+                               "MODO, ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS FROM RUN ORDER BY ID");
+            std::vector<Cell> row;
+            std::cout << "id|process|type|class|year|month|period|user|started|ended|mode|status|novelties|value|"
+                         "hours|not added\n";
+            while (c->next(row)) {
+                for (size_t i = 0; i < row.size(); ++i) std::cout << (i ? "|" : "") << row[i].asText();
+                std::cout << "\n";
+            }
+            return 0;
+        }
+        if (*trace) {
+            auto be = OpenExisting(dbTrace);
+            Cell p[] = {Cell::integer(traceRun)};
+            auto c = be->query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
+            std::vector<Cell> row;
+            while (c->next(row)) std::cout << row[0].asText() << "\n";
+            return 0;
+        }
+    } catch (const UsageError& e) {
+        std::cerr << "frtgn: " << e.what() << "\n";
+        return 2;
+    } catch (const ConnectionError& e) {
+        std::cerr << "frtgn: " << e.what() << "\n";
+        return 1;
+    } catch (const DatabaseError& e) {
+        std::cerr << "frtgn: database error: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "frtgn: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace frtgn

@@ -1,13 +1,165 @@
-// (being written)
+// Employee processing and the concept loop: for each selected employee the
+// salary search decides whether there is a change to process; then every
+// concept line is read afresh from the list, gets its parameters, salaries,
+// average, payments and days, is valued by its calculation type and, when
+// accepted, is printed, written to the text file and paid as a novelty.
+#include "output/retro_report.h"
+#include "platform/progress.h"
+#include "platform/values.h"
 #include "run/frtgn_run.h"
+
 namespace frtgn {
-void FrtgnRun::ProcesarEmpleado() {}
-void FrtgnRun::ActualizarProgreso() {}
-void FrtgnRun::ProcesarConcepto() {}
-void FrtgnRun::BuscarSlr() {}
-bool FrtgnRun::TipoDeCalculo() { return false; }
-void FrtgnRun::GenerarNVN() {}
-void FrtgnRun::EscribirEncabezado() {}
-void FrtgnRun::EscribirLinea() {}
-void FrtgnRun::ImprimirDetalle() {}
+
+void FrtgnRun::PasoEventos() {
+    if (IsWebHost()) return;
+    if (++prog.pumpSteps >= 100) {
+        if (progressDisplay) progressDisplay->ProcessEvents();
+        prog.pumpSteps = 0;
+    }
+}
+
+void FrtgnRun::ActualizarProgreso() {
+    ++prog.processed;
+    if (prog.percent >= 100) return;
+    int64_t pct = prog.total == 0 ? 0 : prog.processed * 100 / prog.total;
+    prog.percent = static_cast<int>(pct > 100 ? 100 : pct);
+    if (prog.percent != prog.shown) {
+        prog.shown = prog.percent;
+        db.GLO.TREG = prog.percent;
+        if (progressDisplay) {
+            progressDisplay->SetPercent(prog.percent);
+            progressDisplay->Refresh();
+        }
+    }
+}
+
+void FrtgnRun::ProcesarEmpleado() {
+    const EmpRecord& emp = db.EMP.rec;
+    loc.APENMB = Pad((Clip(emp.APELLIDO) + " " + Clip(emp.NOMBRE)).substr(0, 30), 30);
+    if (!IsWebHost()) {
+        ActualizarProgreso();
+        PasoEventos();
+    }
+    loc.TOTHRSRET = 0;
+    loc.HRSRETCPT = 0;
+    w.ChgSal = 0;
+    if (RunDebug()) {
+        Write(" ");
+        Write(" Inicia empleado " + emp.EMPLEADO + " Antes de BuscarSlr " + emp.APELLIDO);
+    }
+    BuscarSlr();
+    loc.SlrHorAntOrg = loc.SLRHORANT;
+    loc.SlrHorActOrg = loc.SLRHORACT;
+    Trace(RunDebug(), " empleado Despues de BuscarSlr " + emp.EMPLEADO + " ChgSal# " + std::to_string(w.ChgSal));
+    if (w.ChgSal == 0) return;
+    if (!IsWebHost() && progressDisplay) {
+        progressDisplay->SetText(Clip(loc.APENMB));
+        progressDisplay->Refresh();
+    }
+    db.GLO.W_F_CAMBIO = emp.F_ULT_SALAR;
+    Trace(RunDebug(), " 1-.EMPLEADO " + emp.EMPLEADO + " RECORDS(RTR) " + std::to_string(RTR.size()) +
+                          " GLO:w_f_cambio " + DateDots(db.GLO.W_F_CAMBIO));
+    lib.O_CARGARACU(rpt.FCHINI, rpt.FCHINI, emp.EMPLEADO, "1");
+    const size_t lines = RTR.size();
+    for (size_t i = 0; i < lines; ++i) {
+        rtr = RTR[i];
+        ProcesarConcepto();
+    }
+}
+
+void FrtgnRun::ProcesarConcepto() {
+    const EmpRecord& emp = db.EMP.rec;
+    // The global concept buffer holds the concept in hand.
+    db.GLO.TAB_C.Concepto = rtr.CONCEPTO;
+    PasoEventos();
+    frt.DEBUG = static_cast<uint8_t>(NumberOf(Cpt("Frt:Debug")));
+    if (host.conceptDebug) frt.DEBUG = 1;
+    frt.BUSCAREMPM = Pad(Cpt("Frt:BuscarEMPM"), 4);
+    frt.AGRUPFLEX = Pad(Cpt("Frt:AgrupFlex"), 4);
+    frt.TIPSLRFLEX = Pad(Cpt("Frt:TipSlrFlex"), 4);
+    loc.SLRHORANT = loc.SlrHorAntOrg;
+    loc.SLRHORACT = loc.SlrHorActOrg;
+    if (RunDebug() || CptDebug()) {
+        Write(" --EMPLEADO " + emp.EMPLEADO + " Rtr:Concepto " + rtr.CONCEPTO + " Frt:Debug " +
+              std::to_string(frt.DEBUG) + " Frt:AgrupFlex " + frt.AGRUPFLEX);
+        Write(" --loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT) + " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT) +
+              " loc:SlrHorAntOrg " + TraceNumber(loc.SlrHorAntOrg) + " loc:SlrHorActOrg " +
+              TraceNumber(loc.SlrHorActOrg) + " Frt:RevSalPost " + frt.REVSALPOST + " Frt:TipSlrFlex " +
+              frt.TIPSLRFLEX);
+    }
+    AsignaturaEMPM();
+    BuscarEMPC();
+    if (CptDebug()) {
+        Write(" Despues de BuscarEMPC EMPLEADO " + emp.EMPLEADO + " Rtr:Concepto " + rtr.CONCEPTO + " Frt:Debug " +
+              std::to_string(frt.DEBUG));
+        Write(" Inicia Concepto " + rtr.CONCEPTO + " Empleado " + emp.APELLIDO);
+    }
+    w.w_DA = 0;
+    w.w_DD = 0;
+    rtr.HORANTCPT = rtr.HORACTCPT = rtr.HORPGDCPT = 0;
+    rtr.VLRPGDCPT = rtr.VLRTTLCPT = rtr.VLRRETCPT = 0;
+    rtr.SLRANT = rtr.SLRACT = 0;
+    frt.NPAG = Pad(Cpt("Frt:Npag"), 1);
+    if (frt.NPAG == "S") {
+        Trace(CptDebug(), " Concepto no Liquidado " + rtr.CONCEPTO + " por " + " Frt:Npag " + frt.NPAG);
+        return;
+    }
+    w.Promedio = 0;
+    frt.TIPCLD = Pad(Cpt("Frt:TipCld"), 1);
+    frt.PROMEDIO = Pad(Cpt("Frt:promedio"), 12);
+    if (EqualsNoCase(frt.PROMEDIO, "S")) {
+        frt.AGRPROMEDIO = Pad(Cpt("Frt:Agrpromedio"), 4);
+        if (IsBlank(frt.AGRPROMEDIO)) return;
+        promedio();
+    }
+    const double hd = db.TNM.rec.HRS_DIA;
+    w.SlrDiaAnt = loc.SLRHORANT * hd + w.Promedio;
+    w.SlrDiaAct = loc.SLRHORACT * hd + w.Promedio;
+    rtr.SLRANT = SafeDiv(w.SlrDiaAnt, hd);
+    rtr.SLRACT = SafeDiv(w.SlrDiaAct, hd);
+    Trace(CptDebug(), " SlrDiaAnt$ " + TraceNumber(w.SlrDiaAnt) + " SlrDiaAct$ " + TraceNumber(w.SlrDiaAct) +
+                          " rtr:SlrAnt " + TraceNumber(rtr.SLRANT) + " rtr:SlrAct " + TraceNumber(rtr.SLRACT) +
+                          " Frt:TipCld " + frt.TIPCLD + " Frt:promedio " + frt.PROMEDIO);
+    BuscarPago();
+    frt.TPRTR = Pad(Cpt("Frt:TpRtr"), 12);
+    BuscarDias();
+    if (!TipoDeCalculo()) return;
+
+    if (!IsWebHost()) ImprimirDetalle();
+    EscribirLinea();
+    GenerarNVN();
+    if (EqualsNoCase(frt.AFECACU, "S")) {
+        frt.ANOACU = Pad(Cpt("Frt:AnoAcu"), 4);
+        frt.MESACU = Pad(Cpt("Frt:MesAcu"), 2);
+        frt.PERACU = Pad(Cpt("Frt:PerAcu"), 2);
+        frt.CPTACU = Pad(Cpt("Frt:CptAcu"), 4);
+        if (!IsBlank(frt.ANOACU) && !IsBlank(frt.MESACU) && !IsBlank(frt.PERACU) && !IsBlank(frt.CPTACU)) {
+            loc.ANOACU = frt.ANOACU;
+            loc.MESACU = frt.MESACU;
+            loc.PERACU = frt.PERACU;
+            loc.OPERACION = "5";
+            loc.CPTO = frt.CPTACU;
+            GenerarNVN();
+            loc.CPTO = Pad(db.PRT.rec.CPT_RET, 4);
+        }
+    }
+}
+
+void FrtgnRun::ImprimirDetalle() {
+    if (!report) return;
+    ReportDetailData d;
+    d.concepto = rtr.CONCEPTO;
+    d.descripcion = rtr.DESCRIPCION;
+    d.fctbsc = rtr.FCTBSC;
+    d.slrant = rtr.SLRANT;
+    d.slract = rtr.SLRACT;
+    d.horant = rtr.HORANTCPT;
+    d.horact = rtr.HORACTCPT;
+    d.horpgd = rtr.HORPGDCPT;
+    d.vlrpgd = rtr.VLRPGDCPT;
+    d.vlrttl = rtr.VLRTTLCPT;
+    d.vlrret = rtr.VLRRETCPT;
+    report->detail(db.EMP.rec.EMPLEADO, loc.APENMB, d);
+}
+
 }  // namespace frtgn

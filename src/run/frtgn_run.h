@@ -179,6 +179,7 @@ struct RunHost {
     bool quiet = false;              // no progress display
     bool answerPrint = false;        // "print?" answered yes
     int debugOverride = -1;          // >= 0 replaces "Frt:Debug"
+    bool conceptDebug = false;       // every concept traced, whatever its "Frt:Debug"
     std::vector<std::string> employees;  // only these employees (empty = all)
     // Asks "end the program? [Y/n]"; true to end. Null: end.
     std::function<bool(const std::string& message)> askEnd;
@@ -221,7 +222,7 @@ public:
     std::FILE* textFile = nullptr;  // the text export file
     std::unique_ptr<RetroReport> report;
     std::unique_ptr<ProgressDisplay> progressDisplay;
-    std::string lastEmployeeOnReport;
+    int64_t failedAdds = 0;    // novelties whose add the database refused
 
     // ---- run control ----
     bool IsWebHost() const;
@@ -265,6 +266,7 @@ public:
     void ProcesarEmpleado();
     void ActualizarProgreso();
     void ProcesarConcepto();            // one concept line in the line buffer
+    void PasoEventos();                 // one step of the every-100 event pump
     void BuscarSlr();
     bool TipoDeCalculo();               // calculation type and final values; true = accepted
     void AsignaturaEMPM();

@@ -1,0 +1,289 @@
+// The host side of a run: request checks, the process record and globals,
+// the register of runs, the run's transaction, and the outcome.
+#include "host/run_command.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+#include "external/backend.h"
+#include "external/data_library.h"
+#include "output/page_export.h"
+#include "platform/values.h"
+#include "run/frtgn_run.h"
+
+namespace frtgn {
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string LoginName() {
+    if (const char* u = std::getenv("USER"); u && *u) return u;
+    if (passwd* pw = getpwuid(getuid())) return pw->pw_name;
+    return "";
+}
+
+std::string LocalTime() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+const char* kDestinations[] = {"Pantalla", "Impresora", "Disco", "Archivo", "MetaFile"};
+
+void CheckSchema(Backend& be, const std::string& target) {
+    for (const char* t : {"EMP", "HSL", "CPT", "CAD", "TNM", "CPR", "PRT", "NVN", "RRU", "RUN", "VSV", "VCP"})
+        if (!be.hasTable(t))
+            throw UsageError("database '" + target + "' has no frtgn schema (table " + t +
+                             " is missing): run frtgn init --db " + target);
+}
+
+int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user) {
+    std::vector<std::string> cols{"PROCESO", "TIPO_NOM", "CLASE_NOM", "ANO", "MES", "PERIODO", "USUARIO",
+                                  "INICIO", "FIN", "MODO", "ESTADO", "NOVEDADES", "VALOR", "HORAS", "FALLIDAS"};
+    std::vector<Cell> vals{Cell::text(r.process), Cell::text(r.payrollType), Cell::text(r.payrollClass),
+                           Cell::text(r.year), Cell::text(r.month), Cell::text(r.period),
+                           Cell::text(user.substr(0, 20)), Cell::text(LocalTime()), Cell::text(""),
+                           Cell::text(r.headless || r.explain ? "web" : "desktop"), Cell::text("running"),
+                           Cell::integer(0), Cell::real(0), Cell::real(0), Cell::integer(0)};
+    return be.insertReturningId("RUN", cols, vals);
+}
+
+void FinishRegister(Backend& be, int64_t id, const std::string& status, const RunOutcome& o) {
+    Cell p[] = {Cell::text(LocalTime()), Cell::text(status), Cell::integer(o.novelties), Cell::real(o.value),
+                Cell::real(o.hours), Cell::integer(o.failed), Cell::integer(id)};
+    be.execute("UPDATE RUN SET FIN = ?, ESTADO = ?, NOVEDADES = ?, VALOR = ?, HORAS = ?, FALLIDAS = ? WHERE ID = ?", p);
+}
+
+std::vector<std::string> RunTrace(Backend& be, int64_t runId) {
+    std::vector<std::string> lines;
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
+    std::vector<Cell> row;
+    while (c->next(row)) lines.push_back(row[0].asText());
+    return lines;
+}
+
+// The run's novelties go; its trace log stays.
+void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& trace) {
+    trace = RunTrace(be, runId);
+    be.rollback();
+    be.begin();
+    std::vector<std::string> cols{"RUN_ID", "TEXTO"};
+    for (const auto& line : trace) {
+        Cell v[] = {Cell::integer(runId), Cell::text(line)};
+        be.insert("RRU", cols, v);
+    }
+    be.commit();
+}
+
+std::string Summary(const char* head, const RunOutcome& o) {
+    std::string s = std::string(head) + std::to_string(o.novelties) + " novelties" +
+                    (std::string(head) == "dry run: " ? " would be written" : "") + ", value " + TraceNumber(o.value) +
+                    ", hours " + TraceNumber(o.hours);
+    if (o.failed > 0) s += ", " + std::to_string(o.failed) + " not added";
+    return s;
+}
+
+}  // namespace
+
+void ValidatePeriod(RunRequest& r) {
+    if (r.process.empty()) throw UsageError("--process is required");
+    if (r.payrollType.empty()) throw UsageError("--payroll-type is required");
+    if (r.payrollClass.empty()) throw UsageError("--payroll-class is required");
+    if (r.year.size() != 4 || !AllDigits(r.year)) throw UsageError("--year must be 4 digits, got '" + r.year + "'");
+    if (!AllDigits(r.month) || r.month.size() > 2 || std::stoi(r.month) < 1 || std::stoi(r.month) > 12)
+        throw UsageError("--month must be 1 to 12, got '" + r.month + "'");
+    if (r.month.size() == 1) r.month = "0" + r.month;
+    if (r.period.empty() || r.period.size() > 2) throw UsageError("--period must be 1 or 2 characters, got '" + r.period + "'");
+    if (r.period.size() == 1 && AllDigits(r.period)) r.period = "0" + r.period;
+    if (r.payrollType.size() > 4) throw UsageError("--payroll-type has at most 4 characters, got '" + r.payrollType + "'");
+    if (r.payrollClass.size() > 4) throw UsageError("--payroll-class has at most 4 characters, got '" + r.payrollClass + "'");
+    bool known = false;
+    for (const char* d : kDestinations)
+        if (EqualsNoCase(d, r.destination)) { r.destination = d; known = true; }
+    if (!known)
+        throw UsageError("unknown destination '" + r.destination +
+                         "': use Pantalla, Impresora, Disco, Archivo or MetaFile");
+    if ((r.destination == "Disco" || r.destination == "Archivo" || r.destination == "MetaFile") && r.file.empty() &&
+        !r.headless)
+        throw UsageError("destination " + r.destination + " needs --file PATH");
+    if (r.copies < 1) throw UsageError("--copies must be at least 1");
+    if (!r.font.empty()) {
+        auto comma = r.font.find(',');
+        if (comma == std::string::npos || comma == 0 || !AllDigits(r.font.substr(comma + 1)))
+            throw UsageError("--font must be FACE,SIZE (for example \"DejaVu Sans Mono,9\"), got '" + r.font + "'");
+    }
+    if (r.replace && r.append) throw UsageError("--replace and --append exclude each other");
+}
+
+RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
+    RunRequest r = request;
+    ValidatePeriod(r);
+    if (r.explain && r.employees.size() != 1) throw UsageError("explain needs exactly one --employee CODE");
+    std::unique_ptr<Backend> owned;
+    if (!given) {
+        const bool isUri = r.db.rfind("postgres", 0) == 0;
+        if (!isUri && !std::filesystem::exists(r.db))
+            throw UsageError("database '" + r.db + "' does not exist (create it with frtgn init --db " + r.db +
+                             " or frtgn demo --db " + r.db + ")");
+        owned = openBackend(r.db, true);
+        given = owned.get();
+    }
+    Backend& be = *given;
+    CheckSchema(be, r.db);
+
+    DataLibrary db(be);
+    db.PRT.Clear();
+    db.PRT.rec.PROCESO = Pad(r.process, 4);
+    if (!db.PRT.GetByKey()) throw UsageError("process '" + r.process + "' is not in table PRT");
+    db.NOM.Clear();
+    db.NOM.rec.NOMINA = db.PRT.rec.NOMINA;
+    db.NOM.GetByKey();
+
+    // Novelties of the same period and origin already there?
+    {
+        Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
+                    Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
+        auto c = be.query("SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+                          "AND PERIODO = ? AND ORIGEN = ?", p);
+        std::vector<Cell> row;
+        int64_t existing = c->next(row) ? row[0].asInteger() : 0;
+        if (existing > 0 && !r.replace && !r.append && !r.dryRun && !r.explain)
+            throw UsageError("NVN already holds " + std::to_string(existing) + " novelties of payroll " + r.payrollType +
+                             "/" + r.payrollClass + " " + r.year + "-" + r.month + " period " + r.period +
+                             " origin '" + Clip(db.PRT.rec.ORIGEN) + "': use --replace to replace them or --append to add");
+    }
+
+    // The globals the host fills before the call.
+    Globals& g = db.GLO;
+    g.TIPO_NOM = r.payrollType;
+    g.CLASE_NOM = r.payrollClass;
+    g.ANO = r.year;
+    g.MES = r.month;
+    g.PRD = r.period;
+    g.USUARIO = r.userGiven ? r.user : LoginName();
+    if (r.companyGiven) {
+        g.EMPRESA = r.company;
+    } else {
+        Cell p[] = {Cell::text("EMPRESA")};
+        auto c = be.query("SELECT VALOR FROM CFG WHERE upper(CLAVE) = ?", p);
+        std::vector<Cell> row;
+        g.EMPRESA = c->next(row) ? row[0].asText() : "";
+    }
+    std::string explainDir;
+    if (r.explain) {
+        char tmpl[] = "/tmp/frtgn-explain-XXXXXX";
+        if (char* d = mkdtemp(tmpl)) explainDir = d;
+        r.appPath = explainDir;
+        r.headless = true;
+        r.dryRun = true;
+    }
+    g.appPath = r.appPath.empty() ? std::filesystem::current_path().string() : r.appPath;
+    if (g.appPath.back() != '/') g.appPath += '/';
+
+    SysGlobals& syf = db.SYF;
+    syf.PROCESO_WEB = r.headless ? "Qorin.exe" : "frtgn";
+    syf.CNFOPCION = "frtgn 0.1";
+    if (!r.headless) {
+        // Device selection: the command line has chosen it.
+        syf.DESTINO = r.destination;
+        syf.TMPFILE = r.file;
+        syf.NCOPIAS = r.copies;
+        syf.LANDSCAPE = r.landscape;
+        syf.GENPRINT = "PDF";
+        if (!r.font.empty()) {
+            auto comma = r.font.find(',');
+            syf.SLCFONT = true;
+            syf.TYPEFACE = r.font.substr(0, comma);
+            syf.FONTSIZE = std::stoi(r.font.substr(comma + 1));
+        }
+    }
+
+    RunHost host;
+    host.terminal = r.terminal;
+    host.quiet = r.quiet || r.headless;
+    host.answerPrint = r.print;
+    host.debugOverride = r.debug || r.explain ? 1 : -1;
+    host.conceptDebug = r.explain;
+    host.employees = r.employees;
+    RunOutcome out;
+    host.note = [&out](const std::string& n) { out.notes.push_back(n); };
+    const bool terminal = r.terminal;
+    host.askEnd = [terminal](const std::string& message) {
+        std::cerr << "frtgn: statement refused: " << message << "\n";
+        if (!terminal) return true;
+        std::cerr << "end the program? [Y/n] " << std::flush;
+        std::string answer;
+        if (!std::getline(std::cin, answer)) return true;
+        return !(answer == "n" || answer == "N" || answer == "no");
+    };
+
+    out.runId = StartRegister(be, r, g.USUARIO);
+    db.runId = out.runId;
+    std::string status;
+    be.begin();
+    try {
+        if (r.replace) {
+            Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
+                        Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
+            be.execute("DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+                       "AND PERIODO = ? AND ORIGEN = ?", p);
+        }
+        FrtgnRun run(db, host);
+        run.FRTGN();
+        out.novelties = g.NUMERO;
+        out.value = g.VALORES;
+        out.hours = g.HORAS;
+        out.failed = run.failedAdds;
+        if (g.GLOBALRESPONSE == 1) {
+            if (r.dryRun) {
+                RollBackKeepingTrace(be, out.runId, out.trace);
+                status = "dry run";
+                out.summary = Summary("dry run: ", out);
+            } else {
+                be.commit();
+                status = "completed";
+                out.summary = Summary("completed: ", out);
+            }
+            out.exitCode = 0;
+        } else {
+            be.commit();
+            status = "cancelled";
+            out.summary = "cancelled";
+            out.exitCode = 3;
+        }
+    } catch (const RunStopped& e) {
+        RollBackKeepingTrace(be, out.runId, out.trace);
+        status = "stopped";
+        out.error = std::string("the run was stopped by a refused statement; its novelties were rolled back: ") + e.what();
+        out.exitCode = 1;
+    } catch (const ConnectionError& e) {
+        try { be.rollback(); } catch (...) {}
+        out.error = std::string("lost the database: ") + e.what() + "; the run's novelties were not written";
+        out.exitCode = 1;
+        if (!explainDir.empty()) std::filesystem::remove_all(explainDir);
+        return out;
+    } catch (...) {
+        try { be.rollback(); } catch (...) {}
+        if (!explainDir.empty()) std::filesystem::remove_all(explainDir);
+        throw;
+    }
+    if (out.trace.empty()) out.trace = RunTrace(be, out.runId);
+    FinishRegister(be, out.runId, status, out);
+    if (!explainDir.empty()) std::filesystem::remove_all(explainDir);
+    return out;
+}
+
+}  // namespace frtgn

@@ -1,0 +1,54 @@
+// What the host does around one call of the procedure: it checks the
+// request, fills the process record and the globals, records the run in the
+// register, runs the procedure inside one transaction so that a run's
+// novelties land together or not at all, and reports the outcome.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace frtgn {
+
+class Backend;
+
+// Bad usage or bad input: the message names the problem; exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RunRequest {
+    std::string db;
+    std::string process, payrollType, payrollClass, year, month, period;
+    bool headless = false, quiet = false, dryRun = false, replace = false, append = false;
+    bool debug = false, print = false, landscape = false;
+    bool explain = false;              // one employee, both switches on, trace on stdout
+    std::string appPath, user, company;
+    bool userGiven = false, companyGiven = false;
+    std::string destination = "Pantalla", file, font;
+    int copies = 1;
+    std::vector<std::string> employees;
+    bool terminal = false;             // a user is at the terminal
+};
+
+struct RunOutcome {
+    int exitCode = 0;                  // 0 completed, 3 cancelled, 1 stopped / fatal
+    std::string summary;               // the one-line summary for stdout
+    std::string error;                 // message for stderr
+    std::vector<std::string> notes;    // remarks for stderr (no printer, ...)
+    int64_t runId = 0;
+    int64_t novelties = 0, failed = 0;
+    double value = 0, hours = 0;
+    std::vector<std::string> trace;    // the run's trace lines, for explain
+};
+
+// Checks the request (throws UsageError) and makes the run. When `backend`
+// is given the run uses it instead of opening `request.db`.
+RunOutcome ExecuteRun(const RunRequest& request, Backend* backend = nullptr);
+
+// Normalises and checks the period options; throws UsageError.
+void ValidatePeriod(RunRequest& request);
+
+}  // namespace frtgn

@@ -1,0 +1,53 @@
+// Novelty generation: one row of NVN for the concept line in hand, paid by
+// the payroll period of the run. A refused add is reported in the trace log
+// and the run goes on; the counters move all the same, so the consecutive
+// numbers of later novelties skip the failed one.
+#include "platform/values.h"
+#include "run/frtgn_run.h"
+
+namespace frtgn {
+
+void FrtgnRun::GenerarNVN() {
+    Trace(CptDebug(), " GenerarNVN loc:Cpto " + loc.CPTO);
+    const EmpRecord& emp = db.EMP.rec;
+    db.NVN.Clear();
+    NvnRecord& n = db.NVN.rec;
+    n.CONSECUTIVO = w.NroNovedad;
+    n.TIPO_NOM = Pad(db.GLO.TIPO_NOM, 4);
+    n.CLASE_NOM = Pad(db.GLO.CLASE_NOM, 4);
+    n.ANO = Pad(db.GLO.ANO, 4);
+    n.MES = Pad(db.GLO.MES, 2);
+    n.PERIODO = Pad(db.GLO.PRD, 2);
+    n.ORIGEN = db.PRT.rec.ORIGEN;
+    n.EMPLEADO = emp.EMPLEADO;
+    n.CENTRO_COSTO = emp.CENTRO_COSTO;
+    n.SUCURSAL = emp.SUCURSAL;
+    n.CONCEPTO = loc.CPTO;
+    n.F_FINAL = rpt.DIAFIN;
+    n.F_INICIAL = rpt.DIAINI;
+    n.TIPO_PERIODO = db.CPR.rec.TIPO_PERIODO;
+    n.HORAS = loc.HRSRETCPT;
+    n.VALOR = rtr.VLRRETCPT;
+    n.OPERACION = Pad(loc.OPERACION, 1);
+    n.DEPARTAMENTO = emp.DEPARTAMENTO;
+    n.CARGO = emp.CARGO;
+    n.PROYECTO = emp.PROYECTO;
+    n.AREA = emp.AREA;
+    n.CIUDAD = emp.CIUDAD;
+    n.ANO_ACU = loc.ANOACU;
+    n.MES_ACU = loc.MESACU;
+    n.PER_ACU = loc.PERACU;
+    if (n.VALOR <= 0) return;
+    if (db.NVN.IsNull("OPERACION")) db.NVN.SetNotNull("OPERACION");
+    n.ZONA = emp.ZONA;
+    if (!db.NVN.Add()) {
+        Write("Error " + db.Error() + " ADD NVN " + std::to_string(db.ErrorCode()));
+        ++failedAdds;
+    }
+    ++db.GLO.NUMERO;
+    db.GLO.VALORES += n.VALOR;
+    db.GLO.HORAS += n.HORAS;
+    ++w.NroNovedad;
+}
+
+}  // namespace frtgn
