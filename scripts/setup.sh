@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages frtgn needs and builds it into ./build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+PACKAGES="build-essential cmake pkg-config libsqlite3-dev libpq-dev libcairo2-dev libcli11-dev libfmt-dev
+  libgtest-dev sqlite3 postgresql poppler-utils libwmf-bin time fonts-dejavu-core"
+missing=""
+for p in $PACKAGES; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done
+if [ -n "$missing" ]; then
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
