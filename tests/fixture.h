@@ -66,9 +66,10 @@ public:
         while (c->next(row)) lines.push_back(row[0].asText());
         return lines;
     }
+    // The trace log holds its lines without trailing blanks.
     bool TraceHas(const std::string& line) {
         for (const auto& l : Trace())
-            if (l == line) return true;
+            if (l == Clip(line)) return true;
         return false;
     }
 
