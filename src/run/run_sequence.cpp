@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "output/retro_report.h"
+#include "platform/printing.h"
 #include "platform/progress.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
@@ -106,6 +107,11 @@ void FrtgnRun::PrepararSalida() {
         // The device was chosen on the command line before the run; a blank
         // process means the choice was abandoned.
         if (IsBlank(db.SYF.PROCESO)) Salir();
+        if (Clip(db.SYF.DESTINO) == "Disco") {
+            // printing goes to the file through the generic printer; the
+            // printer in use before is remembered
+            db.SYF.SAVPRINTER = DefaultPrinterName();
+        }
         if (ClipUpper(db.SYF.DESTINO) == "ARCHIVO") PrepararArchivoTexto();
     }
     loc.FILTER.clear();
