@@ -1,0 +1,54 @@
+// Numbered copies of the page pictures and their index file.
+#include "output/page_export.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace frtgn {
+
+namespace {
+
+std::string NumberedName(const std::string& base, int n) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", n);
+    return base + digits + ".wmf";
+}
+
+// Whether the page file opens for reading and holds at least one byte.
+bool HasContent(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    return f.peek() != std::ifstream::traits_type::eof();
+}
+
+}  // namespace
+
+int ExportPages(const std::vector<std::string>& previewList, const std::string& tmpfileClipped) {
+    int count = 0;
+    for (const std::string& page : previewList) {
+        if (!HasContent(page)) continue;
+        ++count;
+        std::string target = NumberedName(tmpfileClipped, count);
+        std::error_code ec;
+        std::filesystem::copy_file(page, target, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) throw PageExportError("cannot write the page picture " + target + ": " + ec.message());
+    }
+    if (count == 0) return 0;
+
+    // The index is made anew: an older, longer one must not leave lines behind.
+    const std::string index = tmpfileClipped + ".wsy";
+    std::error_code ec;
+    std::filesystem::remove(index, ec);
+    std::ofstream f(index, std::ios::trunc);
+    if (!f) throw PageExportError("cannot create the page index " + index + ": " + std::strerror(errno));
+    f << kPageIndexHeader << '\n';
+    for (int n = 1; n <= count; ++n) f << NumberedName(tmpfileClipped, n) << '\n';
+    f.close();
+    if (!f) throw PageExportError("cannot write the page index " + index + ": " + std::strerror(errno));
+    return count;
+}
+
+}  // namespace frtgn

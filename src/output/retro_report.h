@@ -1,0 +1,90 @@
+// The printed report "Novedades de Retroactividad": one detail line per
+// accepted concept of every processed employee, the employee's name line
+// before the first of them, a total per employee and a grand total. The run
+// opens it, feeds it one detail at a time and closes it; the report lays the
+// lines out on pages of the report engine (header repeated on every page)
+// and hands out the page pictures, the PDF and a text rendering for the
+// preview.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/report_engine.h"
+
+namespace frtgn {
+
+// What the page header shows. Dates are day numbers (day 1 = 28 December
+// 1800), the time hundredths of a second since midnight.
+struct ReportHeaderData {
+    std::string empresa, titulo, usuario, nominaDescripcion;
+    int64_t hora = 0;
+    int32_t fecha = 0, diaIni = 0, diaFin = 0, fchIni = 0, fchFnl = 0;
+};
+
+// The user's font choice; when set it replaces the draft face on every
+// control. Style and colour as FontSpec reads them.
+struct ReportFont {
+    bool set = false;
+    std::string typeface;
+    int size = 0;
+    int color = 0;
+    int style = 0;
+};
+
+struct ReportDetailData {
+    std::string concepto, descripcion;
+    double fctbsc = 0, slrant = 0, slract = 0, horant = 0, horact = 0, horpgd = 0, vlrpgd = 0, vlrttl = 0,
+           vlrret = 0;
+};
+
+class RetroReport {
+   public:
+    RetroReport();
+    ~RetroReport();  // the page pictures go with the report
+    RetroReport(const RetroReport&) = delete;
+    RetroReport& operator=(const RetroReport&) = delete;
+
+    // Starts a report (dropping any earlier one).
+    void open(const ReportHeaderData& header, const ReportFont& font, bool landscape);
+    // One accepted concept of an employee; a new employee code first closes
+    // the previous employee with its total and prints the new one's line.
+    void detail(std::string_view empleado, std::string_view apenmb, const ReportDetailData& line);
+    // Closes the last page: the last employee's total and the grand total.
+    void close();
+
+    const std::vector<std::string>& previewList() const;  // page pictures in page order
+    void writePdf(const std::string& path) const;          // the printable document
+    std::vector<std::string> pageTexts() const;           // one text per page, lines ended by '\n'
+    size_t pageCount() const;
+
+   private:
+    struct Sums {
+        double horant = 0, horact = 0, horpgd = 0, vlrpgd = 0, vlrttl = 0, vlrret = 0;
+        void add(const ReportDetailData& d);
+    };
+
+    void requireOpen(const char* what) const;
+    void makeRoom(int bands);
+    void pageHeader();
+    void text(int cell, int y, int cells, std::string text, Align align = Align::Left);
+    void number(int cell, int y, int cells, double value, std::string_view picture);
+    void rule(int fromCell, int toCell, int y);
+    void totalLine(std::string_view label, const Sums& sums, bool grand);
+    int bandTop() const { return y_; }
+
+    std::unique_ptr<ReportEngine> engine_;
+    ReportHeaderData header_;
+    FontSpec font_;
+    bool open_ = false;
+    bool closed_ = false;
+    int y_ = 0;  // top of the next band on the page in hand
+    bool employeeOpen_ = false;
+    std::string employee_;
+    Sums employeeSums_, grandSums_;
+};
+
+}  // namespace frtgn

@@ -1,0 +1,346 @@
+// Pages of placed texts and lines, rendered three ways: PDF through cairo
+// (the printable document), one Windows Metafile per page (the preview list
+// and the page export) and plain text (the terminal preview).
+#include "platform/report_engine.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/values.h"
+#include "platform/wmf_writer.h"
+
+namespace frtgn {
+
+namespace {
+
+constexpr double kPointsPerThou = 72.0 / 1000.0;
+constexpr double kThouPerPoint = 1000.0 / 72.0;
+constexpr double kNamedFaceDefaultPoints = 10;
+
+struct CairoSurfaceCloser {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct CairoCloser {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceCloser>;
+using ContextPtr = std::unique_ptr<cairo_t, CairoCloser>;
+
+std::string FaceOf(const FontSpec& f) { return f.isDraft() ? std::string(kDraftSubstitute) : Clip(f.face); }
+
+void SelectFace(cairo_t* cr, const FontSpec& f) {
+    cairo_select_font_face(cr, FaceOf(f).c_str(), f.italic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           f.weight() >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+}
+
+// The size, in points, at which the draft substitute advances exactly one
+// twelfth of an inch per character; measured, because fontconfig may hand
+// us another monospace face than the one asked for.
+double DraftPoints(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_select_font_face(cr, std::string(kDraftSubstitute).c_str(), CAIRO_FONT_SLANT_NORMAL,
+                           CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 1000);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, "0000000000", &ext);
+    cairo_restore(cr);
+    double perChar = ext.x_advance / 10.0;  // in user units at size 1000
+    if (!(perChar > 0)) return 10;          // no face at all: a plain 10-point guess
+    return 1000.0 * kDraftPitch / perChar * kPointsPerThou;
+}
+
+double DraftPoints() {
+    SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    ContextPtr cr(cairo_create(s.get()));
+    return DraftPoints(cr.get());
+}
+
+double PointsOf(const FontSpec& f, double draftPoints) {
+    if (f.points > 0) return f.points;
+    return f.isDraft() ? draftPoints : kNamedFaceDefaultPoints;
+}
+
+void DrawText(cairo_t* cr, const TextItem& t, double draftPoints) {
+    if (t.text.empty()) return;
+    SelectFace(cr, t.font);
+    double size = PointsOf(t.font, draftPoints) * kThouPerPoint;
+    cairo_set_font_size(cr, size);
+    cairo_set_source_rgb(cr, (t.font.color & 0xFF) / 255.0, ((t.font.color >> 8) & 0xFF) / 255.0,
+                         ((t.font.color >> 16) & 0xFF) / 255.0);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, t.text.c_str(), &te);
+    double x = t.x;
+    if (t.align == Align::Right) x = t.x + t.width - te.x_advance;
+    if (t.align == Align::Center) x = t.x + (t.width - te.x_advance) / 2;
+    double baseline = t.y + fe.ascent;
+    cairo_move_to(cr, x, baseline);
+    cairo_show_text(cr, t.text.c_str());
+    auto rule = [&](double y) {
+        cairo_set_line_width(cr, std::max(size / 15, 5.0));
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x + te.x_advance, y);
+        cairo_stroke(cr);
+    };
+    if (t.font.underline()) rule(baseline + fe.descent / 2);
+    if (t.font.strikeout()) rule(baseline - fe.ascent / 3);
+}
+
+void DrawLine(cairo_t* cr, const LineItem& l) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, std::max(l.thickness, 1));
+    cairo_move_to(cr, l.x1, l.y1);
+    cairo_line_to(cr, l.x2, l.y2);
+    cairo_stroke(cr);
+}
+
+bool SameFont(const FontSpec& a, const FontSpec& b) {
+    return a.isDraft() == b.isDraft() && (a.isDraft() || Clip(a.face) == Clip(b.face)) && a.points == b.points &&
+           a.style == b.style;
+}
+
+// Column of a position: the draft cells counted from the printable area's
+// left edge, where the text preview starts.
+int CellOf(double x) { return static_cast<int>(std::lround((x - PaperGeometry::kAreaX) / kDraftPitch)); }
+
+// Writes `text` into `line` from cell `col`, widening it as needed.
+void PutCells(std::u32string& line, int col, const std::u32string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        int c = col + static_cast<int>(i);
+        if (c < 0) continue;
+        if (line.size() <= static_cast<size_t>(c)) line.resize(static_cast<size_t>(c) + 1, U' ');
+        line[static_cast<size_t>(c)] = text[i];
+    }
+}
+
+std::u32string Decode(std::string_view s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out += cp;
+        i += len;
+    }
+    return out;
+}
+
+std::string Encode(const std::u32string& s) {
+    std::string out;
+    for (char32_t cp : s) {
+        if (cp < 0x80) out += static_cast<char>(cp);
+        else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool FontSpec::isDraft() const { return IsBlank(face) || EqualsNoCase(face, kDraftFaceName); }
+
+int FontSpec::weight() const {
+    int w = style & 0x0FFF;
+    return w == 0 ? 400 : w;
+}
+
+size_t TextLength(std::string_view utf8) {
+    size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string FitText(std::string_view utf8, size_t cells) {
+    size_t n = 0, i = 0;
+    for (; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (n == cells) break;
+            ++n;
+        }
+    }
+    return Clip(utf8.substr(0, i));
+}
+
+ReportEngine::ReportEngine(bool landscape) : landscape_(landscape) {}
+
+ReportEngine::~ReportEngine() {
+    if (!folder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+}
+
+Page& ReportEngine::newPage() {
+    if (open_) endPage();
+    pages_.emplace_back();
+    open_ = true;
+    return pages_.back();
+}
+
+Page& ReportEngine::page() {
+    if (!open_) throw std::logic_error("report: no page is open");
+    return pages_.back();
+}
+
+std::string ReportEngine::pictureFolder() {
+    if (folder_.empty()) {
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string pattern = (base / "frtgn-pages-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a folder for the report's pages under " + base.string() + ": " +
+                                     std::strerror(errno) + " (check TMPDIR)");
+        folder_ = pattern;
+    }
+    return folder_;
+}
+
+void ReportEngine::endPage() {
+    if (!open_) return;
+    open_ = false;
+    char name[32];
+    std::snprintf(name, sizeof name, "/page%04zu.wmf", pages_.size());
+    std::string path = pictureFolder() + name;
+    WritePageWmf(pages_.back(), path);
+    previewList_.push_back(path);
+}
+
+void ReportEngine::writePdf(const std::string& path) const {
+    double w = PaperGeometry::kPaperWidth, h = PaperGeometry::kPaperHeight;
+    if (landscape_) std::swap(w, h);
+    SurfacePtr surface(cairo_pdf_surface_create(path.c_str(), w * kPointsPerThou, h * kPointsPerThou));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot create the report document " + path + ": " +
+                                 cairo_status_to_string(cairo_surface_status(surface.get())));
+    ContextPtr cr(cairo_create(surface.get()));
+    double draftPoints = DraftPoints(cr.get());
+    for (const Page& page : pages_) {
+        cairo_save(cr.get());
+        cairo_scale(cr.get(), kPointsPerThou, kPointsPerThou);
+        if (landscape_) {
+            cairo_translate(cr.get(), 0, PaperGeometry::kPaperWidth);
+            cairo_rotate(cr.get(), -M_PI / 2);
+        }
+        for (const LineItem& l : page.lines) DrawLine(cr.get(), l);
+        for (const TextItem& t : page.texts) DrawText(cr.get(), t, draftPoints);
+        cairo_restore(cr.get());
+        cairo_show_page(cr.get());
+    }
+    cairo_surface_finish(surface.get());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write the report document " + path + ": " +
+                                 cairo_status_to_string(cairo_surface_status(surface.get())));
+}
+
+void ReportEngine::WritePageWmf(const Page& page, const std::string& path) {
+    wmf::WmfWriter w(PaperGeometry::kPaperWidth, PaperGeometry::kPaperHeight, 1000);
+    w.setBkMode(true);
+    const double draftPoints = DraftPoints();
+
+    std::vector<std::pair<FontSpec, int>> fonts;  // font -> object handle
+    auto fontHandle = [&](const FontSpec& f) {
+        for (auto& [spec, handle] : fonts)
+            if (SameFont(spec, f)) return handle;
+        wmf::LogFont lf;
+        // Metafile readers know Courier New as the typewriter face everywhere.
+        lf.face = f.isDraft() ? std::string(kDraftWmfFace) : Clip(f.face);
+        lf.height = -static_cast<int>(std::lround(PointsOf(f, draftPoints) * kThouPerPoint));
+        if (f.isDraft() && f.points == 0) {
+            lf.width = static_cast<int>(std::lround(kDraftPitch));
+            lf.pitchAndFamily = 0x31;  // FIXED_PITCH | FF_MODERN
+        }
+        lf.weight = f.weight();
+        lf.italic = f.italic();
+        lf.underline = f.underline();
+        lf.strikeout = f.strikeout();
+        int handle = w.createFont(lf);
+        fonts.emplace_back(f, handle);
+        return handle;
+    };
+
+    if (!page.lines.empty()) {
+        std::map<int, int> pens;
+        for (const LineItem& l : page.lines) {
+            auto it = pens.find(l.thickness);
+            if (it == pens.end()) it = pens.emplace(l.thickness, w.createPen(l.thickness, 0)).first;
+            w.selectObject(it->second);
+            w.moveTo(l.x1, l.y1);
+            w.lineTo(l.x2, l.y2);
+        }
+    }
+
+    int selectedFont = -1, color = -1, align = -1;
+    for (const TextItem& t : page.texts) {
+        if (t.text.empty()) continue;
+        int handle = fontHandle(t.font);
+        if (handle != selectedFont) { w.selectObject(handle); selectedFont = handle; }
+        if (t.font.color != color) { w.setTextColor(static_cast<uint32_t>(t.font.color)); color = t.font.color; }
+        int a = t.align == Align::Right ? wmf::kAlignRight : t.align == Align::Center ? wmf::kAlignCenter : wmf::kAlignLeft;
+        if (a != align) { w.setTextAlign(static_cast<uint16_t>(a | wmf::kAlignTop)); align = a; }
+        int x = t.align == Align::Right ? t.x + t.width : t.align == Align::Center ? t.x + t.width / 2 : t.x;
+        // One record per text, so that a reader sees whole words; the draft
+        // face keeps its pitch through the font's average width instead.
+        w.textOut(x, t.y, t.text);
+    }
+    w.save(path);
+}
+
+std::string ReportEngine::PageText(const Page& page) {
+    // Rows are the distinct tops of texts and lines, from top to bottom.
+    std::map<int, std::u32string> rows;
+    for (const LineItem& l : page.lines) {
+        if (l.y1 != l.y2) continue;  // only rules across the page show as text
+        int from = CellOf(std::min(l.x1, l.x2)), to = CellOf(std::max(l.x1, l.x2));
+        std::u32string& row = rows[l.y1];
+        PutCells(row, from, std::u32string(static_cast<size_t>(std::max(to - from, 1)), U'-'));
+    }
+    for (const TextItem& t : page.texts) {
+        std::u32string text = Decode(t.text);
+        int col = CellOf(t.x);
+        int n = static_cast<int>(text.size());
+        if (t.align == Align::Right) col = CellOf(t.x + t.width) - n;
+        if (t.align == Align::Center) col = CellOf(t.x + t.width / 2.0) - n / 2;
+        PutCells(rows[t.y], col, text);
+    }
+    std::string out;
+    for (auto& [y, row] : rows) {
+        while (!row.empty() && row.back() == U' ') row.pop_back();
+        out += Encode(row);
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<std::string> ReportEngine::pageTexts() const {
+    std::vector<std::string> out;
+    out.reserve(pages_.size());
+    for (const Page& p : pages_) out.push_back(PageText(p));
+    return out;
+}
+
+}  // namespace frtgn
