@@ -103,7 +103,7 @@ cmd_start() {
 listen_addresses = '127.0.0.1'
 port = $port
 unix_socket_directories = '$dir/sock'
-max_connections = 40
+max_connections = 100
 fsync = off
 synchronous_commit = off
 full_page_writes = off
