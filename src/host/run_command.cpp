@@ -119,6 +119,11 @@ void ValidatePeriod(RunRequest& r) {
     if ((r.destination == "Disco" || r.destination == "Archivo" || r.destination == "MetaFile") && r.file.empty() &&
         !r.headless)
         throw UsageError("destination " + r.destination + " needs --file PATH");
+    if (!r.file.empty() && !r.headless) {
+        auto parent = std::filesystem::path(r.file).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent))
+            throw UsageError("the folder of --file '" + r.file + "' does not exist");
+    }
     if (r.copies < 1) throw UsageError("--copies must be at least 1");
     if (!r.font.empty()) {
         auto comma = r.font.find(',');

@@ -21,8 +21,12 @@ void FrtgnRun::Terminar() {
         report->close();
         const std::string destination = ClipUpper(db.SYF.DESTINO);
         if (destination == "METAFILE") {
-            int pages = ExportPages(report->previewList(), Clip(db.SYF.TMPFILE));
-            if (host.note) host.note(std::to_string(pages) + " page(s) exported to " + Clip(db.SYF.TMPFILE) + ".wsy");
+            try {
+                int pages = ExportPages(report->previewList(), Clip(db.SYF.TMPFILE));
+                if (host.note) host.note(std::to_string(pages) + " page(s) exported to " + Clip(db.SYF.TMPFILE) + ".wsy");
+            } catch (const PageExportError& e) {
+                if (host.note) host.note(std::string("the pages were not exported: ") + e.what());
+            }
         }
         char tmpl[] = "/tmp/frtgn-report-XXXXXX.pdf";
         int fd = mkstemps(tmpl, 4);
