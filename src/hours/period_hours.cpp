@@ -1,11 +1,117 @@
-// Hours and value per salary period.
-// (filled in by its own change)
+// Hours and value per salary period. RecorrerPeriodos gives each period of
+// QEMPM its end (the next change, the last change date, or the day after the
+// window), narrows the working window to the part of the report period the
+// period covers and computes its programmed hours; HorasPorTipo then
+// produces hours and value for the salary type in force: novelty hours and
+// programmed hours for monthly salaries per subject ("M"), attendance or
+// novelty hours per subject for hourly subject values ("D").
+#include <cmath>
+
+#include "platform/values.h"
 #include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::RecorrerPeriodos() {}
+namespace {
+int32_t TruncHours(double hours) { return static_cast<int32_t>(std::trunc(hours)); }
+}  // namespace
 
-void FrtgnRun::HorasPorTipo() {}
+void FrtgnRun::RecorrerPeriodos() {
+    const EmpRecord& emp = db.EMP.rec;
+    const HslRecord& hsl = db.HSL.rec;
+    const double hrsDia = db.TNM.rec.HRS_DIA;
+    w.LON = static_cast<int32_t>(QEMPM.size());
+    Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " LON#  " + std::to_string(w.LON) +
+                          " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) + " LOC:FFINAL " + DateDots(loc.FFINAL));
+
+    if (w.LON == 1 && emp.F_ULT_SALAR > loc.FFINAL) {
+        // The one salary before a change that lies after the window: its
+        // hours run from its own date to the window's end, with no day added
+        // and the window left as the report period.
+        const QempmEntry& e = QEMPM[0];
+        loc.FECHASIG = loc.FFINAL;
+        db.HSL.Clear();
+        w.CNSHSL = lib.O_CNSHSL();
+        if (w.CNSHSL != 0) {
+            Write("Empleado " + emp.EMPLEADO + " sin salario definido");
+            return;
+        }
+        loc.CNSEMPH = Pad(hsl.CNSEMD, 40);
+        loc.HORARPRD = TruncHours(static_cast<double>(loc.FECHASIG - e.FECHA) * hrsDia);
+        Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " LOC:HORARPRD  " + std::to_string(loc.HORARPRD) +
+                              " LOC:FECHASIG " + DateDots(loc.FECHASIG) + " QEMPM:FECHA " + DateDots(e.FECHA) +
+                              " LOC:CNSEMPH " + loc.CNSEMPH);
+        HorasPorTipo();
+        return;
+    }
+
+    // First pass: the end of every period.
+    for (w.IX = 1; w.IX <= static_cast<int32_t>(QEMPM.size()); ++w.IX) {
+        QempmEntry& e = QEMPM[static_cast<size_t>(w.IX - 1)];
+        Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " IX# " + std::to_string(w.IX) + " LON#  " +
+                              std::to_string(w.LON) + " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR));
+        const bool lastButOne = w.IX + 1 == w.LON;
+        if (lastButOne) {
+            loc.FECHASIG = emp.F_ULT_SALAR;
+        } else if (w.IX == w.LON) {
+            loc.FECHASIG = loc.FFINAL + 1;
+        } else {
+            const size_t next = static_cast<size_t>(w.IX);
+            loc.FECHASIG = next < QEMPM.size() ? QEMPM[next].FECHA : emp.F_ULT_SALAR;
+        }
+        if (!lastButOne)
+            Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " IX# " + std::to_string(w.IX) + " FECHA " +
+                                  DateDots(e.FECHA) + " LOC:FECHASIG " + DateDots(loc.FECHASIG) +
+                                  " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR));
+        e.FECHASIG = loc.FECHASIG;
+        Trace(RunDebug(), " PUT QEMPM FECHA " + DateDots(e.FECHA) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG));
+    }
+
+    // Second pass: the window and programmed hours of every period.
+    for (w.IX = 1; w.IX <= static_cast<int32_t>(QEMPM.size()); ++w.IX) {
+        const QempmEntry e = QEMPM[static_cast<size_t>(w.IX - 1)];
+        loc.FINICIAL = loc.cprdesde;
+        loc.FFINAL = loc.cprhasta;
+        Trace(RunDebug(), " FECHA " + DateDots(e.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
+                              " LOC:FFINAL " + DateDots(loc.FFINAL) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG));
+        db.HSL.Clear();
+        w.CNSHSL = lib.O_CNSHSL();
+        if (w.CNSHSL != 0) {
+            Write("Empleado " + emp.EMPLEADO + " sin salario definido");
+            continue;
+        }
+        if (e.FECHA > loc.FINICIAL) loc.FINICIAL = e.FECHA;
+        if (e.FECHASIG < loc.FFINAL) loc.FFINAL = e.FECHASIG - 1;
+        Trace(RunDebug(), " FECHA " + DateDots(e.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
+                              " LOC:FFINAL " + DateDots(loc.FFINAL) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG) +
+                              " QEMPM:empleado " + e.EMPLEADO + " HSL:CNSEMD " + hsl.CNSEMD);
+        loc.CNSEMPH = Pad(hsl.CNSEMD, 40);
+        loc.HORARPRD = TruncHours(static_cast<double>(loc.FFINAL - loc.FINICIAL + 1) * hrsDia);
+        Trace(RunDebug(), " QEMPM:FECHA " + DateDots(e.FECHA) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG) +
+                              " LOC:HORARPRD " + std::to_string(loc.HORARPRD));
+        w.w_Valor = 0;
+        w.HORASNVN = loc.HORARPRD;
+        Trace(RunDebug(), " ***LOC:HORARPRD " + std::to_string(loc.HORARPRD) + " HSL:TPSALARIO " + hsl.TPSALARIO);
+        HorasPorTipo();
+    }
+}
+
+void FrtgnRun::HorasPorTipo() {
+    // The salary type is read afresh at every step: the day-by-day routines
+    // may leave another salary row in the HSL buffer.
+    auto type = [this] { return ClipUpper(db.HSL.rec.TPSALARIO); };
+    if (type() == "M") SalarioAsignatura();
+    const std::string t = type();
+    if (t == "M") {
+        HorasNovedad();
+    } else if (t == "D") {
+        if (ClipUpper(prm.GenPTUD_D) == "S") HorasAsistencia();
+        else HorasNovedad();
+    }
+    w.w_Valor = 0;
+    w.HORASNVN = loc.HORARPRD;
+    Trace(RunDebug(), " ***LOC:HORARPRD " + std::to_string(loc.HORARPRD) + " HSL:TPSALARIO " + db.HSL.rec.TPSALARIO);
+    if (type() == "M") ValorAsignaturas();
+}
 
 }  // namespace frtgn

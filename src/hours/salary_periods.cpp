@@ -1,13 +1,187 @@
-// Salary periods of an employee for the hours-valued concepts.
-// (filled in by its own change)
+// Salary periods of an employee for the hours-valued concepts (type "PTUD").
+// LiquidarPTUD checks that the employee has a salary row, subjects and a
+// payroll type, then builds QEMPM: one entry per salary in force during the
+// report window, taken from the salary history. When there are periods they
+// are walked one by one; when there are none (last change before the window,
+// or only day-valued salaries) the programmed hours of the payroll type are
+// valued directly. The value lands in LOC:VALORLIQ, the hours worked under
+// the new salary in LOC:TOTHRSRET.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/values.h"
 #include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::LiquidarPTUD() {}
+namespace {
 
-void FrtgnRun::RevisarAumento() {}
+// The salary history of one employee in date order.
+std::string HistoryStatement(const std::string& employee) {
+    return " SELECT * FROM HSL  WHERE  HSL.EMPLEADO = " + PayrollLibrary::FNSQLFMT(employee) +
+           " ORDER BY  HSL.F_AUMENTO ";
+}
 
-void FrtgnRun::BuscarSlrAnterior() {}
+// Inserts `e` after the entries dated on or before it, keeping date order.
+void InsertByDate(std::vector<QempmEntry>& list, QempmEntry e) {
+    auto at = std::upper_bound(list.begin(), list.end(), e,
+                               [](const QempmEntry& a, const QempmEntry& b) { return a.FECHA < b.FECHA; });
+    list.insert(at, std::move(e));
+}
+
+}  // namespace
+
+void FrtgnRun::LiquidarPTUD() {
+    const EmpRecord& emp = db.EMP.rec;
+    HslRecord& hsl = db.HSL.rec;
+    loc.cprdesde = rpt.FCHINI;
+    loc.cprhasta = rpt.FCHFNL;
+    loc.VALORLIQ = 0;
+
+    db.HSL.Clear();
+    w.CNSHSL = lib.O_CNSHSL();
+    if (w.CNSHSL != 0) {
+        Write("Empleado " + emp.EMPLEADO + " sin salario definido");
+        return;
+    }
+    if (IsBlank(hsl.CNSEMD)) {
+        Write("Empleado " + emp.EMPLEADO + " sin ASIGNATURAS DEFINIDAS");
+        return;
+    }
+
+    loc.CNSEMPHACT = Pad(hsl.CNSEMD, 40);
+    db.EMPM.Clear();
+    db.EMPH.CNSEMPH = Pad(hsl.CNSEMD, 40);
+    db.EMPH.EMPLEADO = Pad(emp.EMPLEADO, 20);
+    // The subjects of the salary row must exist before anything is valued.
+    statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(hsl.CNSEMD) + " AND " +
+                " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO);
+    if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
+    const bool subjects = db.EMPM.Next();
+    db.EMPM.Close();
+    db.EMPM.Clear();
+    if (!subjects) {
+        Write("Empleado " + emp.EMPLEADO + " SIGNATURAS NO ENCONTRADAS " + hsl.CNSEMD);
+        return;
+    }
+
+    db.TNM.Clear();
+    db.TNM.rec.TIPO_NOM = Pad(emp.TIPO_NOM, 4);
+    if (!db.TNM.GetByKey()) {
+        Write("Empleado " + emp.EMPLEADO + " sin NOMINA DEFINIDA");
+        return;
+    }
+
+    loc.FINICIAL = loc.cprdesde;
+    loc.FFINAL = loc.cprhasta;
+    loc.TIPOS = std::string(10, ' ');
+    RevisarAumento();
+    Trace(RunDebug(), " RECORDS(QEMPM) " + std::to_string(QEMPM.size()));
+    if (!QEMPM.empty()) {
+        RecorrerPeriodos();
+        return;
+    }
+    // No periods: the programmed hours of the payroll type, with the salary
+    // row the build left in the HSL buffer.
+    loc.CNSEMPH = db.EMPH.CNSEMPH;
+    loc.HORARPRD = static_cast<int32_t>(std::trunc(db.TNM.rec.HRS_DIA * db.TNM.rec.DIAS_P));
+    HorasPorTipo();
+}
+
+void FrtgnRun::RevisarAumento() {
+    const EmpRecord& emp = db.EMP.rec;
+    const HslRecord& hsl = db.HSL.rec;
+    Trace(RunDebug(), " EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) +
+                          " LOC:FINICIAL " + DateDots(loc.FINICIAL) + " LOC:FFINAL " + DateDots(loc.FFINAL));
+    QEMPM.clear();
+
+    if (emp.F_ULT_SALAR > loc.FFINAL) {
+        BuscarSlrAnterior();
+    } else if (emp.F_ULT_SALAR < loc.FINICIAL) {
+        return;
+    } else {
+        Trace(RunDebug(), " REVISANDO AUMENTO DEL EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " +
+                              DateDots(emp.F_ULT_SALAR));
+        BuscarSlrAnterior();
+        loc.FchUltSlr = 0;
+        statement = HistoryStatement(emp.EMPLEADO);
+        Trace(RunDebug(), " FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
+        if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
+        while (db.HSL.Next()) {
+            Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
+                                  " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
+                                  DateSlashes(loc.FINICIAL) + " LOC:FFINAL " + DateSlashes(loc.FFINAL));
+            if (hsl.F_AUMENTO < loc.FINICIAL) continue;
+            if (hsl.F_AUMENTO > loc.FFINAL) break;
+            const bool known = std::any_of(QEMPM.begin(), QEMPM.end(),
+                                           [&](const QempmEntry& e) { return e.FECHA == hsl.F_AUMENTO; });
+            if (known) continue;
+            QempmEntry e;
+            e.EMPLEADO = Clip(hsl.EMPLEADO);
+            e.CNSEMPH = Clip(hsl.CNSEMD);
+            e.TPSALARIO = Clip(hsl.TPSALARIO);
+            e.FECHA = hsl.F_AUMENTO;
+            const std::string type = e.TPSALARIO;
+            Trace(RunDebug(), " ADD QEMPM EMPLEADO " + e.EMPLEADO + " FECHA" + DateSlashes(e.FECHA) +
+                                  " QEMPM:CNSEMPH " + e.CNSEMPH + " QEMPM:TPSALARIO " + e.TPSALARIO +
+                                  " LOC:TIPOS " + loc.TIPOS);
+            InsertByDate(QEMPM, std::move(e));
+            // the running text of the salary types met, one letter per change
+            if (Clip(loc.TIPOS) != type) loc.TIPOS = Pad((Clip(loc.TIPOS) + type).substr(0, 10), 10);
+        }
+        db.HSL.Close();
+    }
+
+    Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " NRO SALARIOS  " + std::to_string(QEMPM.size()) +
+                          " TIPOS " + loc.TIPOS);
+    if (Clip(loc.TIPOS) == "D") {
+        // only day-valued salaries: the caller values the programmed hours
+        QEMPM.clear();
+        return;
+    }
+    std::stable_sort(QEMPM.begin(), QEMPM.end(), [](const QempmEntry& a, const QempmEntry& b) {
+        if (a.EMPLEADO != b.EMPLEADO) return a.EMPLEADO < b.EMPLEADO;
+        return a.FECHA < b.FECHA;
+    });
+}
+
+void FrtgnRun::BuscarSlrAnterior() {
+    const EmpRecord& emp = db.EMP.rec;
+    const HslRecord& hsl = db.HSL.rec;
+    loc.FchUltSlr = 0;
+    statement = HistoryStatement(emp.EMPLEADO);
+    Trace(RunDebug(), " FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
+    if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
+    const bool laterRowsCount = Clip(frt.REVSALPOST) == "S";
+    while (db.HSL.Next()) {
+        if (laterRowsCount) {
+            if (hsl.F_AUMENTO == emp.F_ULT_SALAR) continue;
+        } else if (hsl.F_AUMENTO >= emp.F_ULT_SALAR) {
+            break;
+        }
+        Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
+                              " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
+                              DateSlashes(loc.FINICIAL) + " LOC:FFINAL " + DateSlashes(loc.FFINAL) +
+                              " Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr) + " Frt:RevSalPost " +
+                              Pad(frt.REVSALPOST, 4));
+        loc.FchUltSlr = hsl.F_AUMENTO;
+        loc.TPSALARIO = Pad(hsl.TPSALARIO, 1);
+        loc.CNSEMPHANT = Pad(hsl.CNSEMD, 12);
+        Trace(RunDebug(), " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " EMP:F_ULT_SALAR " +
+                              DateSlashes(emp.F_ULT_SALAR) + " Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr));
+    }
+    db.HSL.Close();
+    if (loc.FchUltSlr <= 0) return;
+
+    QempmEntry e;
+    e.EMPLEADO = Clip(emp.EMPLEADO);
+    e.CNSEMPH = Clip(loc.CNSEMPHANT);
+    e.TPSALARIO = Clip(loc.TPSALARIO);
+    e.FECHA = loc.FchUltSlr;
+    Trace(RunDebug(), " ADD QEMPM EMPLEADO " + e.EMPLEADO + " FECHA" + DateSlashes(e.FECHA) + " QEMPM:CNSEMPH " +
+                          e.CNSEMPH + " QEMPM:TPSALARIO " + e.TPSALARIO + " LOC:TIPOS " + loc.TIPOS);
+    InsertByDate(QEMPM, std::move(e));
+    loc.TIPOS = Pad(loc.TPSALARIO, 10);
+}
 
 }  // namespace frtgn
