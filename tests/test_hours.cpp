@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "report_support.h"
 
 namespace frtgn::test {
 namespace {
@@ -428,6 +429,31 @@ TEST(HoursNovelties, DayValuedSalaryValuesTheNoveltyPerSubject) {
         h.r.LiquidarPTUD();
         EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, c.value);
     }
+}
+
+TEST(HoursNovelties, RefusedStatementStopsTheRunWithTheStatementOnTheClipboard) {
+    HoursWorld h;
+    h.Salary(D(2022, 5, 1), "M");
+    h.Employee(D(2022, 5, 1));
+    TempDir app;
+    h.r.db.GLO.appPath = app.path().string() + "/";
+    h.backend->execute("DROP TABLE PTLQ");
+    const std::string stmt =
+        "SELECT * FROM PTLQ  WHERE  PTLQ.ANO = '2023' AND  PTLQ.MES = '01' AND  PTLQ.PERIODO = '01' AND "
+        " PTLQ.EMPLEADO = 'E1' ORDER BY PTLQ.F_NOVEDAD";
+    try {
+        h.r.HorasNovedad();
+        FAIL() << "the run went on";
+    } catch (const RunStopped& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.substr(message.size() - stmt.size() - 1), " " + stmt);
+    }
+    EXPECT_EQ(ReadFile(app / "FRTGN.clip"), stmt);
+
+    // a user who goes on gets no rows and no value
+    h.r.host.askEnd = [](const std::string&) { return false; };
+    h.r.HorasNovedad();
+    EXPECT_EQ(h.r.loc.VALORLIQ, 0);
 }
 
 // ---- subject look-ups ----

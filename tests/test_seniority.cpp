@@ -158,6 +158,13 @@ TEST(Seniority, EarlierEmploymentsMoveTheSeniorityDateBack) {
     }
 }
 
+TEST(Seniority, RefusedEmploymentStatementStopsTheRun) {
+    SeniorityWorld s;
+    s.Configure({{"FRT:VerEMR", "S"}});
+    s.backend->execute("DROP TABLE EMR");
+    EXPECT_THROW(s.r.BuscarAntiguedad(), RunStopped);
+}
+
 TEST(Seniority, TracesFollowTheConceptSwitch) {
     SeniorityWorld s;
     s.Configure({{"FRT:VerEMR", "S"}});
