@@ -1,11 +1,22 @@
-// Test fixture: an in-memory SQLite database with the whole schema, a data
-// library and a run object on it, helpers to add rows and read the trace.
+// Test fixture: a database with the whole schema, a data library and a run
+// object on it, helpers to add rows and read the trace.
+//
+// The database is an in-memory SQLite one, unless the environment asks for
+// PostgreSQL: with FRTGN_TEST_BACKEND=postgresql and FRTGN_PG_URI naming a
+// server (scripts/pg_test_server.sh start gives one), each fixture works in
+// a schema of its own on that server, created for it and dropped with it, so
+// that test processes running side by side never see each other's rows.
+// A fixture given a file path stays on SQLite: such tests are about files.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,13 +43,88 @@ struct Col {
 inline Cell Date(int y, int m, int d) { return Cell::date(DayNumber(y, m, d)); }
 inline Cell Time(int h, int m) { return Cell::time((h * 60 + m) * 6000); }
 
+// ---- which database the tests use ----
+
+// The PostgreSQL server of the tests (FRTGN_PG_URI), when one is given.
+inline std::optional<std::string> PostgresTestUri() {
+    const char* u = std::getenv("FRTGN_PG_URI");
+    if (!u || !*u) return std::nullopt;
+    return std::string(u);
+}
+
+// True when the fixtures are to run on PostgreSQL.
+inline bool FixturesOnPostgres() {
+    const char* b = std::getenv("FRTGN_TEST_BACKEND");
+    return b && std::string_view(b) == "postgresql" && PostgresTestUri().has_value();
+}
+
+// A schema name no other fixture, in this process or another, is using.
+inline std::string NewSchemaName() {
+    std::random_device rd;
+    uint64_t r = (static_cast<uint64_t>(rd()) << 20) ^ rd();
+    return "t_" + std::to_string(getpid()) + "_" + std::to_string(r % 1000000000000ULL);
+}
+
+// The connection string `uri` working in `schema`: a URI takes the setting
+// as a query parameter (so frtgn --db accepts it too), a key/value string as
+// one more pair.
+inline std::string UriWithSchema(const std::string& uri, const std::string& schema) {
+    if (uri.rfind("postgresql://", 0) == 0 || uri.rfind("postgres://", 0) == 0)
+        return uri + (uri.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema;
+    return uri + " options='-c search_path=" + schema + "'";
+}
+
+// A connection to the server of `uri` working in a new, empty schema.
+inline std::unique_ptr<Backend> OpenInNewSchema(const std::string& uri, const std::string& schema) {
+    auto be = openPostgres(uri);
+    be->execute("CREATE SCHEMA " + schema);
+    // A plain SET outside a transaction lasts as long as the connection.
+    be->execute("SET search_path TO " + schema);
+    return be;
+}
+
+// Drops the schema with everything in it; a test that left its transaction
+// open has it rolled back first. Failures are left alone: the server is a
+// throwaway one, and a destructor has nobody to tell.
+inline void DropSchema(Backend& be, const std::string& schema) noexcept {
+    try {
+        if (be.inTransaction()) be.rollback();
+        be.execute("SET search_path TO DEFAULT");
+        be.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+    } catch (...) {
+    }
+}
+
+// A database for one test on the engine the environment names, with the
+// whole schema; on PostgreSQL `schema` receives the name of its schema.
+inline std::unique_ptr<Backend> OpenTestDatabase(const std::string& path, std::string& schema) {
+    std::unique_ptr<Backend> be;
+    if (path == ":memory:" && FixturesOnPostgres()) {
+        schema = NewSchemaName();
+        be = OpenInNewSchema(*PostgresTestUri(), schema);
+    } else {
+        be = openSqlite(path, false);
+    }
+    be->createSchema();
+    return be;
+}
+
 class RunFixture {
+    std::string schema_;  // PostgreSQL: the fixture's own schema (first, so it is there for `backend`)
+
 public:
     explicit RunFixture(const std::string& path = ":memory:")
-        : backend(openSqlite(path, false)), db(std::make_unique<DataLibrary>(*backend)) {
-        backend->createSchema();
+        : backend(OpenTestDatabase(path, schema_)), db(std::make_unique<DataLibrary>(*backend)) {
         run = std::make_unique<FrtgnRun>(*db, RunHost{});
     }
+    ~RunFixture() {
+        if (schema_.empty() || !backend) return;
+        run.reset();
+        db.reset();
+        DropSchema(*backend, schema_);
+    }
+    RunFixture(const RunFixture&) = delete;
+    RunFixture& operator=(const RunFixture&) = delete;
 
     void Insert(const std::string& table, std::initializer_list<Col> cols) {
         std::vector<std::string> names;
