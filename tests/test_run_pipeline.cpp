@@ -261,3 +261,46 @@ TEST(Pipeline, TextFileIsRecreatedWithHeaderAndPictures) {
 
 }  // namespace
 }  // namespace frtgn::test
+
+namespace frtgn::test {
+namespace {
+
+// The employee and concept trace lines appear in their order; lines of the
+// measurement routines may come between them.
+TEST(Pipeline, EmployeeAndConceptTraceLinesInOrder) {
+    Company c;
+    c.RunParam("Frt:Debug", "1");
+    c.Param("H001", "Frt:Debug", "1");
+    c.Param("H002", "Frt:Npag", "S");
+    c.Param("H002", "Frt:Debug", "S");  // not a number: off
+    c.backend->execute("DELETE FROM EMP WHERE EMPLEADO = 'E2'");
+    c.Run();
+    const std::string e1 = Pad("E1", 20);
+    const std::vector<std::string> want = {
+        "",
+        " Inicia empleado " + e1 + " Antes de BuscarSlr Alvarez",
+        " empleado Despues de BuscarSlr " + e1 + " ChgSal# 1",
+        " 1-.EMPLEADO " + e1 + " RECORDS(RTR) 2 GLO:w_f_cambio 01.02.2024",
+        " --EMPLEADO " + e1 + " Rtr:Concepto H001 Frt:Debug 1 Frt:AgrupFlex",
+        " --loc:SlrHorAnt 10000 loc:SlrHorAct 11000 loc:SlrHorAntOrg 10000 loc:SlrHorActOrg 11000 "
+        "Frt:RevSalPost N    Frt:TipSlrFlex",
+        " Despues de BuscarEMPC EMPLEADO " + e1 + " Rtr:Concepto H001 Frt:Debug 1",
+        " Inicia Concepto H001 Empleado Alvarez",
+        " SlrDiaAnt$ 80000 SlrDiaAct$ 88000 rtr:SlrAnt 10000 rtr:SlrAct 11000 Frt:TipCld   Frt:promedio",
+        " AL FINAL Valor Total 8000 Valor Pagado 0 Valor Retrocactivo 8000 Frt:Factor 1 Frt:TpRtr H",
+        " VALIDAR CONCEPTO loc:tipoLiq 3 PRT:Cpt_Ret      RTR:Concepto H001 loc:Cpto",
+        " VALIDAR CONCEPTO loc:Cpto H001 PRT:Cpt_Ret      RTR:Concepto H001 Frt:AfecACU",
+        " GenerarNVN loc:Cpto H001",
+        " --EMPLEADO " + e1 + " Rtr:Concepto H002 Frt:Debug 0 Frt:AgrupFlex",
+    };
+    auto trace = c.Trace();
+    size_t at = 0;
+    for (const auto& line : trace)
+        if (at < want.size() && line == Clip(want[at])) ++at;
+    EXPECT_EQ(at, want.size()) << "missing: " << (at < want.size() ? want[at] : "");
+    // H002 is not liquidated, silently since its concept switch is off
+    for (const auto& line : trace) EXPECT_EQ(line.find("Concepto no Liquidado H002"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace frtgn::test

@@ -35,7 +35,9 @@ void FrtgnRun::HorasAsistencia() {
     Trace(RunDebug(), statement);
     if (!db.PTUD.SetStatement(Clip(statement))) StopA(" PTUD ", Clip(statement));
     prog.rows = 0;
-    prog.rowTotal = db.PTUD.Records();
+    // The statement's row count is not known before its rows are read;
+    // counting the whole table per employee would cost more than the loop.
+    prog.rowTotal = 0;
     const bool hoursAndMinutes = ClipUpper(prm.HorasMinutos) == "S";
     while (db.PTUD.Next()) {
         PasoProgreso();
@@ -75,7 +77,7 @@ void FrtgnRun::HorasNovedad() {
     Trace(RunDebug(), statement);
     if (!db.PTLQ.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
     prog.rows = 0;
-    prog.rowTotal = db.PTLQ.Records();
+    prog.rowTotal = 0;
     while (db.PTLQ.Next()) {
         PasoProgreso();
         if (ptlq.HORAS_AUT <= 0) continue;
