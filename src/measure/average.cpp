@@ -1,9 +1,60 @@
-// Average basis: the daily average of a grouping added to both daily salaries.
-// (filled in by its own change)
+// Average basis. promedio sums the average grouping of the concept in hand
+// over the average window (by default the 365 days, or 360 with the "J"
+// calendar, up to the change date) and divides the sum by the day count, to
+// give the daily average that the concept loop adds to both daily salaries.
+// An employee hired inside the window has the window start on the hiring
+// date and the divisor shortened to match, so a short employment is not
+// averaged over days he was not there.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/values.h"
 #include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::promedio() {}
+namespace {
+int32_t WholeDay(double date) { return static_cast<int32_t>(std::trunc(date)); }
+
+int32_t LongOf(std::string_view text) {
+    const double v = std::trunc(NumberOf(text));
+    return static_cast<int32_t>(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
+                                           double(std::numeric_limits<int32_t>::max())));
+}
+}  // namespace
+
+void FrtgnRun::promedio() {
+    const EmpRecord& emp = db.EMP.rec;
+    frt.DIASPROMEDIO = LongOf(Cpt("Frt:Diaspromedio"));
+    if (frt.DIASPROMEDIO <= 0) frt.DIASPROMEDIO = frt.TIPCLD == "J" ? 360 : 365;
+    frt.FFINPROMEDIO = DateOf(Cpt("Frt:FFinPromedio"));
+    if (frt.FFINPROMEDIO <= 0) frt.FFINPROMEDIO = db.GLO.W_F_CAMBIO;
+
+    // no day is added back: the window covers DIASPROMEDIO + 1 calendar days
+    w.f_fin = frt.FFINPROMEDIO;
+    w.f_ini = static_cast<double>(frt.FFINPROMEDIO) - frt.DIASPROMEDIO;
+    w.divisor = frt.DIASPROMEDIO;
+    const bool commercial = frt.TIPCLD == "C";
+    if (commercial) w.f_ini = PayrollLibrary::O_FCHCOMERCIAL(frt.FFINPROMEDIO, frt.DIASPROMEDIO, "-");
+    if (w.f_ini < emp.F_ANTIGUEDAD) {
+        w.f_ini = emp.F_ANTIGUEDAD;
+        w.divisor = commercial ? DiferenciaComercial(w.f_ini, w.f_fin) + 1 : w.f_fin - w.f_ini + 1;
+    }
+    Trace(CptDebug(), " Dias Promedio " + std::to_string(frt.DIASPROMEDIO) + " Antiguedad " +
+                          DateDots(emp.F_ANTIGUEDAD) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " divisor " +
+                          TraceNumber(w.divisor));
+
+    w.Promedio = lib.O_SALPRO(frt.AGRPROMEDIO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, WholeDay(w.f_ini),
+                              WholeDay(w.f_fin), 0);
+    Trace(CptDebug(), " Promedio " + TraceNumber(w.Promedio) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
+                          " Fecha Final " + DateDots(WholeDay(w.f_fin)) + " divisor " + TraceNumber(w.divisor));
+    // A hiring date after the window end leaves no day to average over: no
+    // average rather than a negative or infinite one.
+    w.Promedio = w.divisor > 0 ? w.Promedio / w.divisor : 0.0;
+    Trace(CptDebug(), " Promedio Dividido " + TraceNumber(w.Promedio) + " Fecha Inicial " +
+                          DateDots(WholeDay(w.f_ini)) + " Fecha Final " + DateDots(WholeDay(w.f_fin)) + " divisor " +
+                          TraceNumber(w.divisor));
+}
 
 }  // namespace frtgn

@@ -276,6 +276,9 @@ public:
     void SalarioEMPC();
 
     // ---- period measurement ----
+    // Days from `from` to `to` in a calendar of 30-day months, with the plain
+    // day of the month (31 stays 31, the end of February is not raised).
+    static double DiferenciaComercial(double from, double to);
     void BuscarDias();
     void manejofebrero();
     void BuscarVAC();
