@@ -1,0 +1,188 @@
+// The benchmark's fixture run, checked row for row: a small synthetic
+// company (200 employees, seed 7) is built with `frtgn demo`, its three
+// processes are run headless, and every novelty they write must equal the
+// stored listing tests/data/bench_nvn_golden.txt, reals to the last bit.
+// The listing was taken before the speed work on the data library, the
+// payroll library and the SQLite backend, so any change of a result made
+// for speed shows up here.
+//
+// When the demo company itself changes on purpose, set
+// FRTGN_UPDATE_GOLDEN=1 and run this suite once to write the new listing;
+// the commit says why the listing moved.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FrtgnBinary() {
+    if (const char* b = std::getenv("FRTGN_BINARY"); b && *b) return b;
+#ifdef FRTGN_BINARY
+    return FRTGN_BINARY;
+#else
+    return "frtgn";
+#endif
+}
+
+fs::path GoldenPath() {
+#ifdef FRTGN_SOURCE_DIR
+    return fs::path(FRTGN_SOURCE_DIR) / "tests" / "data" / "bench_nvn_golden.txt";
+#else
+    return fs::path("tests") / "data" / "bench_nvn_golden.txt";
+#endif
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class WorkDir {
+public:
+    WorkDir() {
+        std::string tmpl = (fs::path(::testing::TempDir()) / "frtgn-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a work folder under " + tmpl);
+        path_ = tmpl;
+    }
+    ~WorkDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Runs frtgn with `args` in `dir`; returns the exit status, output in `out`.
+int Frtgn(const fs::path& dir, const std::string& args, std::string& out) {
+    const fs::path log = dir / "frtgn.log";
+    std::string cmd = "cd " + Quote(dir.string()) + " && " + Quote(FrtgnBinary()) + " " + args + " >" +
+                      Quote(log.string()) + " 2>&1 </dev/null";
+    int rc = std::system(cmd.c_str());
+    std::ifstream in(log);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// Every NVN row, columns joined with "|"; reals with 17 significant digits
+// so that a change in the last bit of a value is a change of the listing.
+std::vector<std::string> NoveltyListing(const fs::path& db) {
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        throw std::runtime_error("cannot open " + db.string());
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT * FROM NVN ORDER BY ORIGEN, CONSECUTIVO";
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(h);
+        sqlite3_close(h);
+        throw std::runtime_error("cannot read NVN: " + msg);
+    }
+    std::vector<std::string> rows;
+    std::string header;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) header += (i ? "|" : "") + std::string(sqlite3_column_name(st, i));
+    rows.push_back(header);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            if (i) row += "|";
+            switch (sqlite3_column_type(st, i)) {
+                case SQLITE_NULL: row += "NULL"; break;
+                case SQLITE_FLOAT: {
+                    char buf[40];
+                    std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(st, i));
+                    row += buf;
+                    break;
+                }
+                default: row += reinterpret_cast<const char*>(sqlite3_column_text(st, i)); break;
+            }
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return rows;
+}
+
+std::vector<std::string> ReadLines(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The company of the benchmark's fixture with all three of its processes run.
+std::vector<std::string> FixtureRunNovelties(const WorkDir& dir) {
+    std::string out;
+    const std::string db = Quote((dir.path() / "bench.db").string());
+    if (Frtgn(dir.path(), "demo --db " + db + " --employees 200 --seed 7", out) != 0)
+        throw std::runtime_error("frtgn demo failed: " + out);
+    for (const char* process : {"RET1", "RET2", "RET3"}) {
+        const std::string args = "run --db " + db + " --process " + process +
+                                 " --payroll-type 01 --payroll-class 01 --year 2024 --month 04 --period 01"
+                                 " --headless --quiet --user bench --app-path " + Quote(dir.path().string());
+        if (Frtgn(dir.path(), args, out) != 0)
+            throw std::runtime_error(std::string("frtgn run of ") + process + " failed: " + out);
+        if (out.find("completed: ") == std::string::npos)
+            throw std::runtime_error(std::string("frtgn run of ") + process + " did not complete: " + out);
+    }
+    return NoveltyListing(dir.path() / "bench.db");
+}
+
+TEST(BenchEquivalence, FixtureRunGivesTheStoredNovelties) {
+    WorkDir dir;
+    const std::vector<std::string> rows = FixtureRunNovelties(dir);
+    // Guard against a fixture that says nothing: each process wrote rows.
+    for (const char* origin : {"|RT|", "|RU|", "|RP|"}) {
+        size_t n = 0;
+        for (const auto& r : rows) n += r.find(origin) != std::string::npos;
+        EXPECT_GT(n, 10u) << "process of origin " << origin << " wrote almost no novelties";
+    }
+
+    if (const char* u = std::getenv("FRTGN_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+        fs::create_directories(GoldenPath().parent_path());
+        std::ofstream outFile(GoldenPath());
+        for (const auto& r : rows) outFile << r << "\n";
+        GTEST_SKIP() << "wrote " << GoldenPath() << " (" << rows.size() - 1 << " novelties)";
+    }
+
+    const std::vector<std::string> golden = ReadLines(GoldenPath());
+    ASSERT_FALSE(golden.empty()) << "no stored listing at " << GoldenPath();
+    const size_t common = std::min(golden.size(), rows.size());
+    size_t shown = 0;
+    for (size_t i = 0; i < common && shown < 5; ++i)
+        if (golden[i] != rows[i]) {
+            ADD_FAILURE() << "line " << i + 1 << " differs\n stored: " << golden[i] << "\n    now: " << rows[i];
+            ++shown;
+        }
+    EXPECT_EQ(rows.size(), golden.size()) << "the run wrote " << rows.size() - 1 << " novelties, the listing holds "
+                                          << golden.size() - 1;
+}
+
+// A run is a function of its database: the same company run twice gives
+// the same novelties (nothing depends on addresses, timing or leftovers
+// of caches between runs).
+TEST(BenchEquivalence, SameCompanyTwiceGivesTheSameNovelties) {
+    WorkDir first, second;
+    EXPECT_EQ(FixtureRunNovelties(first), FixtureRunNovelties(second));
+}
+
+}  // namespace
