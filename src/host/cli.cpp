@@ -52,11 +52,17 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
     cmd.add_flag("--append", r.append, "add to novelties of the same period and origin (duplicates are refused)");
 }
 
+// The register and the trace log of an existing database (runs, trace).
 std::unique_ptr<Backend> OpenExisting(const std::string& target) {
     const bool isUri = target.rfind("postgres", 0) == 0;
     if (!isUri && !std::filesystem::exists(target))
         throw UsageError("database '" + target + "' does not exist");
-    return openBackend(target, true);
+    auto be = openBackend(target, true);
+    for (const char* t : {"RUN", "RRU"})
+        if (!be->hasTable(t))
+            throw UsageError("database '" + target + "' has no frtgn schema (table " + t +
+                             " is missing): run frtgn init --db " + target);
+    return be;
 }
 
 }  // namespace
@@ -123,7 +129,11 @@ int RunCommandLine(int argc, char** argv) {
         }
         if (*run || *explain) {
             RunRequest& r = *run ? runReq : explainReq;
+            CLI::App& cmd = *run ? *run : *explain;
             r.explain = static_cast<bool>(*explain);
+            // an option given blank still counts as given: --user "" is a blank user
+            r.userGiven = cmd.count("--user") > 0;
+            r.companyGiven = cmd.count("--company") > 0;
             r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
             RunOutcome o = ExecuteRun(r);
             for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
@@ -154,8 +164,10 @@ int RunCommandLine(int argc, char** argv) {
         if (*trace) {
             auto be = OpenExisting(dbTrace);
             Cell p[] = {Cell::integer(traceRun)};
-            auto c = be->query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
             std::vector<Cell> row;
+            if (!be->query("SELECT ID FROM RUN WHERE ID = ?", p)->next(row))
+                throw UsageError("there is no run " + std::to_string(traceRun) + " in the register (see frtgn runs)");
+            auto c = be->query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
             while (c->next(row)) std::cout << row[0].asText() << "\n";
             return 0;
         }

@@ -88,6 +88,14 @@ void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& 
     be.commit();
 }
 
+// Each novelty's hours are in hundredths and its value in whole units; their
+// sums are shown (and registered) the same way, without the binary drift of
+// adding thousands of reals.
+void RoundTotals(RunOutcome& o) {
+    o.value = RoundDecimal(o.value, 2);
+    o.hours = RoundDecimal(o.hours, 2);
+}
+
 std::string Summary(const char* head, const RunOutcome& o) {
     std::string s = std::string(head) + std::to_string(o.novelties) + " novelties" +
                     (std::string(head) == "dry run: " ? " would be written" : "") + ", value " + TraceNumber(o.value) +
@@ -100,6 +108,8 @@ std::string Summary(const char* head, const RunOutcome& o) {
 
 void ValidatePeriod(RunRequest& r) {
     if (r.process.empty()) throw UsageError("--process is required");
+    // a longer code would be cut to the key's width and find another process
+    if (r.process.size() > 4) throw UsageError("--process has at most 4 characters, got '" + r.process + "'");
     if (r.payrollType.empty()) throw UsageError("--payroll-type is required");
     if (r.payrollClass.empty()) throw UsageError("--payroll-class is required");
     if (r.year.size() != 4 || !AllDigits(r.year)) throw UsageError("--year must be 4 digits, got '" + r.year + "'");
@@ -153,6 +163,12 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
     db.PRT.Clear();
     db.PRT.rec.PROCESO = Pad(r.process, 4);
     if (!db.PRT.GetByKey()) throw UsageError("process '" + r.process + "' is not in table PRT");
+    for (const auto& e : r.employees) {
+        Cell p[] = {Cell::text(Clip(e))};
+        std::vector<Cell> row;
+        if (e.size() > 20 || !be.query("SELECT 1 FROM EMP WHERE EMPLEADO = ?", p)->next(row))
+            throw UsageError("employee '" + e + "' is not in table EMP");
+    }
     db.NOM.Clear();
     db.NOM.rec.NOMINA = db.PRT.rec.NOMINA;
     db.NOM.GetByKey();
@@ -252,6 +268,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         out.value = g.VALORES;
         out.hours = g.HORAS;
         out.failed = run.failedAdds;
+        RoundTotals(out);
         if (g.GLOBALRESPONSE == 1) {
             if (r.dryRun) {
                 RollBackKeepingTrace(be, out.runId, out.trace);
@@ -280,6 +297,18 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         out.exitCode = 1;
         if (!explainDir.empty()) std::filesystem::remove_all(explainDir);
         return out;
+    } catch (const std::exception& e) {
+        // A statement refused below the procedure's own tables (a payroll
+        // library sum, ...) or another fatal error: stopped like a refused
+        // statement, so the register and the trace log still tell the story.
+        try {
+            RollBackKeepingTrace(be, out.runId, out.trace);
+        } catch (...) {
+            try { be.rollback(); } catch (...) {}
+        }
+        status = "stopped";
+        out.error = std::string("the run was stopped by an error; its novelties were rolled back: ") + e.what();
+        out.exitCode = 1;
     } catch (...) {
         try { be.rollback(); } catch (...) {}
         if (!explainDir.empty()) std::filesystem::remove_all(explainDir);
