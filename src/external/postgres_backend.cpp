@@ -546,14 +546,21 @@ public:
         if (!r) throw DatabaseError(0, Scrub("the PostgreSQL server gave no answer", target_.secrets));
         const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
         const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        const char* detailField = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
         std::string full = Trimmed(PQresultErrorMessage(r));
-        std::string msg = primary ? primary : OneLine(full);
+        std::string msg = primary ? OneLine(primary) : OneLine(full);
         if (msg.empty()) msg = "the statement was refused";
+        // The engine's own text, as the table's "file error": one line, like
+        // SQLite's, without libpq's "ERROR:" and the "LINE 1: ..." excerpt
+        // with its caret (it would show this backend's cursor wrapping, not
+        // the statement the run made, and span three lines on stderr).
+        std::string detail = msg;
+        if (detailField && *detailField) detail += "; " + OneLine(detailField);
         if (state) msg += std::string(" (SQLSTATE ") + state + ")";
         // A duplicate key reads as on every engine, so trace logs read alike.
         if (state && std::string_view(state) == "23505")
-            throw DatabaseError(kDuplicateKeyCode, kDuplicateKeyText, Scrub(full, target_.secrets));
-        throw DatabaseError(state ? SqlStateCode(state) : 0, Scrub(msg, target_.secrets), Scrub(full, target_.secrets));
+            throw DatabaseError(kDuplicateKeyCode, kDuplicateKeyText, Scrub(detail, target_.secrets));
+        throw DatabaseError(state ? SqlStateCode(state) : 0, Scrub(msg, target_.secrets), Scrub(detail, target_.secrets));
     }
 
     // Sends the steps as one pipeline and collects one result per step (null

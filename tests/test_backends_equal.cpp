@@ -1,0 +1,183 @@
+// The same company loaded into SQLite and into PostgreSQL must give the same
+// runs: the same novelties (every column of NVN), the same text file, the
+// same trace log line for line, the same register entry and summary. Each
+// case is a sequence of runs made on both engines, compared after each run,
+// so that what an earlier run left (novelties, duplicates, a replacement)
+// counts as well. Needs a server (FRTGN_PG_URI); skipped without one.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "backend_support.h"
+
+namespace frtgn::test {
+namespace {
+
+// The first difference of two line lists, or "" when they are equal.
+std::string FirstDifference(const std::vector<std::string>& sqlite, const std::vector<std::string>& pg) {
+    size_t n = std::min(sqlite.size(), pg.size());
+    for (size_t i = 0; i < n; ++i)
+        if (sqlite[i] != pg[i])
+            return "line " + std::to_string(i + 1) + ":\n  sqlite:     " + sqlite[i] + "\n  postgresql: " + pg[i];
+    if (sqlite.size() != pg.size())
+        return "sqlite has " + std::to_string(sqlite.size()) + " lines, postgresql " + std::to_string(pg.size());
+    return "";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// Without the numbering that follows the order of employees: novelties
+// without CONSECUTIVO, then every list sorted.
+std::vector<std::string> Unordered(std::vector<std::string> lines, bool novelties) {
+    if (novelties)
+        for (auto& l : lines) l = l.substr(l.find('|'));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+void ExpectSameLines(std::vector<std::string> sqlite, std::vector<std::string> pg, const char* what, bool ordered,
+                     bool novelties = false) {
+    if (!ordered) {
+        sqlite = Unordered(std::move(sqlite), novelties);
+        pg = Unordered(std::move(pg), novelties);
+    }
+    std::string diff = FirstDifference(sqlite, pg);
+    EXPECT_EQ(diff, "") << what << " differ at " << diff;
+}
+
+struct Step {
+    const char* name;
+    const char* process;
+    bool debug = false, dryRun = false, append = false, replace = false;
+    std::vector<std::string> employees = {};
+    int exitCode = 0;
+    std::function<void(Backend&)> before = {};  // done to both databases first
+    // False where the run's statement leaves the order of employees to the
+    // engine (ties in its ORDER BY): the same rows, in an order each engine
+    // chooses.
+    bool ordered = true;
+};
+
+class BackendsEqual : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uri_ = PostgresTestUri();
+        if (!uri_) GTEST_SKIP() << "FRTGN_PG_URI is not set (scripts/pg_test_server.sh start gives one)";
+        sqlite_ = TestDb::Sqlite();
+        pg_ = TestDb::Postgres(*uri_);
+        dir_ = std::filesystem::path(::testing::TempDir()) / ("frtgn-equal-" + NewSchemaName());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    // Both engines make the step's run; everything it leaves is compared.
+    void RunOnBoth(const Step& s) {
+        SCOPED_TRACE(s.name);
+        if (s.before) Load(s.before);
+        RunRequest r = HeadlessRequest(s.process, dir_.string());
+        r.debug = s.debug;
+        r.dryRun = s.dryRun;
+        r.append = s.append;
+        r.replace = s.replace;
+        r.employees = s.employees;
+        // One folder for both, so that the trace lines naming the text file
+        // read alike; the file is read after each run.
+        RunResult a = RunAndCollect(*sqlite_->backend, r);
+        RunResult b = RunAndCollect(*pg_->backend, r);
+        ASSERT_EQ(a.exitCode, s.exitCode) << a.error;
+        EXPECT_EQ(a.exitCode, b.exitCode) << b.error;
+        EXPECT_EQ(a.summary, b.summary);
+        EXPECT_EQ(a.runId, b.runId);
+        // Totals summed in another order may differ in their last binary
+        // digits; what the run shows of them may not.
+        if (s.ordered)
+            EXPECT_EQ(a.registerRow, b.registerRow);
+        else
+            EXPECT_EQ(a.registerShown, b.registerShown);
+        ExpectSameLines(a.novelties, b.novelties, "NVN rows", s.ordered, true);
+        ExpectSameLines(Lines(a.textFile), Lines(b.textFile), "text files", s.ordered);
+        ExpectSameLines(a.trace, b.trace, "trace logs", s.ordered);
+        EXPECT_FALSE(a.trace.empty());
+        // A run that writes nothing proves little.
+        if (!s.dryRun && !s.append && s.exitCode == 0) EXPECT_FALSE(a.novelties.empty());
+    }
+
+    void Load(const std::function<void(Backend&)>& load) {
+        load(*sqlite_->backend);
+        load(*pg_->backend);
+    }
+
+    std::optional<std::string> uri_;
+    std::unique_ptr<TestDb> sqlite_, pg_;
+    std::filesystem::path dir_;
+};
+
+TEST_F(BackendsEqual, SampleCompany) {
+    Load([](Backend& be) { CreateDemo(be, 0, 1); });
+    const Step steps[] = {
+        {.name = "RET1 traced", .process = "RET1", .debug = true},
+        {.name = "RET2, one retro concept", .process = "RET2"},
+        {.name = "RET1 again, appended: every add a duplicate", .process = "RET1", .append = true},
+        // The sample company's occupation rows share their OFICIO values, and
+        // the grouping's statement orders by OFICIO only. Last, since the
+        // numbering of its novelties differs.
+        {.name = "RET3 by occupation grouping", .process = "RET3", .debug = true, .ordered = false},
+    };
+    for (const Step& s : steps) RunOnBoth(s);
+}
+
+// A small synthetic company with the data an engine may treat its own way:
+// codes and names carrying quotes, a missing seniority date (NULL), retired
+// staff, an occupation grouping whose members have distinct occupations.
+void LoadSmallCompany(Backend& be) {
+    CreateDemo(be, 25, 42);
+    be.begin();
+    const std::string empCols =
+        "TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, CENTRO_COSTO, SUCURSAL, "
+        "DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA";
+    be.execute("INSERT INTO EMP (EMPLEADO, " + empCols + ") SELECT 'O''B-1', TIPO_NOM, CLASE_NOM, '', "
+               "'O''Brien Lopez', 'Sean', F_ULT_SALAR, F_ANTIGUEDAD, 'CC''1', SUCURSAL, DEPARTAMENTO, CARGO, "
+               "PROYECTO, AREA, 'Bogota D''C', ZONA FROM EMP WHERE EMPLEADO = 'E00001'");
+    be.execute("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO, TPSALARIO) "
+               "SELECT 'O''B-1', F_AUMENTO, SALARIO + 1234.5, TPSALARIO FROM HSL WHERE EMPLEADO = 'E00001'");
+    be.execute("INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
+               "SELECT 'O''B-1', TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR FROM LIQ WHERE EMPLEADO = 'E00001'");
+    be.execute("UPDATE EMP SET F_ANTIGUEDAD = NULL WHERE EMPLEADO = 'E00002'");
+    be.execute("UPDATE EMP SET ESTADO = 'R' WHERE EMPLEADO = 'E00004'");
+    be.execute("INSERT INTO OGR (AGRUPACION, DATO, OFICIO, EMPLEADO) "
+               "SELECT 'PLANTA', 'UNICOS', 'U' || EMPLEADO, EMPLEADO FROM EMP");
+    be.execute("INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
+               "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
+               "SELECT 'RET4', 'Por oficio', 'PLANTA', 'UNICOS', AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, MES_INI, "
+               "PER_INI, ANO_FIN, MES_FIN, PER_FIN, 'R4' FROM PRT WHERE PROCESO = 'RET1'");
+    be.commit();
+}
+
+TEST_F(BackendsEqual, SmallCompanyWithDataEnginesMayTreatApart) {
+    Load(LoadSmallCompany);
+    const Step steps[] = {
+        {.name = "RET1 traced", .process = "RET1", .debug = true},
+        {.name = "RET4 by a grouping of distinct occupations", .process = "RET4", .debug = true},
+        {.name = "RET2 dry run", .process = "RET2", .debug = true, .dryRun = true},
+        {.name = "RET1 replaced for two employees", .process = "RET1", .debug = true, .replace = true,
+         .employees = {"O'B-1", "E00002"}},
+        {.name = "RET1 appended for everybody", .process = "RET1", .append = true},
+        // A refused statement stops the run: its novelties go, its trace
+        // stays (the engines' own texts of the refusal differ, and reach
+        // stderr only).
+        {.name = "RET4 stopped by a missing table", .process = "RET4", .debug = true, .replace = true,
+         .exitCode = 1, .before = [](Backend& be) { be.execute("DROP TABLE OGR"); }},
+    };
+    for (const Step& s : steps) RunOnBoth(s);
+}
+
+}  // namespace
+}  // namespace frtgn::test
