@@ -91,7 +91,7 @@ int32_t DateOf(std::string_view s) {
 
 namespace {
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -111,7 +111,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     y = static_cast<int>(yy + (m <= 2));
 }
-const int64_t kEpoch = DaysFromCivil(1800, 12, 28);  // day number 0
+constexpr int64_t kEpoch = DaysFromCivil(1800, 12, 28);  // day number 0
 }  // namespace
 
 int32_t DayNumber(int year, int month, int day) {
