@@ -138,11 +138,10 @@ int RunCommandLine(int argc, char** argv) {
             RunOutcome o = ExecuteRun(r);
             for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
             if (r.explain) {
-                bool inEmployee = false;
-                for (const auto& line : o.trace) {
-                    if (!inEmployee && line.rfind(" Inicia empleado ", 0) == 0) inEmployee = true;
-                    if (inEmployee) std::cout << line << "\n";
-                }
+                for (const auto& line : o.trace) std::cout << line << "\n";
+                if (o.trace.empty() && o.exitCode == 0)
+                    std::cerr << "frtgn: process " << r.process << " did not select employee " << r.employees[0]
+                              << "\n";
             }
             if (!o.error.empty()) std::cerr << "frtgn: " << o.error << "\n";
             if (!o.summary.empty()) (r.explain ? std::cerr : std::cout) << o.summary << "\n";

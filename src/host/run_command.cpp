@@ -75,9 +75,29 @@ std::vector<std::string> RunTrace(Backend& be, int64_t runId) {
     return lines;
 }
 
-// The run's novelties go; its trace log stays.
-void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& trace) {
+// One employee's lines of a debug trace: from its " Inicia empleado " line
+// up to the blank line that opens the next employee; every time the
+// selection gave the employee.
+std::vector<std::string> EmployeeTrace(const std::vector<std::string>& trace, const std::string& employee) {
+    const std::string opening = " Inicia empleado ";
+    const std::string mine = opening + Pad(Clip(employee), 20) + " ";
+    std::vector<std::string> lines;
+    bool in = false;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const std::string& line = trace[i];
+        if (line.rfind(opening, 0) == 0) in = line.rfind(mine, 0) == 0;
+        const bool opensNext = line.empty() && i + 1 < trace.size() && trace[i + 1].rfind(opening, 0) == 0;
+        if (in && !opensNext) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The run's novelties go; its trace log stays (for explain, only the
+// explained employee's lines: the rest is a full debug trace of the company).
+void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& trace,
+                          const std::string* explained = nullptr) {
     trace = RunTrace(be, runId);
+    if (explained) trace = EmployeeTrace(trace, *explained);
     be.rollback();
     be.begin();
     std::vector<std::string> cols{"RUN_ID", "TEXTO"};
@@ -238,7 +258,9 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
     host.answerPrint = r.print;
     host.debugOverride = r.debug || r.explain ? 1 : -1;
     host.conceptDebug = r.explain;
-    host.employees = r.employees;
+    // explain runs the whole selection: an employee's lines may show what the
+    // employees before it left in the run's variables, as in a full run
+    if (!r.explain) host.employees = r.employees;
     RunOutcome out;
     host.note = [&out](const std::string& n) { out.notes.push_back(n); };
     const bool terminal = r.terminal;
@@ -254,9 +276,12 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
     out.runId = StartRegister(be, r, g.USUARIO);
     db.runId = out.runId;
     std::string status;
+    const std::string* explained = r.explain ? &r.employees[0] : nullptr;
     be.begin();
     try {
-        if (r.replace) {
+        // A dry run shows what a run with --replace would write, unless it
+        // is asked to show an --append; its transaction is rolled back anyway.
+        if (r.replace || ((r.dryRun || r.explain) && !r.append)) {
             Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
                         Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
             be.execute("DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
@@ -271,7 +296,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         RoundTotals(out);
         if (g.GLOBALRESPONSE == 1) {
             if (r.dryRun) {
-                RollBackKeepingTrace(be, out.runId, out.trace);
+                RollBackKeepingTrace(be, out.runId, out.trace, explained);
                 status = "dry run";
                 out.summary = Summary("dry run: ", out);
             } else {
@@ -287,7 +312,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
             out.exitCode = 3;
         }
     } catch (const RunStopped& e) {
-        RollBackKeepingTrace(be, out.runId, out.trace);
+        RollBackKeepingTrace(be, out.runId, out.trace, explained);
         status = "stopped";
         out.error = std::string("the run was stopped by a refused statement; its novelties were rolled back: ") + e.what();
         out.exitCode = 1;
@@ -302,7 +327,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         // library sum, ...) or another fatal error: stopped like a refused
         // statement, so the register and the trace log still tell the story.
         try {
-            RollBackKeepingTrace(be, out.runId, out.trace);
+            RollBackKeepingTrace(be, out.runId, out.trace, explained);
         } catch (...) {
             try { be.rollback(); } catch (...) {}
         }
