@@ -248,12 +248,12 @@ inline ProcessResult RunFrtgn(const std::vector<std::string>& args) {
     return r;
 }
 
-// The options of frtgn run for RunRequest-like runs of payroll 01/01.
+// The options of frtgn run for a run like HeadlessRequest's on payroll 01/01.
 inline std::vector<std::string> RunArgs(const std::string& db, const std::string& process,
                                         const std::string& appPath) {
     return {"run", "--db", db, "--process", process, "--payroll-type", "01", "--payroll-class", "01",
             "--year", "2024", "--month", "04", "--period", "01", "--headless", "--quiet",
-            "--app-path", appPath};
+            "--app-path", appPath, "--user", "tester"};
 }
 
 }  // namespace frtgn::test

@@ -533,6 +533,8 @@ public:
         open_.clear();
         pendingCloses_.clear();
         std::string msg = "lost the connection to the PostgreSQL database " + target_.shown;
+        // Without a closing full stop: the host goes on with what it did.
+        while (!what.empty() && (what.back() == '.' || what.back() == ' ')) what.remove_suffix(1);
         if (!what.empty()) msg += ": " + std::string(what);
         throw ConnectionError(Scrub(msg, target_.secrets));
     }
