@@ -50,20 +50,7 @@ void FrtgnRun::LiquidarPTUD() {
     }
 
     loc.CNSEMPHACT = Pad(hsl.CNSEMD, 40);
-    db.EMPM.Clear();
-    db.EMPH.CNSEMPH = Pad(hsl.CNSEMD, 40);
-    db.EMPH.EMPLEADO = Pad(emp.EMPLEADO, 20);
-    // The subjects of the salary row must exist before anything is valued.
-    statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(hsl.CNSEMD) + " AND " +
-                " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO);
-    if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
-    const bool subjects = db.EMPM.Next();
-    db.EMPM.Close();
-    db.EMPM.Clear();
-    if (!subjects) {
-        Write("Empleado " + emp.EMPLEADO + " SIGNATURAS NO ENCONTRADAS " + hsl.CNSEMD);
-        return;
-    }
+    if (!AsignaturasEncontradas(hsl.CNSEMD)) return;
 
     db.TNM.Clear();
     db.TNM.rec.TIPO_NOM = Pad(emp.TIPO_NOM, 4);
@@ -152,13 +139,7 @@ void FrtgnRun::BuscarSlrAnterior() {
     statement = HistoryStatement(emp.EMPLEADO);
     Trace(RunDebug(), " FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
     if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
-    const bool laterRowsCount = Clip(frt.REVSALPOST) == "S";
-    while (db.HSL.Next()) {
-        if (laterRowsCount) {
-            if (hsl.F_AUMENTO == emp.F_ULT_SALAR) continue;
-        } else if (hsl.F_AUMENTO >= emp.F_ULT_SALAR) {
-            break;
-        }
+    while (SiguienteSalarioAnterior()) {
         Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                               " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
                               DateSlashes(loc.FINICIAL) + " LOC:FFINAL " + DateSlashes(loc.FFINAL) +

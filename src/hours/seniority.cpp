@@ -12,10 +12,6 @@
 
 namespace frtgn {
 
-namespace {
-int32_t WholeDay(double date) { return static_cast<int32_t>(std::trunc(date)); }
-}  // namespace
-
 void FrtgnRun::BuscarAntiguedad() {
     const EmpRecord& emp = db.EMP.rec;
     w.w_TAnt = 0;

@@ -9,6 +9,22 @@
 
 namespace frtgn {
 
+bool FrtgnRun::AsignaturasEncontradas(const std::string& link) {
+    const EmpRecord& emp = db.EMP.rec;
+    db.EMPM.Clear();
+    db.EMPH.CNSEMPH = Pad(link, 40);
+    db.EMPH.EMPLEADO = Pad(emp.EMPLEADO, 20);
+    // The subjects of the salary row must exist before anything is valued.
+    statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(link) + " AND " +
+                " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO);
+    if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
+    const bool subjects = db.EMPM.Next();
+    db.EMPM.Close();
+    db.EMPM.Clear();
+    if (!subjects) Write("Empleado " + emp.EMPLEADO + " SIGNATURAS NO ENCONTRADAS " + link);
+    return subjects;
+}
+
 void FrtgnRun::BuscarSlrCausado() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
@@ -48,19 +64,7 @@ void FrtgnRun::BuscarSlrCausado() {
     Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + "EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                           " LOC:FECHA_ " + DateSlashes(loc.FECHA_) + " NUEVO CNSEMPH " + hsl.CNSEMD);
 
-    db.EMPM.Clear();
-    db.EMPH.CNSEMPH = Pad(hsl.CNSEMD, 40);
-    db.EMPH.EMPLEADO = Pad(emp.EMPLEADO, 20);
-    statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(hsl.CNSEMD) + " AND " +
-                " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO);
-    if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
-    const bool subjects = db.EMPM.Next();
-    db.EMPM.Close();
-    db.EMPM.Clear();
-    if (!subjects) {
-        Write("Empleado " + emp.EMPLEADO + " SIGNATURAS NO ENCONTRADAS " + hsl.CNSEMD);
-        return;
-    }
+    if (!AsignaturasEncontradas(hsl.CNSEMD)) return;
 
     loc.CNSEMPH = Pad(hsl.CNSEMD, 40);
     if (ClipUpper(hsl.TPSALARIO) == "M") SalarioAsignatura();

@@ -14,19 +14,9 @@
 
 namespace frtgn {
 
-namespace {
-int32_t WholeDay(double date) { return static_cast<int32_t>(std::trunc(date)); }
-
-int32_t LongOf(std::string_view text) {
-    const double v = std::trunc(NumberOf(text));
-    return static_cast<int32_t>(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
-                                           double(std::numeric_limits<int32_t>::max())));
-}
-}  // namespace
-
 void FrtgnRun::promedio() {
     const EmpRecord& emp = db.EMP.rec;
-    frt.DIASPROMEDIO = LongOf(Cpt("Frt:Diaspromedio"));
+    frt.DIASPROMEDIO = WholeNumberOf(Cpt("Frt:Diaspromedio"));
     if (frt.DIASPROMEDIO <= 0) frt.DIASPROMEDIO = frt.TIPCLD == "J" ? 360 : 365;
     frt.FFINPROMEDIO = DateOf(Cpt("Frt:FFinPromedio"));
     if (frt.FFINPROMEDIO <= 0) frt.FFINPROMEDIO = db.GLO.W_F_CAMBIO;

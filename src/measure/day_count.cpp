@@ -14,7 +14,6 @@
 namespace frtgn {
 
 namespace {
-int32_t WholeDay(double date) { return static_cast<int32_t>(std::trunc(date)); }
 
 bool IsVacationType(std::string_view type) {
     for (const char* code : {"V", "VU", "VN", "BV", "VH"})

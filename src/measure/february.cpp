@@ -11,10 +11,6 @@
 
 namespace frtgn {
 
-namespace {
-int32_t WholeDay(double date) { return static_cast<int32_t>(std::trunc(date)); }
-}  // namespace
-
 void FrtgnRun::manejofebrero() {
     w.DIASFEB = 0;
     // The switch belongs to the concept of the global concept buffer, which

@@ -15,13 +15,7 @@
 namespace frtgn {
 
 namespace {
-int32_t WholeDay(double date) { return static_cast<int32_t>(std::trunc(date)); }
 
-int32_t LongOf(std::string_view text) {
-    const double v = std::trunc(NumberOf(text));
-    return static_cast<int32_t>(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
-                                           double(std::numeric_limits<int32_t>::max())));
-}
 
 // How the window is chosen: administrators type "s", " S" or "fa" alike,
 // so blanks on both sides and case do not count.
@@ -45,7 +39,7 @@ void FrtgnRun::BuscarPago() {
     frt.AGRHRSPAGO = Pad(Cpt("Frt:AgrHrsPago"), 4);
     Trace(CptDebug(), " Frt:AgrPago " + frt.AGRPAGO + " Frt:AgrHrsPago " + frt.AGRHRSPAGO);
     if (IsBlank(frt.AGRHRSPAGO)) frt.AGRHRSPAGO = frt.AGRPAGO;
-    frt.DIASPAGO = LongOf(Cpt("Frt:DiasPago"));
+    frt.DIASPAGO = WholeNumberOf(Cpt("Frt:DiasPago"));
     if (frt.DIASPAGO <= 0) frt.DIASPAGO = 30;
     frt.FFINPAGO = DateOf(Cpt("Frt:FFinPago"));
     frt.FPAGOCPR = Pad(Cpt("Frt:FPagoCpr"), 4);

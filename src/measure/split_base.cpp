@@ -14,16 +14,6 @@
 
 namespace frtgn {
 
-namespace {
-int32_t WholeDay(double date) { return static_cast<int32_t>(std::trunc(date)); }
-
-int32_t LongOf(std::string_view text) {
-    const double v = std::trunc(NumberOf(text));
-    return static_cast<int32_t>(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
-                                           double(std::numeric_limits<int32_t>::max())));
-}
-}  // namespace
-
 void FrtgnRun::BuscarOBase() {
     const EmpRecord& emp = db.EMP.rec;
     const TnmRecord& tnm = db.TNM.rec;
@@ -59,7 +49,7 @@ void FrtgnRun::BuscarOBase() {
     };
 
     frt.FCORTEANTES = DateOf(Cpt("Frt:FCorteAntes"));
-    frt.DIASANTES = LongOf(Cpt("Frt:DiasAntes"));
+    frt.DIASANTES = WholeNumberOf(Cpt("Frt:DiasAntes"));
     frt.DIVANTES = NumberOf(Cpt("Frt:DivAntes"));
     Trace(CptDebug(), beforeLine() + " Dias Despues " + TraceNumber(w.w_DD) + " DIASPER$ " + TraceNumber(w.DIASPER));
     if (frt.FCORTEANTES <= 0) frt.FCORTEANTES = db.GLO.W_F_CAMBIO - 1;
@@ -77,7 +67,7 @@ void FrtgnRun::BuscarOBase() {
                           TraceNumber(frt.DIVANTES) + " DIASPER$ " + TraceNumber(w.DIASPER));
 
     frt.FCORTEDESPUES = DateOf(Cpt("Frt:FCorteDespues"));
-    frt.DIASDESPUES = LongOf(Cpt("Frt:DiasDespues"));
+    frt.DIASDESPUES = WholeNumberOf(Cpt("Frt:DiasDespues"));
     frt.DIVDESPUES = NumberOf(Cpt("Frt:DivDespues"));
     Trace(CptDebug(), afterLine());
     if (frt.FCORTEDESPUES <= 0) frt.FCORTEDESPUES = db.GLO.W_F_CAMBIO + 1;

@@ -13,7 +13,6 @@
 namespace frtgn {
 
 namespace {
-int32_t WholeDay(double date) { return static_cast<int32_t>(std::trunc(date)); }
 // Above any real leave date: the first qualifying row always replaces it.
 constexpr double kNoLeaveYet = 999999;
 }  // namespace

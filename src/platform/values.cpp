@@ -83,6 +83,13 @@ double NumberOfDiv(std::string_view s, int divisor) {
     return DecimalToDouble(negative, digits, decimals + shift);
 }
 
+int32_t WholeNumberOf(std::string_view s) {
+    const double v = std::trunc(NumberOf(s));
+    if (v > 2147483647.0) return 2147483647;
+    if (v < -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
 int32_t DateOf(std::string_view s) {
     double v = NumberOf(s);
     if (v >= 10000101 && v <= 99991231) return DateFromYmd(static_cast<int64_t>(v));

@@ -23,6 +23,11 @@ double NumberOf(std::string_view s);
 // The number of a text as an exact decimal divided by `divisor` (a power of
 // ten), so "1500" / 1000 is exactly 1.5 and "0.1" / 100 is 0.001.
 double NumberOfDiv(std::string_view s, int divisor);
+// A whole-number parameter: the number of the text cut toward zero, kept
+// within 32 bits.
+int32_t WholeNumberOf(std::string_view s);
+// A day held in a real, as a whole day number.
+inline int32_t WholeDay(double date) { return static_cast<int32_t>(date < 0 ? -static_cast<int64_t>(-date) : static_cast<int64_t>(date)); }
 // A date parameter: a day number written as a number, or yyyymmdd.
 int32_t DateOf(std::string_view s);
 

@@ -6,6 +6,16 @@
 
 namespace frtgn {
 
+bool FrtgnRun::SiguienteSalarioAnterior() {
+    const int32_t change = db.EMP.rec.F_ULT_SALAR;
+    const bool laterRowsCount = Clip(frt.REVSALPOST) == "S";
+    while (db.HSL.Next()) {
+        if (!laterRowsCount) return db.HSL.rec.F_AUMENTO < change;
+        if (db.HSL.rec.F_AUMENTO != change) return true;
+    }
+    return false;
+}
+
 void FrtgnRun::BuscarSlr() {
     const EmpRecord& emp = db.EMP.rec;
     const TnmRecord& tnm = db.TNM.rec;
@@ -14,13 +24,7 @@ void FrtgnRun::BuscarSlr() {
     loc.SLRHORACT = 0;
     db.GLO.FILTRADO = " SELECT * FROM HSL  WHERE  HSL.Empleado = " + Fmt(emp.EMPLEADO) + " ORDER BY HSL.F_AUMENTO ";
     if (!db.HSL.SetStatement(Clip(db.GLO.FILTRADO))) Stop(std::to_string(db.ErrorCode()) + " " + db.Error());
-    const bool laterRowsCount = Clip(frt.REVSALPOST) == "S";
-    while (db.HSL.Next()) {
-        if (laterRowsCount) {
-            if (hsl.F_AUMENTO == emp.F_ULT_SALAR) continue;
-        } else if (hsl.F_AUMENTO >= emp.F_ULT_SALAR) {
-            break;
-        }
+    while (SiguienteSalarioAnterior()) {
         loc.SLRHORANT = SafeDiv(hsl.SALARIO, tnm.DIAS_P * tnm.HRS_DIA);
         Trace(RunDebug(), " 1-Salario Anterior empleado " + emp.EMPLEADO + " HSL:Salario " + TraceNumber(hsl.SALARIO) +
                               " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) + " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA) +

@@ -95,14 +95,7 @@ void FrtgnRun::BUSCAHSLANT() {
     loc.TPSALARIO = " ";
     db.GLO.FILTRADO = " SELECT * FROM HSL  WHERE  HSL.Empleado = " + Fmt(emp.EMPLEADO) + " ORDER BY HSL.F_AUMENTO ";
     if (!db.HSL.SetStatement(Clip(db.GLO.FILTRADO))) Stop(std::to_string(db.ErrorCode()) + " " + db.Error());
-    // the same rows the salary search takes as the old salary
-    const bool laterRowsCount = Clip(frt.REVSALPOST) == "S";
-    while (db.HSL.Next()) {
-        if (laterRowsCount) {
-            if (hsl.F_AUMENTO == emp.F_ULT_SALAR) continue;
-        } else if (hsl.F_AUMENTO >= emp.F_ULT_SALAR) {
-            break;
-        }
+    while (SiguienteSalarioAnterior()) {
         loc.CNSEMD = Pad(hsl.CNSEMD, 12);
         loc.TPSALARIO = Pad(hsl.TPSALARIO, 1);
         loc.F_AUMENTO = hsl.F_AUMENTO;

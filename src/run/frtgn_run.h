@@ -268,6 +268,10 @@ public:
     void ProcesarConcepto();            // one concept line in the line buffer
     void PasoEventos();                 // one step of the every-100 event pump
     void BuscarSlr();
+    // Reads the salary-history statement in hand on to the next row that
+    // counts as a salary in force before the change date; false at the end.
+    // With "Frt:RevSalPost" "S" every row not dated on the change date counts.
+    bool SiguienteSalarioAnterior();
     bool TipoDeCalculo();               // calculation type and final values; true = accepted
     void AsignaturaEMPM();
     void BuscarEMPC();
@@ -299,6 +303,10 @@ public:
     void BuscarSlrCausado();
     void SalarioAsignatura();
     void ValorAsignaturas();
+    // Fills the EMPH buffer with the link and the employee; false, with
+    // "SIGNATURAS NO ENCONTRADAS" in the trace log, when the employee has
+    // no subject salary under that link.
+    bool AsignaturasEncontradas(const std::string& link);
     void BuscarAntiguedad();
     void CargarVLD();
     void DiasReingresos();
