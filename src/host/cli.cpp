@@ -144,7 +144,10 @@ int RunCommandLine(int argc, char** argv) {
                               << "\n";
             }
             if (!o.error.empty()) std::cerr << "frtgn: " << o.error << "\n";
-            if (!o.summary.empty()) (r.explain ? std::cerr : std::cout) << o.summary << "\n";
+            // explain dry-runs the whole selection: its totals are the company's,
+            // not the employee's, and would only mislead
+            if (!o.summary.empty() && !(r.explain && o.exitCode == 0))
+                (r.explain ? std::cerr : std::cout) << o.summary << "\n";
             return o.exitCode;
         }
         if (*runs) {
