@@ -158,23 +158,27 @@ TEST_F(CliQuotedValues, ProcessAndPayrollCodesSelectNothingExtra) {
     c.Occupation("PLANTA", "x' OR '1'='1", "C", "E1");
     // PRT.CPT_RET: not a concept
     c.Process("QRET", "GRP1", "O'H");
+    // PRT.PROCESO itself
+    c.Process("O'H", "GRP1", "");
 
     struct Case {
         const char* process;
         int status;
         std::vector<std::string> novelties;
+        const char* line = nullptr;  // a line of the run's trace
     } cases[] = {
         {"QNOM", 0, {}},
         {"QGRP", 0, {"E1|H001|8000", "E2|H001|10000"}},
         {"QOCU", 0, {"E2|H001|10000", "E2|H002|20000"}},
-        {"QRET", 3, {}},
+        {"QRET", 3, {}, "Concepto no Definido O'H"},
+        {"O'H", 0, {"E1|H001|8000", "E1|H002|16000", "E2|H001|10000", "E2|H002|20000"}},
     };
     for (const auto& k : cases) {
         Result r = Run(k.process);
         EXPECT_EQ(r.status, k.status) << k.process << "\n" << r.all();
         EXPECT_EQ(EmployeeConceptValue(), k.novelties) << k.process;
+        if (k.line) EXPECT_TRUE(Has(Trace(), k.line)) << k.process;
     }
-    EXPECT_TRUE(Has(Trace(), "Concepto no Definido O'H"));
 }
 
 // Payroll type and class with quotes, given on the command line, reach the
