@@ -122,6 +122,11 @@ public:
     Process& operator=(const Process&) = delete;
 
     void Kill() { kill(pid_, SIGKILL); }
+    // True once the process has ended (it is reaped only by Wait).
+    bool Ended() {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    }
     // Waits for the end; a process still running after `guard` is killed
     // (a hung run must not hang the suite).
     Result Wait(std::chrono::seconds guard = std::chrono::seconds(300)) {
