@@ -1,20 +1,90 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: once on SQLite, and once
-# more with a throwaway PostgreSQL server so the PostgreSQL backend is
-# tested too.
+# Sets up, builds and runs the whole test suite, three times:
+#
+#   1. on SQLite (the fixtures use in-memory databases; tests that need a
+#      PostgreSQL server skip);
+#   2. on PostgreSQL: a throwaway server is started (scripts/pg_test_server.sh),
+#      FRTGN_PG_URI names it and FRTGN_TEST_BACKEND=postgresql puts every
+#      fixture in a schema of its own there; the tests of the PostgreSQL
+#      backend, of both engines alike and of lost connections run too;
+#   3. the concurrent runs (Concurrent*) once more, built with ThreadSanitizer
+#      in build-tsan.
+#
+# The server is stopped and removed at the end, whatever happened. Every
+# pass runs even when an earlier one failed; the exit status is 0 only when
+# all passed. FRTGN_NO_POSTGRES=1 leaves PostgreSQL out (a machine without
+# it); FRTGN_NO_TSAN=1 leaves pass 3 out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+
+jobs=$(nproc)
 status=0
-if [ -x scripts/pg_test_server.sh ]; then
-  pgdir=$(mktemp -d /tmp/frtgn-pg-XXXXXX)
-  if uri=$(scripts/pg_test_server.sh start "$pgdir"); then
-    trap 'scripts/pg_test_server.sh stop "$pgdir" >/dev/null 2>&1 || true' EXIT
-    export FRTGN_PG_URI="$uri"
-    echo "PostgreSQL test server: ${uri%%\?*}"
+failed=()
+pgdir=""
+cleanup() {
+  if [ -n "$pgdir" ]; then
+    scripts/pg_test_server.sh stop "$pgdir" >/dev/null 2>&1 || rm -rf "$pgdir"
+    pgdir=""
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# ctest in build folder $1 with the remaining arguments; a failure is noted.
+pass() {
+  local name=$1 dir=$2 start=$SECONDS
+  shift 2
+  echo "== $name"
+  if ctest --test-dir "$dir" --output-on-failure --timeout 300 "$@"; then
+    echo "== $name: passed in $((SECONDS - start)) s"
   else
-    echo "warning: could not start a PostgreSQL test server; PostgreSQL tests are skipped" >&2
+    echo "== $name: FAILED" >&2
+    failed+=("$name")
+    status=1
+  fi
+}
+
+pass "tests on SQLite" build -j"$jobs"
+
+if [ "${FRTGN_NO_POSTGRES:-0}" != 1 ]; then
+  pgdir=$(mktemp -d "${TMPDIR:-/tmp}/frtgn-pg-XXXXXX")
+  if uri=$(scripts/pg_test_server.sh start "$pgdir"); then
+    echo "PostgreSQL test server: ${uri%%:*}://...@${uri##*@}"
+    export FRTGN_PG_URI="$uri"
+    # The PostgreSQL tests wait on the server more than on the processor.
+    FRTGN_TEST_BACKEND=postgresql pass "tests on PostgreSQL" build -j"$((jobs * 2))"
+  else
+    rm -rf "$pgdir"
+    pgdir=""
+    echo "error: could not start a PostgreSQL test server (FRTGN_NO_POSTGRES=1 skips PostgreSQL)" >&2
+    failed+=("PostgreSQL server")
+    status=1
   fi
 fi
-(cd build && ctest --output-on-failure -j"$(nproc)") || status=$?
+
+if [ "${FRTGN_NO_TSAN:-0}" != 1 ]; then
+  start=$SECONDS
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRTGN_TSAN=ON \
+    -DFRTGN_TESTS_ONLY=tests/test_concurrent_runs.cpp >/dev/null
+  cmake --build build-tsan -j"$jobs"
+  echo "== ThreadSanitizer build: $((SECONDS - start)) s"
+  # A report fails the test (exit status 66). Kernels with many bits of
+  # address randomisation break the sanitizer's memory layout: run without
+  # randomisation when setarch allows it.
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 halt_on_error=1}"
+  norandom=()
+  if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+  echo "== concurrent runs under ThreadSanitizer"
+  start=$SECONDS
+  if "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure --timeout 600 -R '^Concurrent' -j"$jobs"; then
+    echo "== concurrent runs under ThreadSanitizer: passed in $((SECONDS - start)) s"
+  else
+    echo "== concurrent runs under ThreadSanitizer: FAILED" >&2
+    failed+=("ThreadSanitizer")
+    status=1
+  fi
+fi
+
+if [ $status -ne 0 ]; then echo "failed: ${failed[*]}" >&2; fi
 exit $status
