@@ -151,6 +151,10 @@ void LoadSmallCompany(Backend& be) {
     be.execute("INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
                "SELECT 'O''B-1', TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR FROM LIQ WHERE EMPLEADO = 'E00001'");
     be.execute("UPDATE EMP SET F_ANTIGUEDAD = NULL WHERE EMPLEADO = 'E00002'");
+    // Letters beyond ASCII, in names (the employee order) and in what a
+    // novelty copies.
+    be.execute("UPDATE EMP SET APELLIDO = 'Muñoz Peña', CIUDAD = 'Medellín' WHERE EMPLEADO = 'E00005'");
+    be.execute("UPDATE EMP SET APELLIDO = 'Mu' || APELLIDO WHERE EMPLEADO = 'E00006'");
     be.execute("UPDATE EMP SET ESTADO = 'R' WHERE EMPLEADO = 'E00004'");
     be.execute("INSERT INTO OGR (AGRUPACION, DATO, OFICIO, EMPLEADO) "
                "SELECT 'PLANTA', 'UNICOS', 'U' || EMPLEADO, EMPLEADO FROM EMP");
@@ -177,6 +181,46 @@ TEST_F(BackendsEqual, SmallCompanyWithDataEnginesMayTreatApart) {
          .exitCode = 1, .before = [](Backend& be) { be.execute("DROP TABLE OGR"); }},
     };
     for (const Step& s : steps) RunOnBoth(s);
+}
+
+// Without the bytes of a character cut short (a lead byte of UTF-8 not
+// followed by all its continuation bytes).
+std::string WholeCharacters(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        size_t have = 1;
+        while (have < len && i + have < s.size() && (static_cast<unsigned char>(s[i + have]) & 0xC0) == 0x80) ++have;
+        if (have == len) out.append(s, i, len);
+        i += have;
+    }
+    return out;
+}
+
+TEST_F(BackendsEqual, TextCutInsideACharacterByItsWidthIsStillAdded) {
+    // 20 characters in a T20 column, 21 bytes: a record buffer of 20 bytes
+    // cuts the last letter in two. The novelties must be added on both
+    // engines all the same, with the same values but for that half letter.
+    Load([](Backend& be) {
+        CreateDemo(be, 8, 5);
+        be.execute("UPDATE EMP SET CIUDAD = 'Ciudad Bolivar Anilá'");
+    });
+    RunRequest r = HeadlessRequest("RET1", dir_.string());
+    r.debug = true;
+    RunResult a = RunAndCollect(*sqlite_->backend, r);
+    RunResult b = RunAndCollect(*pg_->backend, r);
+    EXPECT_EQ(a.exitCode, 0) << a.error;
+    EXPECT_EQ(b.exitCode, 0) << b.error;
+    EXPECT_EQ(a.summary, b.summary);
+    EXPECT_EQ(b.summary.find("not added"), std::string::npos) << b.summary;
+    auto whole = [](std::vector<std::string> lines) {
+        for (auto& l : lines) l = WholeCharacters(l);
+        return lines;
+    };
+    ASSERT_GT(Count(*pg_->backend, "SELECT COUNT(*) FROM NVN"), 0);
+    ExpectSameLines(whole(a.novelties), whole(b.novelties), "NVN rows", true);
+    ExpectSameLines(whole(a.trace), whole(b.trace), "trace logs", true);
 }
 
 }  // namespace

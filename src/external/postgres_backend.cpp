@@ -314,8 +314,37 @@ std::string FormatReal(double v) {
     return ec == std::errc() ? std::string(buf.data(), p) : std::string("0");
 }
 
+// A record buffer holds a text column in as many bytes as the column has
+// characters, so a value with accented letters may come cut inside its last
+// character. SQLite stores such bytes as they are; a UTF-8 server refuses
+// the whole statement ("invalid byte sequence"), which would fail the add of
+// a novelty or lose a trace line on PostgreSQL only. The bytes of a
+// character cut short are dropped, wherever in the text they are (a value
+// quoted into a statement is followed by its closing quote); any other
+// invalid byte is left for the server to report.
+std::string WithoutCutCharacters(std::string s) {
+    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+        if (c >= 0xF5) len = 1;
+        size_t have = 1;
+        while (have < len && i + have < s.size() && continuation(static_cast<unsigned char>(s[i + have]))) ++have;
+        if (have < len)
+            s.erase(i, have);
+        else
+            i += len;
+    }
+    return s;
+}
+
+bool HasHighBytes(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // A bound value in the server's text form; nullopt is NULL.
-std::optional<std::string> ParamText(const Cell& c) {
+std::optional<std::string> ParamText(const Cell& c, bool utf8) {
     switch (c.type) {
     case Cell::Type::Null:
         return std::nullopt;
@@ -332,7 +361,7 @@ std::optional<std::string> ParamText(const Cell& c) {
     case Cell::Type::Real:
         return FormatReal(c.d);
     case Cell::Type::Text:
-        return Clip(c.s);
+        return utf8 && HasHighBytes(c.s) ? WithoutCutCharacters(Clip(c.s)) : Clip(c.s);
     }
     return std::nullopt;
 }
@@ -520,11 +549,16 @@ class PgCursor;
 
 class Session {
 public:
-    Session(Connection conn, Target target) : conn_(std::move(conn)), target_(std::move(target)) {}
+    Session(Connection conn, Target target) : conn_(std::move(conn)), target_(std::move(target)) {
+        const char* enc = PQparameterStatus(conn_.get(), "client_encoding");
+        utf8_ = enc && (std::string_view(enc) == "UTF8" || std::string_view(enc) == "UNICODE");
+    }
 
     enum class Tx { None, Implicit, Explicit };
 
     PGconn* conn() const { return conn_.get(); }
+    // Texts travel as UTF-8, which the server checks.
+    bool utf8() const { return utf8_; }
     Tx tx() const { return tx_; }
 
     [[noreturn]] void throwLost(std::string_view what) {
@@ -800,6 +834,7 @@ private:
     Target target_;
     Tx tx_ = Tx::None;
     bool broken_ = false;
+    bool utf8_ = false;
     bool finishing_ = false;  // the transaction is ending: its cursors are being drained
     std::map<int, PgCursor*> open_;
     std::vector<std::string> pendingCloses_;
@@ -989,16 +1024,17 @@ void Session::finishTransaction(const char* command) {
     if (!Succeeded(results[0].get())) throwRefused(results[0].get());
 }
 
-std::vector<std::optional<std::string>> ParamTexts(std::span<const Cell> params) {
+std::vector<std::optional<std::string>> ParamTexts(std::span<const Cell> params, bool utf8) {
     std::vector<std::optional<std::string>> out;
     out.reserve(params.size());
-    for (const Cell& c : params) out.push_back(ParamText(c));
+    for (const Cell& c : params) out.push_back(ParamText(c, utf8));
     return out;
 }
 
-std::string Converted(std::string_view sql, std::span<const Cell> params) {
+std::string Converted(std::string_view sql, std::span<const Cell> params, bool utf8) {
     size_t count = 0;
     std::string out = NumberPlaceholders(sql, count);
+    if (utf8 && HasHighBytes(out)) out = WithoutCutCharacters(std::move(out));
     if (count != params.size())
         throw DatabaseError(SqlStateCode("07001"), "the statement has " + std::to_string(count) +
                                                        " placeholders but " + std::to_string(params.size()) +
@@ -1014,8 +1050,8 @@ public:
 
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
         ++s_->counts[params.empty() ? "query" : "prepared"];
-        std::string text = Converted(sql, params);
-        auto values = ParamTexts(params);
+        std::string text = Converted(sql, params, s_->utf8());
+        auto values = ParamTexts(params, s_->utf8());
         if (!IsCursorStatement(text)) {
             auto results = s_->runWrite({Exec(text, &values)});
             return std::make_unique<PgCursor>(s_, std::move(results.back()));
@@ -1025,21 +1061,21 @@ public:
 
     void execute(std::string_view sql, std::span<const Cell> params) override {
         ++s_->counts["execute"];
-        std::string text = Converted(sql, params);
-        auto values = ParamTexts(params);
+        std::string text = Converted(sql, params, s_->utf8());
+        auto values = ParamTexts(params, s_->utf8());
         s_->runWrite(statementSteps(text, values));
     }
 
     void insert(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values) override {
         ++s_->counts["insert"];
-        auto texts = ParamTexts(values);
+        auto texts = ParamTexts(values, s_->utf8());
         s_->runWrite(statementSteps(insertSql(table, columns, values.size()), texts));
     }
 
     int64_t insertReturningId(std::string_view table, std::span<const std::string> columns,
                               std::span<const Cell> values) override {
         ++s_->counts["insert"];
-        auto texts = ParamTexts(values);
+        auto texts = ParamTexts(values, s_->utf8());
         auto results = s_->runWrite(statementSteps(insertSql(table, columns, values.size()) + " RETURNING ID", texts));
         const PGresult* r = results.back().get();
         if (PQntuples(r) < 1 || PQnfields(r) < 1 || PQgetisnull(r, 0, 0))
