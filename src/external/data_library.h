@@ -65,10 +65,15 @@ public:
     void Close() { cursor_.reset(); }
 
 private:
-    void Fill(const std::vector<Cell>& row);
+    const std::vector<std::string>& ColumnNames();  // the fields' names, in order
     std::unique_ptr<Cursor> cursor_;
     std::vector<int> map_;  // statement column -> field index, -1 when unknown
+    std::vector<std::string> mapColumns_;  // the columns map_ was made for
+    std::vector<int> keyMap_;              // the same for key reads
+    std::vector<std::string> keyColumns_;
     std::vector<Cell> row_;
+    std::vector<Cell> addValues_;
+    std::vector<std::string> columnNames_;
 };
 
 struct TabC {
@@ -156,6 +161,10 @@ private:
 // Fills the buffer of `table` with a row; used by Table<R> and tests.
 template <class R>
 void FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, const std::vector<Cell>& row);
+// The field of R each of `cols` fills (-1: none), made again only when the
+// columns differ from `mappedColumns`, the ones `map` was made for.
+template <class R>
+void MapColumns(const std::vector<std::string>& cols, std::vector<std::string>& mappedColumns, std::vector<int>& map);
 
 }  // namespace frtgn
 

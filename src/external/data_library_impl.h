@@ -1,4 +1,8 @@
 // Template part of the data library: record buffers filled from rows.
+// A run fills buffers millions of times, so filling reuses what the buffer
+// already holds: the column-to-field map of the statement before (most
+// statements of a table return the same columns), the texts' storage, and
+// the cells of the row added before.
 #pragma once
 
 #include "platform/values.h"
@@ -10,7 +14,7 @@ void Table<R>::Clear() {
     const auto& f = R::fields();
     nulls.assign(f.size(), false);
     for (const auto& fd : f) {
-        if (fd.text) rec.*(fd.text) = std::string(static_cast<size_t>(fd.width), ' ');
+        if (fd.text) (rec.*(fd.text)).assign(static_cast<size_t>(fd.width), ' ');
         else if (fd.real) rec.*(fd.real) = 0;
         else rec.*(fd.integer) = 0;
     }
@@ -25,10 +29,31 @@ void FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, c
         const auto& fd = f[static_cast<size_t>(k)];
         const Cell& v = row[c];
         nulls[static_cast<size_t>(k)] = v.isNull();
-        if (fd.text) rec.*(fd.text) = Pad(v.isNull() ? std::string() : v.asText(), static_cast<size_t>(fd.width));
-        else if (fd.real) rec.*(fd.real) = v.isNull() ? 0.0 : v.asReal();
+        if (fd.text) {
+            std::string& dst = rec.*(fd.text);
+            const size_t width = static_cast<size_t>(fd.width);
+            if (v.type == Cell::Type::Text) {
+                dst.assign(v.s, 0, std::min(v.s.size(), width));
+                dst.resize(width, ' ');
+            } else if (v.isNull()) {
+                dst.assign(width, ' ');
+            } else {
+                dst = Pad(v.asText(), width);
+            }
+        } else if (fd.real) rec.*(fd.real) = v.isNull() ? 0.0 : v.asReal();
         else rec.*(fd.integer) = v.isNull() ? 0 : static_cast<int32_t>(v.asInteger());
     }
+}
+
+template <class R>
+void MapColumns(const std::vector<std::string>& cols, std::vector<std::string>& mappedColumns, std::vector<int>& map) {
+    if (cols == mappedColumns && map.size() == cols.size()) return;
+    const auto& f = R::fields();
+    map.assign(cols.size(), -1);
+    for (size_t c = 0; c < cols.size(); ++c)
+        for (size_t k = 0; k < f.size(); ++k)
+            if (EqualsNoCase(cols[c], f[k].name)) { map[c] = static_cast<int>(k); break; }
+    mappedColumns = cols;
 }
 
 template <class R>
@@ -40,12 +65,7 @@ bool Table<R>::SetStatement(std::string_view sql) {
         lib_.SetError(kStatementRefused, e.what(), e.detail());
         return false;
     }
-    const auto& f = R::fields();
-    const auto& cols = cursor_->columns();
-    map_.assign(cols.size(), -1);
-    for (size_t c = 0; c < cols.size(); ++c)
-        for (size_t k = 0; k < f.size(); ++k)
-            if (EqualsNoCase(cols[c], f[k].name)) { map_[c] = static_cast<int>(k); break; }
+    MapColumns<R>(cursor_->columns(), mapColumns_, map_);
     lib_.ClearError();
     return true;
 }
@@ -91,30 +111,43 @@ bool Table<R>::GetByKey() {
             }
     std::vector<std::string> columns;
     if (!TableGetByKey(lib_, R::TABLE, key, row_, columns)) return false;
-    std::vector<int> map(columns.size(), -1);
-    for (size_t c = 0; c < columns.size(); ++c)
-        for (size_t k = 0; k < f.size(); ++k)
-            if (EqualsNoCase(columns[c], f[k].name)) { map[c] = static_cast<int>(k); break; }
-    FillRecord(rec, nulls, map, row_);
+    MapColumns<R>(columns, keyColumns_, keyMap_);
+    FillRecord(rec, nulls, keyMap_, row_);
     return true;
+}
+
+template <class R>
+const std::vector<std::string>& Table<R>::ColumnNames() {
+    if (columnNames_.empty())
+        for (const auto& fd : R::fields()) columnNames_.emplace_back(fd.name);
+    return columnNames_;
 }
 
 template <class R>
 bool Table<R>::Add() {
     const auto& f = R::fields();
-    std::vector<std::string> columns;
-    std::vector<Cell> values;
-    columns.reserve(f.size());
-    values.reserve(f.size());
-    for (const auto& fd : f) {
-        columns.emplace_back(fd.name);
-        if (fd.text) values.push_back(Cell::text(Clip(rec.*(fd.text))));
-        else if (fd.real) values.push_back(Cell::real(rec.*(fd.real)));
-        else if (fd.kind == ColumnKind::Date) values.push_back(Cell::date(rec.*(fd.integer)));
-        else if (fd.kind == ColumnKind::Time) values.push_back(Cell::time(rec.*(fd.integer)));
-        else values.push_back(Cell::integer(rec.*(fd.integer)));
+    addValues_.resize(f.size());
+    for (size_t k = 0; k < f.size(); ++k) {
+        const auto& fd = f[k];
+        Cell& v = addValues_[k];
+        if (fd.text) {
+            const std::string& t = rec.*(fd.text);
+            size_t n = t.size();
+            while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;  // clipped, as Clip does
+            v.type = Cell::Type::Text;
+            v.kind = ColumnKind::Text;
+            v.s.assign(t, 0, n);
+        } else if (fd.real) {
+            v = Cell::real(rec.*(fd.real));
+        } else if (fd.kind == ColumnKind::Date) {
+            v = Cell::date(rec.*(fd.integer));
+        } else if (fd.kind == ColumnKind::Time) {
+            v = Cell::time(rec.*(fd.integer));
+        } else {
+            v = Cell::integer(rec.*(fd.integer));
+        }
     }
-    return TableAdd(lib_, R::TABLE, columns, values);
+    return TableAdd(lib_, R::TABLE, ColumnNames(), addValues_);
 }
 
 template <class R>

@@ -1,15 +1,32 @@
 // The payroll library's operations, on the data library's backend.
 #include "external/payroll_library.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/values.h"
 
 namespace frtgn {
 
+namespace {
+std::string_view Clipped(std::string_view s) {
+    size_t n = s.size();
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+    return s.substr(0, n);
+}
+}  // namespace
+
+std::string_view PayrollLibrary::KeyOf(std::string_view key) {
+    std::string_view k = Clipped(key);
+    key_.assign(k);
+    for (char& c : key_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key_;
+}
+
 void PayrollLibrary::LoadParameters() {
     vsv_.clear();
     vcp_.clear();
+    conceptsEvaluated_ = parameterReads_ = 0;
     auto& be = db_.backend();
     std::vector<Cell> row;
     {
@@ -31,15 +48,18 @@ void PayrollLibrary::LoadParameters() {
 
 std::string PayrollLibrary::LEERVSV(std::string_view key, std::string_view, std::string_view,
                                     std::string_view defaultValue) {
-    auto it = vsv_.find(ClipUpper(key));
+    auto it = vsv_.find(KeyOf(key));
     return it == vsv_.end() ? std::string(defaultValue) : it->second;
 }
 
 std::string PayrollLibrary::VARCPTGEN(std::string_view conceptCode, std::string_view, std::string_view,
                                       std::string_view key) {
-    auto c = vcp_.find(Clip(conceptCode));
+    const std::string_view k = KeyOf(key);
+    ++parameterReads_;
+    if (k == "FRT:DEBUG") ++conceptsEvaluated_;
+    auto c = vcp_.find(Clipped(conceptCode));
     if (c == vcp_.end()) return "";
-    auto it = c->second.find(ClipUpper(key));
+    auto it = c->second.find(k);
     return it == c->second.end() ? "" : it->second;
 }
 
@@ -60,12 +80,8 @@ int PayrollLibrary::O_CNSHSL() {
     auto c = be.query("SELECT * FROM HSL WHERE EMPLEADO = ? AND F_AUMENTO <= ? ORDER BY F_AUMENTO DESC", params);
     std::vector<Cell> row;
     if (!c->next(row)) return 1;
-    std::vector<int> map(c->columns().size(), -1);
-    const auto& f = HslRecord::fields();
-    for (size_t i = 0; i < map.size(); ++i)
-        for (size_t k = 0; k < f.size(); ++k)
-            if (c->columns()[i] == f[k].name) map[i] = static_cast<int>(k);
-    FillRecord(db_.HSL.rec, db_.HSL.nulls, map, row);
+    MapColumns<HslRecord>(c->columns(), hslColumns_, hslMap_);
+    FillRecord(db_.HSL.rec, db_.HSL.nulls, hslMap_, row);
     return 0;
 }
 
@@ -74,11 +90,14 @@ double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view empl
     if (first > last) return 0;
     Cell params[] = {Cell::text(Clip(employee)), Cell::text(Clip(type)),  Cell::text(Clip(klass)),
                      Cell::date(first),          Cell::date(last),         Cell::text(Clip(grouping))};
+    // Membership is tested row by row against the grouping's key in CAD:
+    // the same rows in the same order as a list of the grouping's
+    // concepts, without building that list on every call.
     const char* sql = flag == 1
         ? "SELECT SUM(HORAS) FROM LIQ WHERE EMPLEADO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND F_PAGO >= ? "
-          "AND F_PAGO <= ? AND CONCEPTO IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?)"
+          "AND F_PAGO <= ? AND EXISTS (SELECT 1 FROM CAD WHERE CAD.AGRUPACION = ? AND CAD.CONCEPTO = LIQ.CONCEPTO)"
         : "SELECT SUM(VALOR) FROM LIQ WHERE EMPLEADO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND F_PAGO >= ? "
-          "AND F_PAGO <= ? AND CONCEPTO IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?)";
+          "AND F_PAGO <= ? AND EXISTS (SELECT 1 FROM CAD WHERE CAD.AGRUPACION = ? AND CAD.CONCEPTO = LIQ.CONCEPTO)";
     auto c = db_.backend().query(sql, params);
     std::vector<Cell> row;
     return c->next(row) && !row.empty() && !row[0].isNull() ? row[0].asReal() : 0.0;
@@ -89,7 +108,7 @@ double PayrollLibrary::O_SALEMPM(std::string_view employee, std::string_view lin
     Cell params[] = {Cell::text(Clip(link)), Cell::text(Clip(employee)), Cell::text(Clip(grouping))};
     auto c = db_.backend().query(
         "SELECT SUM(VALOR) FROM EMPM WHERE CNSEMPH = ? AND EMPLEADO = ? AND MARCA = '1' "
-        "AND ASIGNATRURA IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?)",
+        "AND EXISTS (SELECT 1 FROM CAD WHERE CAD.AGRUPACION = ? AND CAD.CONCEPTO = EMPM.ASIGNATRURA)",
         params);
     std::vector<Cell> row;
     double sum = c->next(row) && !row[0].isNull() ? row[0].asReal() : 0.0;
@@ -106,7 +125,7 @@ double PayrollLibrary::O_SALEMPC(std::string_view employee, std::string_view lin
     Cell params[] = {Cell::text(Clip(link)), Cell::text(Clip(employee)), Cell::text(Clip(grouping))};
     auto c = db_.backend().query(
         "SELECT SUM(VALOR) FROM EMPC WHERE CNSEMPB = ? AND EMPLEADO = ? "
-        "AND CONCEPTO IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?)",
+        "AND EXISTS (SELECT 1 FROM CAD WHERE CAD.AGRUPACION = ? AND CAD.CONCEPTO = EMPC.CONCEPTO)",
         params);
     std::vector<Cell> row;
     return c->next(row) && !row[0].isNull() ? row[0].asReal() : 0.0;
@@ -147,12 +166,8 @@ double PayrollLibrary::O_TBTAG(std::string_view table, std::string_view control,
     std::vector<Cell> row;
     db_.TAG.Clear();
     if (!c->next(row)) return 0;
-    std::vector<int> map(c->columns().size(), -1);
-    const auto& f = TagRecord::fields();
-    for (size_t i = 0; i < map.size(); ++i)
-        for (size_t k = 0; k < f.size(); ++k)
-            if (c->columns()[i] == f[k].name) map[i] = static_cast<int>(k);
-    FillRecord(db_.TAG.rec, db_.TAG.nulls, map, row);
+    MapColumns<TagRecord>(c->columns(), tagColumns_, tagMap_);
+    FillRecord(db_.TAG.rec, db_.TAG.nulls, tagMap_, row);
     return std::trunc(years);
 }
 

@@ -59,10 +59,27 @@ public:
     // Loads nothing the procedure reads.
     void O_CARGARACU(int32_t, int32_t, std::string_view, std::string_view) {}
 
+    // Concept lines evaluated since the parameters were loaded: every
+    // concept line of a processed employee starts by reading its
+    // "Frt:Debug", so those reads count them.
+    uint64_t conceptsEvaluated() const { return conceptsEvaluated_; }
+    // Concept parameter reads since the parameters were loaded.
+    uint64_t parameterReads() const { return parameterReads_; }
+
 private:
+    using Params = std::map<std::string, std::string, std::less<>>;  // upper-cased key -> value
+    // `key` without trailing blanks and in upper case, in a buffer of the
+    // library (no allocation once the buffer is grown).
+    std::string_view KeyOf(std::string_view key);
+
     DataLibrary& db_;
-    std::map<std::string, std::string> vsv_;                       // upper-cased key -> value
-    std::map<std::string, std::map<std::string, std::string>> vcp_;  // concept -> key -> value
+    Params vsv_;
+    std::map<std::string, Params, std::less<>> vcp_;  // concept -> its parameters
+    std::string key_;                                 // work buffer of KeyOf
+    uint64_t conceptsEvaluated_ = 0, parameterReads_ = 0;
+    // Column maps of the rows O_CNSHSL and O_TBTAG fill the buffers with.
+    std::vector<std::string> hslColumns_, tagColumns_;
+    std::vector<int> hslMap_, tagMap_;
 };
 
 }  // namespace frtgn

@@ -1,13 +1,21 @@
 // SQLite backend: the embedded default. Dates are stored as INTEGER yyyymmdd
 // in columns declared DATE (so the backend knows to turn them into day
 // numbers), times as INTEGER hundredths, texts COLLATE RTRIM so comparisons
-// ignore trailing blanks. Statements with parameters are prepared once and
-// kept; statement texts without parameters are prepared, stepped and
-// finalized, one cursor each, so several can be read at once.
+// ignore trailing blanks.
+//
+// Compiling a statement costs more than running most of the payroll's
+// statements, so compiled statements are kept and reused: statements with
+// "?" parameters by their text, statement texts with their values written
+// in as literals by their shape (the text with each string literal after
+// FROM turned into a parameter, the literals bound in its place), and adds
+// by table and columns. A kept statement that is still being read by
+// another cursor is not shared: that cursor's reader gets a private copy.
+// Column names and kinds are worked out once per kept statement.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
-#include <mutex>
 
 #include "external/backend.h"
 #include "external/schema.h"
@@ -21,24 +29,149 @@ struct StmtDeleter {
 };
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
+ColumnKind KindOfDecl(const char* decl) {
+    if (decl) {
+        std::string d = Upper(decl);
+        if (d == "DATE") return ColumnKind::Date;
+        if (d == "TIME") return ColumnKind::Time;
+        if (d == "REAL") return ColumnKind::Real;
+        if (d == "INTEGER") return ColumnKind::Integer;
+        if (d == "TEXT") return ColumnKind::Text;
+    }
+    return ColumnKind::Text;
+}
+
+// A compiled statement with what its rows look like.
+struct Compiled {
+    StmtPtr stmt;
+    std::vector<std::string> columns;  // upper-cased names
+    std::vector<ColumnKind> kinds;
+    bool busy = false;                 // a cursor is reading it
+    uint64_t schema = 0;               // the schema generation it was compiled in
+
+    Compiled(sqlite3_stmt* s, uint64_t generation) : stmt(s), schema(generation) { describe(); }
+    void describe() {
+        sqlite3_stmt* s = stmt.get();
+        const int n = sqlite3_column_count(s);
+        columns.clear();
+        kinds.clear();
+        for (int i = 0; i < n; ++i) {
+            columns.push_back(Upper(sqlite3_column_name(s, i)));
+            kinds.push_back(KindOfDecl(sqlite3_column_decltype(s, i)));
+        }
+    }
+};
+
+// The shape of a statement text: the text with every string literal that
+// follows the first FROM replaced by "?", and the literals' values in order.
+// Literals before FROM stay, since they name result columns. False when the
+// text holds anything the scan does not vouch for (parameters of its own,
+// comments, several statements, an unclosed quote): such a text runs as it
+// stands.
+bool ShapeOf(std::string_view sql, std::string& shape, std::vector<std::string>& values) {
+    shape.clear();
+    values.clear();
+    shape.reserve(sql.size());
+    auto isWord = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    bool afterFrom = false;
+    int depth = 0;
+    size_t i = 0;
+    const size_t n = sql.size();
+    while (i < n) {
+        const char c = sql[i];
+        if (isWord(c)) {
+            if (c == '$') return false;
+            size_t j = i;
+            while (j < n && isWord(sql[j])) ++j;
+            std::string_view word = sql.substr(i, j - i);
+            if (depth == 0 && word.size() == 4 && EqualsNoCase(word, "FROM")) afterFrom = true;
+            shape.append(word);
+            i = j;
+            continue;
+        }
+        switch (c) {
+            case '\'': {
+                // x'..' is a blob, not a text
+                const bool blob = i > 0 && isWord(sql[i - 1]);
+                std::string value;
+                size_t j = i + 1;
+                for (;;) {
+                    if (j >= n) return false;
+                    if (sql[j] == '\'') {
+                        if (j + 1 < n && sql[j + 1] == '\'') { value += '\''; j += 2; continue; }
+                        break;
+                    }
+                    value += sql[j++];
+                }
+                if (afterFrom && !blob) {
+                    shape += '?';
+                    values.push_back(std::move(value));
+                } else {
+                    shape.append(sql.substr(i, j + 1 - i));
+                }
+                i = j + 1;
+                continue;
+            }
+            case '"':
+            case '`':
+            case '[': {
+                const char close = c == '[' ? ']' : c;
+                size_t j = sql.find(close, i + 1);
+                if (j == std::string_view::npos) return false;
+                shape.append(sql.substr(i, j + 1 - i));
+                i = j + 1;
+                continue;
+            }
+            case '?':
+            case ':':
+            case '@':
+            case ';':
+                return false;
+            case '-':
+                if (i + 1 < n && sql[i + 1] == '-') return false;
+                break;
+            case '/':
+                if (i + 1 < n && sql[i + 1] == '*') return false;
+                break;
+            case '(': ++depth; break;
+            case ')': --depth; break;
+            default: break;
+        }
+        shape += c;
+        ++i;
+    }
+    return true;
+}
+
 class SqliteBackend;
 
 class SqliteCursor : public Cursor {
 public:
-    SqliteCursor(SqliteBackend& owner, sqlite3_stmt* stmt, StmtPtr owned);
+    // `shared` is a kept statement (reset and released at the end);
+    // `owned` one of this cursor's own.
+    SqliteCursor(SqliteBackend& owner, Compiled* shared, std::unique_ptr<Compiled> owned);
     ~SqliteCursor() override;
-    const std::vector<std::string>& columns() const override { return columns_; }
-    const std::vector<ColumnKind>& kinds() const override { return kinds_; }
+    const std::vector<std::string>& columns() const override { return c_->columns; }
+    const std::vector<ColumnKind>& kinds() const override { return c_->kinds; }
     bool next(std::vector<Cell>& row) override;
 
 private:
     SqliteBackend& owner_;
-    sqlite3_stmt* stmt_;
-    StmtPtr owned_;  // null when the statement belongs to the prepared cache
-    std::vector<std::string> columns_;
-    std::vector<ColumnKind> kinds_;
+    std::unique_ptr<Compiled> owned_;
+    Compiled* c_;
     bool done_ = false;
 };
+
+// Statement kinds counted.
+enum Count { kQuery, kPrepared, kInsert, kExecute, kCompiled, kCountKinds };
+constexpr const char* kCountNames[kCountKinds] = {"query", "prepared", "insert", "execute", "compiled"};
+
+// How many statement shapes are kept at most; texts beyond that are
+// compiled for each use, as they come.
+constexpr size_t kMaxKeptShapes = 512;
 
 class SqliteBackend : public Backend {
 public:
@@ -47,104 +180,162 @@ public:
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=OFF");
         sqlite3_busy_timeout(db_, 10000);
+        sqlite3_set_authorizer(db_, &SqliteBackend::Authorize, this);
     }
     ~SqliteBackend() override {
         if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        prepared_.clear();
+        inserts_.clear();
+        kept_.clear();
         sqlite3_close_v2(db_);
     }
 
     std::string_view engine() const override { return "sqlite"; }
 
-    [[noreturn]] void fail(int rc, std::string_view sql) {
+    [[noreturn]] void fail(std::string_view sql) {
         int ext = sqlite3_extended_errcode(db_);
         std::string msg = sqlite3_errmsg(db_);
         if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
             throw DatabaseError(kDuplicateKeyCode, kDuplicateKeyText, msg);
-        (void)rc;
         (void)sql;
         throw DatabaseError(ext, msg, msg);
     }
 
-    sqlite3_stmt* prepareCached(std::string_view sql) {
-        auto it = prepared_.find(std::string(sql));
-        if (it != prepared_.end()) {
-            sqlite3_reset(it->second.get());
-            sqlite3_clear_bindings(it->second.get());
-            return it->second.get();
-        }
+    // A fresh compilation of `sql`; throws what the database says of it.
+    sqlite3_stmt* compile(std::string_view sql, bool persistent) {
+        ++counts_[kCompiled];
         sqlite3_stmt* s = nullptr;
-        int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
-                                    nullptr);
-        if (rc != SQLITE_OK) fail(rc, sql);
-        prepared_.emplace(std::string(sql), StmtPtr(s));
+        int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                    persistent ? SQLITE_PREPARE_PERSISTENT : 0, &s, nullptr);
+        if (rc != SQLITE_OK) fail(sql);
+        if (!s) throw DatabaseError(1, "empty statement", "empty statement");
         return s;
     }
 
-    void bind(sqlite3_stmt* s, std::span<const Cell> params) {
-        int n = 1;
-        for (const Cell& c : params) {
-            switch (c.type) {
-                case Cell::Type::Null: sqlite3_bind_null(s, n); break;
-                case Cell::Type::Integer:
-                    if (c.kind == ColumnKind::Date) {
-                        if (c.i == 0) sqlite3_bind_null(s, n);
-                        else sqlite3_bind_int64(s, n, YmdFromDate(static_cast<int32_t>(c.i)));
-                    } else {
-                        sqlite3_bind_int64(s, n, c.i);
-                    }
-                    break;
-                case Cell::Type::Real: sqlite3_bind_double(s, n, c.d); break;
-                case Cell::Type::Text:
-                    sqlite3_bind_text(s, n, c.s.data(), static_cast<int>(c.s.size()), SQLITE_TRANSIENT);
-                    break;
-            }
-            ++n;
+    // The kept statement of `sql`, compiled on first use; null when the
+    // cache is full and `sql` is not in it. One kept from before a change
+    // of the schema is compiled again, so that a statement the schema no
+    // longer allows is refused when it is handed over, as a fresh one would
+    // be, and a "SELECT *" gets the columns the table has now.
+    Compiled* kept(std::string_view sql) {
+        auto it = kept_.find(sql);
+        if (it != kept_.end()) {
+            Compiled* c = it->second.get();
+            if (c->busy || (c->schema == schema_ && !sqlite3_expired(c->stmt.get()))) return c;
+            kept_.erase(it);
         }
+        if (kept_.size() >= kMaxKeptShapes) return nullptr;
+        auto c = std::make_unique<Compiled>(compile(sql, true), schema_);
+        Compiled* p = c.get();
+        kept_.emplace(std::string(sql), std::move(c));
+        return p;
+    }
+
+    // A statement ready to bind: the kept one when it is free, else a copy
+    // of its own for the caller (`owned`).
+    Compiled* acquire(std::string_view sql, std::unique_ptr<Compiled>& owned) {
+        Compiled* c = kept(sql);
+        if (c && !c->busy) {
+            sqlite3_reset(c->stmt.get());
+            sqlite3_clear_bindings(c->stmt.get());
+            return c;
+        }
+        owned = std::make_unique<Compiled>(compile(sql, false), schema_);
+        return owned.get();
+    }
+
+    // `lifetime` SQLITE_STATIC when the values outlive every step of the
+    // statement (adds and updates, stepped before the call returns),
+    // SQLITE_TRANSIENT when the database must keep copies (cursors).
+    void bindOne(sqlite3_stmt* s, int n, const Cell& c, sqlite3_destructor_type lifetime) {
+        switch (c.type) {
+            case Cell::Type::Null: sqlite3_bind_null(s, n); break;
+            case Cell::Type::Integer:
+                if (c.kind == ColumnKind::Date) {
+                    if (c.i == 0) sqlite3_bind_null(s, n);
+                    else sqlite3_bind_int64(s, n, YmdFromDate(static_cast<int32_t>(c.i)));
+                } else {
+                    sqlite3_bind_int64(s, n, c.i);
+                }
+                break;
+            case Cell::Type::Real: sqlite3_bind_double(s, n, c.d); break;
+            case Cell::Type::Text:
+                sqlite3_bind_text(s, n, c.s.data(), static_cast<int>(c.s.size()), lifetime);
+                break;
+        }
+    }
+
+    void bind(sqlite3_stmt* s, std::span<const Cell> params, sqlite3_destructor_type lifetime = SQLITE_TRANSIENT) {
+        int n = 1;
+        for (const Cell& c : params) bindOne(s, n++, c, lifetime);
     }
 
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
+        std::unique_ptr<Compiled> owned;
         if (params.empty()) {
-            ++counts_["query"];
-            sqlite3_stmt* s = nullptr;
-            int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &s, nullptr);
-            if (rc != SQLITE_OK) fail(rc, sql);
-            if (!s) throw DatabaseError(1, "empty statement", "empty statement");
-            return std::make_unique<SqliteCursor>(*this, s, StmtPtr(s));
+            ++counts_[kQuery];
+            if (!ShapeOf(sql, shape_, literals_)) {
+                owned = std::make_unique<Compiled>(compile(sql, false), schema_);
+                return std::make_unique<SqliteCursor>(*this, nullptr, std::move(owned));
+            }
+            Compiled* c = nullptr;
+            try {
+                c = acquire(shape_, owned);
+            } catch (const DatabaseError&) {
+                // The database's own words about the text as it was written
+                // (an error near a literal names the literal).
+                owned = std::make_unique<Compiled>(compile(sql, false), schema_);
+                return std::make_unique<SqliteCursor>(*this, nullptr, std::move(owned));
+            }
+            int n = 1;
+            for (const std::string& v : literals_)
+                sqlite3_bind_text(c->stmt.get(), n++, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            return std::make_unique<SqliteCursor>(*this, owned ? nullptr : c, std::move(owned));
         }
-        ++counts_["prepared"];
-        auto it = prepared_.find(std::string(sql));
-        if (it != prepared_.end() && busy_.count(it->second.get())) {
-            // The kept statement is still being read by another cursor: use
-            // a private copy.
-            sqlite3_stmt* p = nullptr;
-            int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &p, nullptr);
-            if (rc != SQLITE_OK) fail(rc, sql);
-            bind(p, params);
-            return std::make_unique<SqliteCursor>(*this, p, StmtPtr(p));
-        }
-        sqlite3_stmt* s = prepareCached(sql);
-        bind(s, params);
-        return std::make_unique<SqliteCursor>(*this, s, nullptr);
+        ++counts_[kPrepared];
+        Compiled* c = acquire(sql, owned);
+        bind(c->stmt.get(), params);
+        return std::make_unique<SqliteCursor>(*this, owned ? nullptr : c, std::move(owned));
     }
 
-    void execute(std::string_view sql, std::span<const Cell> params) override {
-        ++counts_["execute"];
-        if (params.empty()) {
-            exec(std::string(sql));
-            return;
-        }
-        sqlite3_stmt* s = prepareCached(sql);
-        bind(s, params);
+    // Steps a statement that returns no rows and makes it ready again.
+    void run(sqlite3_stmt* s, std::string_view sql) {
         int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             sqlite3_reset(s);
-            fail(rc, sql);
+            fail(sql);
         }
         sqlite3_reset(s);
     }
 
-    std::string insertSql(std::string_view table, std::span<const std::string> columns) {
+    void execute(std::string_view sql, std::span<const Cell> params) override {
+        ++counts_[kExecute];
+        if (params.empty()) {
+            exec(std::string(sql));
+            return;
+        }
+        std::unique_ptr<Compiled> owned;
+        Compiled* c = acquire(sql, owned);
+        bind(c->stmt.get(), params, SQLITE_STATIC);
+        run(c->stmt.get(), sql);
+        sqlite3_clear_bindings(c->stmt.get());
+    }
+
+    // The add statement of a table and column list, kept per pair apart
+    // from the other kept statements; null when too many pairs are kept.
+    // (An add runs within the call, so a change of the schema since it was
+    // compiled is met by SQLite compiling it again on the spot.)
+    Compiled* insertStatement(std::string_view table, std::span<const std::string> columns) {
+        for (auto& k : inserts_)
+            if (k.table == table && std::equal(k.columns.begin(), k.columns.end(), columns.begin(), columns.end()))
+                return k.stmt.get();
+        if (inserts_.size() >= kMaxKeptShapes) return nullptr;
+        std::string sql = insertSql(table, columns);
+        auto c = std::make_unique<Compiled>(compile(sql, true), schema_);
+        inserts_.push_back({std::string(table), {columns.begin(), columns.end()}, std::move(c)});
+        return inserts_.back().stmt.get();
+    }
+
+    static std::string insertSql(std::string_view table, std::span<const std::string> columns) {
         std::string sql = "INSERT INTO " + std::string(table) + " (";
         for (size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + columns[i];
         sql += ") VALUES (";
@@ -153,14 +344,21 @@ public:
     }
 
     void insert(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values) override {
-        ++counts_["insert"];
-        std::string sql = insertSql(table, columns);
-        sqlite3_stmt* s = prepareCached(sql);
-        bind(s, values);
+        ++counts_[kInsert];
+        Compiled* c = insertStatement(table, columns);
+        std::unique_ptr<Compiled> owned;
+        if (!c) {
+            owned = std::make_unique<Compiled>(compile(insertSql(table, columns), false), schema_);
+            c = owned.get();
+        }
+        // Every add binds all of its values again, so the bindings are
+        // left as they are afterwards (they are never stepped again).
+        sqlite3_stmt* s = c->stmt.get();
+        bind(s, values, SQLITE_STATIC);
         int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE) {
             sqlite3_reset(s);
-            fail(rc, sql);
+            fail(table);
         }
         sqlite3_reset(s);
     }
@@ -179,7 +377,9 @@ public:
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
     bool hasTable(std::string_view table) override {
-        sqlite3_stmt* s = prepareCached("SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=upper(?)");
+        std::unique_ptr<Compiled> owned;
+        Compiled* c = acquire("SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=upper(?)", owned);
+        sqlite3_stmt* s = c->stmt.get();
         std::string t(table);
         sqlite3_bind_text(s, 1, t.c_str(), -1, SQLITE_TRANSIENT);
         bool found = sqlite3_step(s) == SQLITE_ROW;
@@ -219,12 +419,9 @@ public:
     }
 
     std::vector<std::pair<std::string, uint64_t>> statementCounts() const override {
-        return {counts_.begin(), counts_.end()};
-    }
-
-    void markBusy(sqlite3_stmt* s, bool busy) {
-        if (busy) busy_[s] = true;
-        else busy_.erase(s);
+        std::vector<std::pair<std::string, uint64_t>> out;
+        for (int k = 0; k < kCountKinds; ++k) out.emplace_back(kCountNames[k], counts_[k]);
+        return out;
     }
 
 private:
@@ -241,78 +438,90 @@ private:
         }
     }
 
+    struct KeptInsert {
+        std::string table;
+        std::vector<std::string> columns;
+        std::unique_ptr<Compiled> stmt;
+    };
+
+    // Sees every statement compiled on the connection: a statement that
+    // changes the schema starts a new generation of it.
+    static int Authorize(void* self, int action, const char*, const char*, const char*, const char*) {
+        switch (action) {
+            case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TEMP_INDEX:
+            case SQLITE_CREATE_TEMP_TABLE: case SQLITE_CREATE_TEMP_TRIGGER: case SQLITE_CREATE_TEMP_VIEW:
+            case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW: case SQLITE_DROP_INDEX: case SQLITE_DROP_TABLE:
+            case SQLITE_DROP_TEMP_INDEX: case SQLITE_DROP_TEMP_TABLE: case SQLITE_DROP_TEMP_TRIGGER:
+            case SQLITE_DROP_TEMP_VIEW: case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW: case SQLITE_ALTER_TABLE:
+            case SQLITE_ATTACH: case SQLITE_DETACH: case SQLITE_REINDEX: case SQLITE_ANALYZE:
+            case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE:
+                ++static_cast<SqliteBackend*>(self)->schema_;
+                break;
+            default: break;
+        }
+        return SQLITE_OK;
+    }
+
     sqlite3* db_;
-    std::map<std::string, StmtPtr> prepared_;
-    std::map<sqlite3_stmt*, bool> busy_;
-    std::map<std::string, uint64_t> counts_;
+    std::map<std::string, std::unique_ptr<Compiled>, std::less<>> kept_;  // by text or shape
+    std::vector<KeptInsert> inserts_;
+    std::string shape_;                 // work buffers of ShapeOf
+    std::vector<std::string> literals_;
+    uint64_t counts_[kCountKinds] = {};
+    uint64_t schema_ = 0;  // generation of the schema, see Authorize
 };
 
-ColumnKind KindOfDecl(const char* decl, int type) {
-    if (decl) {
-        std::string d = Upper(decl);
-        if (d == "DATE") return ColumnKind::Date;
-        if (d == "TIME") return ColumnKind::Time;
-        if (d == "REAL") return ColumnKind::Real;
-        if (d == "INTEGER") return ColumnKind::Integer;
-        if (d == "TEXT") return ColumnKind::Text;
-    }
-    switch (type) {
-        case SQLITE_INTEGER: return ColumnKind::Integer;
-        case SQLITE_FLOAT: return ColumnKind::Real;
-        default: return ColumnKind::Text;
-    }
-}
-
-SqliteCursor::SqliteCursor(SqliteBackend& owner, sqlite3_stmt* stmt, StmtPtr owned)
-    : owner_(owner), stmt_(stmt), owned_(std::move(owned)) {
-    int n = sqlite3_column_count(stmt_);
-    for (int i = 0; i < n; ++i) {
-        columns_.push_back(Upper(sqlite3_column_name(stmt_, i)));
-        kinds_.push_back(KindOfDecl(sqlite3_column_decltype(stmt_, i), SQLITE_TEXT));
-    }
-    if (!owned_) owner_.markBusy(stmt_, true);
+SqliteCursor::SqliteCursor(SqliteBackend& owner, Compiled* shared, std::unique_ptr<Compiled> owned)
+    : owner_(owner), owned_(std::move(owned)), c_(shared ? shared : owned_.get()) {
+    if (shared) c_->busy = true;
 }
 
 SqliteCursor::~SqliteCursor() {
     if (!owned_) {
-        sqlite3_reset(stmt_);
-        owner_.markBusy(stmt_, false);
+        sqlite3_reset(c_->stmt.get());
+        sqlite3_clear_bindings(c_->stmt.get());
+        c_->busy = false;
     }
 }
 
 bool SqliteCursor::next(std::vector<Cell>& row) {
     if (done_) return false;
-    int rc = sqlite3_step(stmt_);
+    sqlite3_stmt* stmt = c_->stmt.get();
+    int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) { done_ = true; return false; }
     if (rc != SQLITE_ROW) {
         done_ = true;
-        owner_.fail(rc, sqlite3_sql(stmt_) ? sqlite3_sql(stmt_) : "");
+        owner_.fail(sqlite3_sql(stmt) ? sqlite3_sql(stmt) : "");
     }
-    int n = static_cast<int>(columns_.size());
+    // A statement recompiled after a change of the schema may have other
+    // columns now.
+    if (static_cast<size_t>(sqlite3_column_count(stmt)) != c_->columns.size()) c_->describe();
+    const auto& kinds = c_->kinds;
+    const int n = static_cast<int>(kinds.size());
     row.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         Cell& c = row[static_cast<size_t>(i)];
-        int t = sqlite3_column_type(stmt_, i);
-        ColumnKind k = kinds_[static_cast<size_t>(i)];
+        int t = sqlite3_column_type(stmt, i);
+        ColumnKind k = kinds[static_cast<size_t>(i)];
         c.kind = k;
         c.s.clear();
         switch (t) {
             case SQLITE_NULL: c.type = Cell::Type::Null; break;
             case SQLITE_INTEGER:
                 c.type = Cell::Type::Integer;
-                c.i = sqlite3_column_int64(stmt_, i);
+                c.i = sqlite3_column_int64(stmt, i);
                 if (k == ColumnKind::Date) c.i = DateFromYmd(c.i);
                 if (k == ColumnKind::Real) { c.type = Cell::Type::Real; c.d = static_cast<double>(c.i); }
                 break;
             case SQLITE_FLOAT:
                 c.type = Cell::Type::Real;
-                c.d = sqlite3_column_double(stmt_, i);
+                c.d = sqlite3_column_double(stmt, i);
                 if (k == ColumnKind::Date) { c.type = Cell::Type::Integer; c.i = DateFromYmd(static_cast<int64_t>(c.d)); }
                 break;
             default: {
                 c.type = Cell::Type::Text;
-                const unsigned char* txt = sqlite3_column_text(stmt_, i);
-                c.s.assign(reinterpret_cast<const char*>(txt), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+                const unsigned char* txt = sqlite3_column_text(stmt, i);
+                c.s.assign(reinterpret_cast<const char*>(txt), static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
                 if (k == ColumnKind::Date) { c.type = Cell::Type::Integer; c.i = DateFromYmd(static_cast<int64_t>(NumberOf(c.s))); }
                 break;
             }
