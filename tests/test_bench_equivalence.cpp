@@ -6,6 +6,9 @@
 // payroll library and the SQLite backend, so any change of a result made
 // for speed shows up here.
 //
+// The same company also checks the cost report of a run (FRTGN_STATS=1),
+// which the benchmark reads.
+//
 // When the demo company itself changes on purpose, set
 // FRTGN_UPDATE_GOLDEN=1 and run this suite once to write the new listing;
 // the commit says why the listing moved.
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,11 +72,13 @@ private:
     fs::path path_;
 };
 
-// Runs frtgn with `args` in `dir`; returns the exit status, output in `out`.
-int Frtgn(const fs::path& dir, const std::string& args, std::string& out) {
+// Runs frtgn with `args` in `dir` (or, with `prefixBinary` false, the
+// command line `args` as it stands); returns the exit status, stdout and
+// stderr together in `out`.
+int Frtgn(const fs::path& dir, const std::string& args, std::string& out, bool prefixBinary = true) {
     const fs::path log = dir / "frtgn.log";
-    std::string cmd = "cd " + Quote(dir.string()) + " && " + Quote(FrtgnBinary()) + " " + args + " >" +
-                      Quote(log.string()) + " 2>&1 </dev/null";
+    std::string cmd = "cd " + Quote(dir.string()) + " && " + (prefixBinary ? Quote(FrtgnBinary()) + " " : "") +
+                      args + " >" + Quote(log.string()) + " 2>&1 </dev/null";
     int rc = std::system(cmd.c_str());
     std::ifstream in(log);
     std::stringstream ss;
@@ -129,6 +135,22 @@ std::vector<std::string> ReadLines(const fs::path& p) {
     return lines;
 }
 
+// The first number a query of `db` gives.
+long long Number(const fs::path& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    long long n = -1;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return n;
+}
+
+const std::string kRunOptions =
+    " --payroll-type 01 --payroll-class 01 --year 2024 --month 04 --period 01 --headless --quiet --user bench";
+
 // The company of the benchmark's fixture with all three of its processes run.
 std::vector<std::string> FixtureRunNovelties(const WorkDir& dir) {
     std::string out;
@@ -136,9 +158,8 @@ std::vector<std::string> FixtureRunNovelties(const WorkDir& dir) {
     if (Frtgn(dir.path(), "demo --db " + db + " --employees 200 --seed 7", out) != 0)
         throw std::runtime_error("frtgn demo failed: " + out);
     for (const char* process : {"RET1", "RET2", "RET3"}) {
-        const std::string args = "run --db " + db + " --process " + process +
-                                 " --payroll-type 01 --payroll-class 01 --year 2024 --month 04 --period 01"
-                                 " --headless --quiet --user bench --app-path " + Quote(dir.path().string());
+        const std::string args =
+            "run --db " + db + " --process " + process + kRunOptions + " --app-path " + Quote(dir.path().string());
         if (Frtgn(dir.path(), args, out) != 0)
             throw std::runtime_error(std::string("frtgn run of ") + process + " failed: " + out);
         if (out.find("completed: ") == std::string::npos)
@@ -183,6 +204,43 @@ TEST(BenchEquivalence, FixtureRunGivesTheStoredNovelties) {
 TEST(BenchEquivalence, SameCompanyTwiceGivesTheSameNovelties) {
     WorkDir first, second;
     EXPECT_EQ(FixtureRunNovelties(first), FixtureRunNovelties(second));
+}
+
+// FRTGN_STATS=1: the run says on stderr how many concept lines it evaluated
+// (every concept of the process for every employee the salary search let
+// through) and how many statements it issued, by kind.
+TEST(BenchStats, RunReportsConceptsAndStatementsByKind) {
+    WorkDir dir;
+    std::string out;
+    const fs::path dbPath = dir.path() / "bench.db";
+    const std::string db = Quote(dbPath.string());
+    ASSERT_EQ(Frtgn(dir.path(), "demo --db " + db + " --employees 200 --seed 7", out), 0) << out;
+    const std::string run = "run --db " + db + " --process RET1" + kRunOptions + " --app-path " +
+                            Quote(dir.path().string());
+    ASSERT_EQ(Frtgn(dir.path(), "env -u FRTGN_STATS " + Quote(FrtgnBinary()) + " " + run, out, false), 0) << out;
+    EXPECT_EQ(out.find("frtgn stats:"), std::string::npos) << "stats shown without FRTGN_STATS: " << out;
+
+    ASSERT_EQ(Frtgn(dir.path(), "FRTGN_STATS=1 " + Quote(FrtgnBinary()) + " " + run + " --replace", out, false), 0)
+        << out;
+    const size_t at = out.find("frtgn stats: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::map<std::string, long long> stats;
+    std::istringstream words(out.substr(at + 13, out.find('\n', at) - at - 13));
+    for (std::string w; words >> w;)
+        if (auto eq = w.find('='); eq != std::string::npos) stats[w.substr(0, eq)] = std::stoll(w.substr(eq + 1));
+
+    const long long processed = Number(dbPath,
+                                       "SELECT COUNT(*) FROM EMP WHERE ESTADO = '' AND F_ULT_SALAR BETWEEN 20240101 "
+                                       "AND 20240331");
+    const long long concepts = Number(dbPath, "SELECT COUNT(*) FROM CAD WHERE AGRUPACION = 'RETA'");
+    ASSERT_GT(processed, 100);
+    EXPECT_EQ(stats["concepts"], processed * concepts);
+    const long long novelties = Number(dbPath, "SELECT COUNT(*) FROM NVN WHERE ORIGEN = 'RT'");
+    EXPECT_GE(stats["insert"], novelties);
+    EXPECT_EQ(stats["statements"], stats["query"] + stats["prepared"] + stats["insert"] + stats["execute"]);
+    // kept statements: a few dozen shapes compiled, not one per statement
+    EXPECT_GT(stats["compiled"], 0);
+    EXPECT_LT(stats["compiled"], 100);
 }
 
 }  // namespace

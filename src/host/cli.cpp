@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -63,6 +64,19 @@ std::unique_ptr<Backend> OpenExisting(const std::string& target) {
             throw UsageError("database '" + target + "' has no frtgn schema (table " + t +
                              " is missing): run frtgn init --db " + target);
     return be;
+}
+
+// The cost of a run, for the benchmark: concept lines evaluated, statements
+// issued (all kinds but "compiled", which counts compilations of kept
+// statements) and the count of each kind.
+void PrintStats(const RunOutcome& o) {
+    uint64_t issued = 0;
+    std::string kinds;
+    for (const auto& [kind, n] : o.statements) {
+        if (kind != "compiled") issued += n;
+        kinds += " " + kind + "=" + std::to_string(n);
+    }
+    std::cerr << "frtgn stats: concepts=" << o.concepts << " statements=" << issued << kinds << "\n";
 }
 
 }  // namespace
@@ -137,6 +151,8 @@ int RunCommandLine(int argc, char** argv) {
             r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
             RunOutcome o = ExecuteRun(r);
             for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
+            if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")
+                PrintStats(o);
             if (r.explain) {
                 for (const auto& line : o.trace) std::cout << line << "\n";
                 if (o.trace.empty() && o.exitCode == 0)

@@ -293,6 +293,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         out.value = g.VALORES;
         out.hours = g.HORAS;
         out.failed = run.failedAdds;
+        out.concepts = run.lib.conceptsEvaluated();
         RoundTotals(out);
         if (g.GLOBALRESPONSE == 1) {
             if (r.dryRun) {
@@ -339,8 +340,11 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         if (!explainDir.empty()) std::filesystem::remove_all(explainDir);
         throw;
     }
-    if (out.trace.empty()) out.trace = RunTrace(be, out.runId);
+    // Only explain shows the trace; a run's whole trace log (millions of
+    // lines with "Frt:Debug" on) is not read back into memory.
+    if (r.explain && out.trace.empty()) out.trace = RunTrace(be, out.runId);
     FinishRegister(be, out.runId, status, out);
+    out.statements = be.statementCounts();
     if (!explainDir.empty()) std::filesystem::remove_all(explainDir);
     return out;
 }

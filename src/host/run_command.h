@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace frtgn {
@@ -42,6 +43,10 @@ struct RunOutcome {
     int64_t novelties = 0, failed = 0;
     double value = 0, hours = 0;
     std::vector<std::string> trace;    // the run's trace lines, for explain
+    // What the run cost (frtgn run reports it on stderr with FRTGN_STATS=1):
+    // the backend's statement counts by kind and the concept lines evaluated.
+    std::vector<std::pair<std::string, uint64_t>> statements;
+    uint64_t concepts = 0;
 };
 
 // Checks the request (throws UsageError) and makes the run. When `backend`
