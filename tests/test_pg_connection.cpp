@@ -253,5 +253,50 @@ TEST_F(PgConnection, RunWithThePasswordInItsUriShowsItNowhere) {
     ExpectNoSecret(ReadFile(dir_ / "FRTGNtester.txt"), password, "the text file");
 }
 
+TEST(PgConnectionShownTarget, KeepsWhereTheDatabaseIsAndDropsThePassword) {
+    struct Case {
+        std::string target, shown, secret;
+    };
+    const Case cases[] = {
+        {"postgresql://payroll:Zq9secret@dbhost:5433/company", "postgresql://payroll@dbhost:5433/company",
+         "Zq9secret"},
+        {"postgres://payroll@dbhost/company?password=Zq9secret&sslmode=require",
+         "postgres://payroll@dbhost/company?sslmode=require", "Zq9secret"},
+        {"postgresql://payroll:p%40Zq9%3Aw@dbhost/company?options=-c%20search_path%3Ds1",
+         "postgresql://payroll@dbhost/company?options=-c%20search_path%3Ds1", "Zq9"},
+        {"postgresql:///company?host=/var/run/postgresql", "postgresql:///company?host=/var/run/postgresql", ""},
+        {"/srv/payroll/company.db", "/srv/payroll/company.db", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string shown = shownTarget(c.target);
+        EXPECT_EQ(shown, c.shown);
+        if (!c.secret.empty()) EXPECT_EQ(shown.find(c.secret), std::string::npos);
+    }
+}
+
+// Messages that name the database: `init`'s confirmation, and a database
+// without the tables of frtgn. Disabled until the command line and the run
+// name the database through shownTarget (today they echo --db as given).
+TEST_F(PgConnection, DISABLED_MessagesNamingTheDatabaseShowNoPassword) {
+    auto empty = TestDb::Postgres(*uri_);
+    empty->backend->execute("DROP TABLE EMP, RUN");
+    const std::string password = PasswordOf(*uri_);
+    const std::vector<std::vector<std::string>> commands = {
+        RunArgs(empty->target(), "RET1", dir_.string()),
+        {"runs", "--db", empty->target()},
+        {"trace", "--db", empty->target(), "--run", "1"},
+        {"init", "--db", empty->target()},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        auto r = RunFrtgn(args);
+        EXPECT_NE(r.out + r.err, "");
+        EXPECT_NE((r.out + r.err).find(shownTarget(empty->target())), std::string::npos) << r.out << r.err;
+        ExpectNoSecret(r.out, password, "stdout");
+        ExpectNoSecret(r.err, password, "stderr");
+    }
+}
+
 }  // namespace
 }  // namespace frtgn::test

@@ -124,4 +124,8 @@ std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist);
 std::unique_ptr<Backend> openSqlite(const std::string& path, bool mustExist);
 std::unique_ptr<Backend> openPostgres(const std::string& uri);
 
+// `target` as a message may show it: a PostgreSQL URI without its password,
+// a file path as it is.
+std::string shownTarget(const std::string& target);
+
 }  // namespace frtgn

@@ -1159,6 +1159,15 @@ void IgnoreNotice(void*, const char*) {}
 
 }  // namespace
 
+std::string shownTarget(const std::string& target) {
+    if (IsUri(target)) {
+        Target t = DescribeTarget(target);
+        return Scrub(t.shown, t.secrets);
+    }
+    if (target.find("password") == std::string::npos) return target;
+    return Scrub(target, DescribeTarget(target).secrets);
+}
+
 std::unique_ptr<Backend> openPostgres(const std::string& uri) {
     Target target = DescribeTarget(uri);
     auto fail = [&](std::string_view why) -> ConnectionError {
