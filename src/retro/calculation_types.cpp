@@ -45,8 +45,8 @@ bool FrtgnRun::TipoDeCalculo() {
               rtr.CONCEPTO + " NO CALCULADO ");
     };
     auto valorActualTrace = [&] {
-        Trace(CptDebug(), " VALOR ACTUAL " + N(total) + " SALARIO DIA ACTUAL " + N(SC) + " VALOR PAGADO " + N(VP) +
-                              " SALARIO DIA ANTER  " + N(SA) + " Frt:Factor " + N(F));
+        if (CptDebug()) Write(" VALOR ACTUAL " + N(total) + " SALARIO DIA ACTUAL " + N(SC) + " VALOR PAGADO " + N(VP) +
+                                  " SALARIO DIA ANTER  " + N(SA) + " Frt:Factor " + N(F));
     };
 
     if (code == "V") {
@@ -65,12 +65,12 @@ bool FrtgnRun::TipoDeCalculo() {
         HC = DD * Hd;
         VP = HP * RA * F;
         total = (DA * SA + DD * SC) * F;
-        Trace(CptDebug(), " Valor Total " + N(total) + " w_DA$ " + N(DA) + " Rtr:HorAntCpt " + N(HA) + " w_DD$ " +
-                              N(DD) + " rtr:HorActCpt " + N(HC) + " rtr:SlrAct " + N(RC) + " SlrDiaAct$ " + N(SC) +
-                              " Valor Pagado " + N(VP) + " Horas pagadas " + N(HP) + " Frt:Factor " + N(F) +
-                              " rtr:SlrAnt " + N(RA));
+        if (CptDebug()) Write(" Valor Total " + N(total) + " w_DA$ " + N(DA) + " Rtr:HorAntCpt " + N(HA) + " w_DD$ " +
+                                  N(DD) + " rtr:HorActCpt " + N(HC) + " rtr:SlrAct " + N(RC) + " SlrDiaAct$ " + N(SC) +
+                                  " Valor Pagado " + N(VP) + " Horas pagadas " + N(HP) + " Frt:Factor " + N(F) +
+                                  " rtr:SlrAnt " + N(RA));
         if (code == "VH") HP = HC;
-        Trace(CptDebug(), " Horas pagadas " + N(HP) + " rtr:HorActCpt " + N(HC));
+        if (CptDebug()) Write(" Horas pagadas " + N(HP) + " rtr:HorActCpt " + N(HC));
     } else if (code == "H") {
         HA = 0;
         HC = K;
@@ -104,9 +104,10 @@ bool FrtgnRun::TipoDeCalculo() {
         HA = DA * Hd;
         HC = DD * Hd;
         total = (DA * SA + DD * SC) * F;
-        Trace(CptDebug(), " Valor Total " + N(total) + " w_DA$ " + N(DA) + " SlrDiaAnt$ " + N(SA) + " w_DD$ " + N(DD) +
-                              " SlrDiaAct$ " + N(SC) + " Frt:Factor " + N(F) + " Rtr:HorAntCpt  " + N(HA) +
-                              " rtr:HorActCpt " + N(HC));
+        if (CptDebug())
+            Write(" Valor Total " + N(total) + " w_DA$ " + N(DA) + " SlrDiaAnt$ " + N(SA) + " w_DD$ " + N(DD) +
+                      " SlrDiaAct$ " + N(SC) + " Frt:Factor " + N(F) + " Rtr:HorAntCpt  " + N(HA) +
+                      " rtr:HorActCpt " + N(HC));
     } else if (code == "HE") {
         HA = 0;
         HC = 0;
@@ -128,9 +129,9 @@ bool FrtgnRun::TipoDeCalculo() {
             return false;
         }
         VP = SafeDiv(VP, SafeDiv(HP, Hd)) * DD * F;
-        Trace(CptDebug(), " Valor pagado actual " + N(VP) + " total pago " + N(paidAsCame) +
-                              " horas total pagadas " + N(HP) + " w_DD$ " + N(DD) + " TNM:Hrs_Dia " + N(Hd) +
-                              " rtr:HorPgdCpt " + N(HP));
+        if (CptDebug()) Write(" Valor pagado actual " + N(VP) + " total pago " + N(paidAsCame) +
+                                  " horas total pagadas " + N(HP) + " w_DD$ " + N(DD) + " TNM:Hrs_Dia " + N(Hd) +
+                                  " rtr:HorPgdCpt " + N(HP));
         if (loc.SLRHORANT <= 0) {
             noOldSalary("BV");
             return false;
@@ -152,8 +153,8 @@ bool FrtgnRun::TipoDeCalculo() {
         HA = 0;
         HC = HP;
         total = loc.VALORLIQ;
-        Trace(CptDebug(), " rtr:HorPgdCpt " + N(HP) + " TNM:Hrs_Dia " + N(Hd) + " LOC:VALORLIQ " + N(loc.VALORLIQ) +
-                              " Rtr:VlrTtlCpt " + N(total));
+        if (CptDebug()) Write(" rtr:HorPgdCpt " + N(HP) + " TNM:Hrs_Dia " + N(Hd) + " LOC:VALORLIQ " + N(loc.VALORLIQ) +
+                                  " Rtr:VlrTtlCpt " + N(total));
     } else if (code == "FLEX") {
         HA = 0;
         HC = 0;
@@ -163,17 +164,17 @@ bool FrtgnRun::TipoDeCalculo() {
         w.Rtr_VlrPgdCpt = VP;
         VP = HP > 0 ? SafeDiv(VP, SafeDiv(HP, Hd)) * DD * F : 0;
         total = DD * SC;
-        Trace(CptDebug(), " POR PP rtr:VlrPgdCpt " + N(VP) + " rtr:HorPgdCpt " + N(HP) + " TNM:Hrs_Dia " + N(Hd) +
-                              " Rtr_VlrPgdCpt$ " + N(w.Rtr_VlrPgdCpt) + " w_DD$ " + N(DD));
-        Trace(CptDebug(), "        Rtr:VlrTtlCpt " + N(total) + " w_DD$ " + N(DD) + " SlrDiaAct$ " + N(SC) +
-                              " rtr:HorActCpt " + N(HC));
+        if (CptDebug()) Write(" POR PP rtr:VlrPgdCpt " + N(VP) + " rtr:HorPgdCpt " + N(HP) + " TNM:Hrs_Dia " + N(Hd) +
+                                  " Rtr_VlrPgdCpt$ " + N(w.Rtr_VlrPgdCpt) + " w_DD$ " + N(DD));
+        if (CptDebug()) Write("        Rtr:VlrTtlCpt " + N(total) + " w_DD$ " + N(DD) + " SlrDiaAct$ " + N(SC) +
+                                  " rtr:HorActCpt " + N(HC));
     } else {
         HA = 0;
         HC = HP;
         total = SafeDiv(HP, Hd) * SC * F;
-        Trace(CptDebug(), " rtr:HorPgdCpt " + N(HP) + " TNM:Hrs_Dia " + N(Hd) + " Slr_Act_Dia " + N(SC) +
-                              " Frt:Factor " + N(F) + " Rtr:VlrTtlCpt " + N(total) +
-                              " Frt:TpRtr - No esta en la lista DEFAULT " + frt.TPRTR);
+        if (CptDebug()) Write(" rtr:HorPgdCpt " + N(HP) + " TNM:Hrs_Dia " + N(Hd) + " Slr_Act_Dia " + N(SC) +
+                                  " Frt:Factor " + N(F) + " Rtr:VlrTtlCpt " + N(total) +
+                                  " Frt:TpRtr - No esta en la lista DEFAULT " + frt.TPRTR);
     }
 
     // Step 4: final values.
@@ -182,8 +183,9 @@ bool FrtgnRun::TipoDeCalculo() {
     else if (code == "VH") loc.HRSRETCPT = rtr.HORACTCPT;
     else loc.HRSRETCPT = RoundDecimal(rtr.HORANTCPT + rtr.HORACTCPT, 2);
     rtr.VLRRETCPT = rtr.VLRTTLCPT - rtr.VLRPGDCPT;
-    Trace(CptDebug(), " AL FINAL Valor Total " + N(rtr.VLRTTLCPT) + " Valor Pagado " + N(rtr.VLRPGDCPT) +
-                          " Valor Retrocactivo " + N(rtr.VLRRETCPT) + " Frt:Factor " + N(F) + " Frt:TpRtr " + frt.TPRTR);
+    if (CptDebug())
+        Write(" AL FINAL Valor Total " + N(rtr.VLRTTLCPT) + " Valor Pagado " + N(rtr.VLRPGDCPT) +
+                  " Valor Retrocactivo " + N(rtr.VLRRETCPT) + " Frt:Factor " + N(F) + " Frt:TpRtr " + frt.TPRTR);
     if (rtr.VLRRETCPT <= 0) return false;
     if (frt.FACTDIASPER <= 0) frt.FACTDIASPER = db.TNM.rec.DIAS_P;
     w.FactDias = 1;
@@ -199,16 +201,17 @@ bool FrtgnRun::TipoDeCalculo() {
     loc.PERACU = "  ";
     if (Clip(frt.NVADICIONAL) == "S") loc.OPERACION = "2";
     const PrtRecord& prt = db.PRT.rec;
-    Trace(CptDebug(), " VALIDAR CONCEPTO loc:tipoLiq " + std::to_string(loc.TIPOLIQ) + " PRT:Cpt_Ret " + prt.CPT_RET +
-                          " RTR:Concepto " + rtr.CONCEPTO + " loc:Cpto " + loc.CPTO);
+    if (CptDebug())
+        Write(" VALIDAR CONCEPTO loc:tipoLiq " + std::to_string(loc.TIPOLIQ) + " PRT:Cpt_Ret " + prt.CPT_RET +
+                  " RTR:Concepto " + rtr.CONCEPTO + " loc:Cpto " + loc.CPTO);
     switch (loc.TIPOLIQ) {
         case 1:
         case 2: loc.CPTO = Pad(prt.CPT_RET, 4); break;
         case 3: loc.CPTO = rtr.CONCEPTO; break;
         default: return false;
     }
-    Trace(CptDebug(), " VALIDAR CONCEPTO loc:Cpto " + loc.CPTO + " PRT:Cpt_Ret " + prt.CPT_RET + " RTR:Concepto " +
-                          rtr.CONCEPTO + " Frt:AfecACU " + frt.AFECACU);
+    if (CptDebug()) Write(" VALIDAR CONCEPTO loc:Cpto " + loc.CPTO + " PRT:Cpt_Ret " + prt.CPT_RET + " RTR:Concepto " +
+                              rtr.CONCEPTO + " Frt:AfecACU " + frt.AFECACU);
     return true;
 }
 

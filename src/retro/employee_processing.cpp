@@ -50,15 +50,15 @@ void FrtgnRun::ProcesarEmpleado() {
     BuscarSlr();
     loc.SlrHorAntOrg = loc.SLRHORANT;
     loc.SlrHorActOrg = loc.SLRHORACT;
-    Trace(RunDebug(), " empleado Despues de BuscarSlr " + emp.EMPLEADO + " ChgSal# " + std::to_string(w.ChgSal));
+    if (RunDebug()) Write(" empleado Despues de BuscarSlr " + emp.EMPLEADO + " ChgSal# " + std::to_string(w.ChgSal));
     if (w.ChgSal == 0) return;
     if (!IsWebHost() && progressDisplay) {
         progressDisplay->SetText(Clip(loc.APENMB));
         progressDisplay->Refresh();
     }
     db.GLO.W_F_CAMBIO = emp.F_ULT_SALAR;
-    Trace(RunDebug(), " 1-.EMPLEADO " + emp.EMPLEADO + " RECORDS(RTR) " + std::to_string(RTR.size()) +
-                          " GLO:w_f_cambio " + DateDots(db.GLO.W_F_CAMBIO));
+    if (RunDebug()) Write(" 1-.EMPLEADO " + emp.EMPLEADO + " RECORDS(RTR) " + std::to_string(RTR.size()) +
+                              " GLO:w_f_cambio " + DateDots(db.GLO.W_F_CAMBIO));
     lib.O_CARGARACU(rpt.FCHINI, rpt.FCHINI, emp.EMPLEADO, "1");
     const size_t lines = RTR.size();
     for (size_t i = 0; i < lines; ++i) {
@@ -101,7 +101,7 @@ void FrtgnRun::ProcesarConcepto() {
     rtr.SLRANT = rtr.SLRACT = 0;
     frt.NPAG = Pad(Cpt("Frt:Npag"), 1);
     if (frt.NPAG == "S") {
-        Trace(CptDebug(), " Concepto no Liquidado " + rtr.CONCEPTO + " por " + " Frt:Npag " + frt.NPAG);
+        if (CptDebug()) Write(" Concepto no Liquidado " + rtr.CONCEPTO + " por " + " Frt:Npag " + frt.NPAG);
         return;
     }
     w.Promedio = 0;
@@ -117,9 +117,9 @@ void FrtgnRun::ProcesarConcepto() {
     w.SlrDiaAct = loc.SLRHORACT * hd + w.Promedio;
     rtr.SLRANT = SafeDiv(w.SlrDiaAnt, hd);
     rtr.SLRACT = SafeDiv(w.SlrDiaAct, hd);
-    Trace(CptDebug(), " SlrDiaAnt$ " + TraceNumber(w.SlrDiaAnt) + " SlrDiaAct$ " + TraceNumber(w.SlrDiaAct) +
-                          " rtr:SlrAnt " + TraceNumber(rtr.SLRANT) + " rtr:SlrAct " + TraceNumber(rtr.SLRACT) +
-                          " Frt:TipCld " + frt.TIPCLD + " Frt:promedio " + frt.PROMEDIO);
+    if (CptDebug()) Write(" SlrDiaAnt$ " + TraceNumber(w.SlrDiaAnt) + " SlrDiaAct$ " + TraceNumber(w.SlrDiaAct) +
+                              " rtr:SlrAnt " + TraceNumber(rtr.SLRANT) + " rtr:SlrAct " + TraceNumber(rtr.SLRACT) +
+                              " Frt:TipCld " + frt.TIPCLD + " Frt:promedio " + frt.PROMEDIO);
     BuscarPago();
     frt.TPRTR = Pad(Cpt("Frt:TpRtr"), 12);
     BuscarDias();

@@ -26,9 +26,10 @@ void FrtgnRun::BuscarSlr() {
     if (!db.HSL.SetStatement(Clip(db.GLO.FILTRADO))) Stop(std::to_string(db.ErrorCode()) + " " + db.Error());
     while (SiguienteSalarioAnterior()) {
         loc.SLRHORANT = SafeDiv(hsl.SALARIO, tnm.DIAS_P * tnm.HRS_DIA);
-        Trace(RunDebug(), " 1-Salario Anterior empleado " + emp.EMPLEADO + " HSL:Salario " + TraceNumber(hsl.SALARIO) +
-                              " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) + " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA) +
-                              " loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT));
+        if (RunDebug())
+            Write(" 1-Salario Anterior empleado " + emp.EMPLEADO + " HSL:Salario " + TraceNumber(hsl.SALARIO) +
+                      " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) + " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA) +
+                      " loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT));
     }
     db.HSL.Close();
 
@@ -37,14 +38,15 @@ void FrtgnRun::BuscarSlr() {
     if (w.CNSHSL == 0) {
         loc.SLRHORACT = SafeDiv(hsl.SALARIO, tnm.DIAS_P * tnm.HRS_DIA);
         loc.TPSALARIO = hsl.TPSALARIO;
-        Trace(RunDebug(), " 1-Salario Actual empleado " + emp.EMPLEADO + " HSL:Salario " + TraceNumber(hsl.SALARIO) +
-                              " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) + " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA) +
-                              " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
+        if (RunDebug())
+            Write(" 1-Salario Actual empleado " + emp.EMPLEADO + " HSL:Salario " + TraceNumber(hsl.SALARIO) +
+                      " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) + " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA) +
+                      " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
     }
-    Trace(RunDebug(), " EN BuscarSlr empleado " + emp.EMPLEADO + " loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT) +
-                          " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT) + " Frt:SinFAum " + prm.SinFAum +
-                          " Frt:Fecha " + DateDots(prm.Fecha) + " EMP:F_Ult_Salar " + DateDots(emp.F_ULT_SALAR) +
-                          " Rpt:FchIni " + DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL));
+    if (RunDebug()) Write(" EN BuscarSlr empleado " + emp.EMPLEADO + " loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT) +
+                              " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT) + " Frt:SinFAum " + prm.SinFAum +
+                              " Frt:Fecha " + DateDots(prm.Fecha) + " EMP:F_Ult_Salar " + DateDots(emp.F_ULT_SALAR) +
+                              " Rpt:FchIni " + DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL));
 
     const std::string rule = ClipUpper(prm.SinFAum);
     const bool inRange = rpt.FCHINI <= emp.F_ULT_SALAR && emp.F_ULT_SALAR <= rpt.FCHFNL;

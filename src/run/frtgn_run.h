@@ -240,7 +240,10 @@ public:
     // ---- statements and trace ----
     // Trace line written in every case.
     void Write(std::string_view text);
-    // Trace line written when `on` is non-zero.
+    // Trace line written when `on` is non-zero. Its text is built before
+    // the call, switch on or off: where a routine runs for every concept of
+    // every employee, write `if (on) Write(...)` instead, so that a line
+    // that is not written is not built either.
     void Trace(bool on, std::string_view text) { if (on) Write(text); }
     bool RunDebug() const { return prm.Debug != 0; }
     bool CptDebug() const { return frt.DEBUG != 0; }
