@@ -49,6 +49,7 @@ void DataLibrary::SetError(int code, std::string text, std::string fileText) {
 void DataLibrary::AddTrace(std::string_view text) {
     std::string line(text.substr(0, std::min<size_t>(text.size(), 1500)));
     if (traceTap) traceTap(line);
+    if (traceFilter && !traceFilter(line)) return;
     Cell values[] = {Cell::integer(runId), Cell::text(Clip(line))};
     try {
         backend_.insert("RRU", traceColumns_, values);

@@ -124,6 +124,8 @@ public:
     void AddTrace(std::string_view text);
     int64_t runId = 0;
     std::function<void(std::string_view)> traceTap;
+    // When set, only the lines it accepts are stored in RRU.
+    std::function<bool(std::string_view)> traceFilter;
 
     Globals GLO;
     SysGlobals SYF;

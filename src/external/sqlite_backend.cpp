@@ -176,7 +176,9 @@ constexpr size_t kMaxKeptShapes = 512;
 class SqliteBackend : public Backend {
 public:
     explicit SqliteBackend(sqlite3* db) : db_(db) {
-        exec("PRAGMA journal_mode=WAL");
+        // The journal mode is the database's own setting: `init` sets WAL,
+        // so opening someone else's file to find it has no schema changes
+        // nothing in it.
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=OFF");
         sqlite3_busy_timeout(db_, 10000);
@@ -388,6 +390,7 @@ public:
     }
 
     void createSchema() override {
+        exec("PRAGMA journal_mode=WAL");
         for (const auto& t : schemaTables()) {
             std::string sql = "CREATE TABLE IF NOT EXISTS " + t.name + " (";
             for (size_t i = 0; i < t.columns.size(); ++i) {

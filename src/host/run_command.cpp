@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "external/backend.h"
 #include "external/data_library.h"
@@ -86,7 +87,10 @@ std::vector<std::string> EmployeeTrace(const std::vector<std::string>& trace, co
     for (size_t i = 0; i < trace.size(); ++i) {
         const std::string& line = trace[i];
         if (line.rfind(opening, 0) == 0) in = line.rfind(mine, 0) == 0;
-        const bool opensNext = line.empty() && i + 1 < trace.size() && trace[i + 1].rfind(opening, 0) == 0;
+        // the blank line that opens the next employee (the last line when
+        // the next employee's own lines were not kept)
+        const bool opensNext =
+            line.empty() && (i + 1 == trace.size() || trace[i + 1].rfind(opening, 0) == 0);
         if (in && !opensNext) lines.push_back(line);
     }
     return lines;
@@ -277,6 +281,17 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
     db.runId = out.runId;
     std::string status;
     const std::string* explained = r.explain ? &r.employees[0] : nullptr;
+    if (explained) {
+        // Only the explained employee's lines are worth storing while the
+        // whole selection runs with every switch on.
+        auto in = std::make_shared<bool>(false);
+        const std::string opening = " Inicia empleado ";
+        const std::string mine = opening + Pad(Clip(*explained), 20) + " ";
+        db.traceFilter = [in, opening, mine](std::string_view line) {
+            if (line.rfind(opening, 0) == 0) *in = line.rfind(mine, 0) == 0;
+            return *in;
+        };
+    }
     be.begin();
     try {
         // A dry run shows what a run with --replace would write, unless it
