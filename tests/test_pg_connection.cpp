@@ -278,7 +278,7 @@ TEST(PgConnectionShownTarget, KeepsWhereTheDatabaseIsAndDropsThePassword) {
 // Messages that name the database: `init`'s confirmation, and a database
 // without the tables of frtgn. Disabled until the command line and the run
 // name the database through shownTarget (today they echo --db as given).
-TEST_F(PgConnection, DISABLED_MessagesNamingTheDatabaseShowNoPassword) {
+TEST_F(PgConnection, MessagesNamingTheDatabaseShowNoPassword) {
     auto empty = TestDb::Postgres(*uri_);
     empty->backend->execute("DROP TABLE EMP, RUN");
     const std::string password = PasswordOf(*uri_);

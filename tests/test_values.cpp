@@ -41,10 +41,18 @@ TEST(Values, DatesAreDayNumbers) {
     EXPECT_EQ(DateDots(DayNumber(2023, 3, 15)), "15.03.2023");
     EXPECT_EQ(DateSlashes(DayNumber(2024, 2, 29)), "29/02/2024");
     EXPECT_EQ(DateYmd(DayNumber(2023, 1, 31)), "20230131");
+    EXPECT_EQ(DateYmd(0), "18001228");  // no date: still a valid date literal
     EXPECT_EQ(DateFromYmd(20230131), DayNumber(2023, 1, 31));
     EXPECT_EQ(DateOf("20230131"), DayNumber(2023, 1, 31));
     EXPECT_EQ(DateOf("81234"), 81234);
     EXPECT_EQ(TimeHhMm((16 * 60 + 30) * 6000), "16:30");
+}
+
+TEST(Values, PadCountsCharactersNotBytes) {
+    EXPECT_EQ(Pad("E1", 4), "E1  ");
+    EXPECT_EQ(Pad("Pe\xc3\xb1" "a", 4), "Pe\xc3\xb1" "a");          // "Peña": 4 characters, 5 bytes
+    EXPECT_EQ(Pad("Ani\xc3\xa1" "ndez", 4), "Ani\xc3\xa1");      // cut after the accented letter, never inside it
+    EXPECT_EQ(Pad("abcdef", 3), "abc");
 }
 
 TEST(Values, NumberOfTextTakesTheLeadingNumber) {

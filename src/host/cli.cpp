@@ -61,8 +61,8 @@ std::unique_ptr<Backend> OpenExisting(const std::string& target) {
     auto be = openBackend(target, true);
     for (const char* t : {"RUN", "RRU"})
         if (!be->hasTable(t))
-            throw UsageError("database '" + target + "' has no frtgn schema (table " + t +
-                             " is missing): run frtgn init --db " + target);
+            throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
+                             " is missing): run frtgn init --db " + shownTarget(target));
     return be;
 }
 
@@ -131,7 +131,7 @@ int RunCommandLine(int argc, char** argv) {
         if (*init) {
             auto be = openBackend(dbInit, false);
             be->createSchema();
-            std::cout << "initialised " << dbInit << "\n";
+            std::cout << "initialised " << shownTarget(dbInit) << "\n";
             return 0;
         }
         if (*demo) {

@@ -46,8 +46,8 @@ const char* kDestinations[] = {"Pantalla", "Impresora", "Disco", "Archivo", "Met
 void CheckSchema(Backend& be, const std::string& target) {
     for (const char* t : {"EMP", "HSL", "CPT", "CAD", "TNM", "CPR", "PRT", "NVN", "RRU", "RUN", "VSV", "VCP"})
         if (!be.hasTable(t))
-            throw UsageError("database '" + target + "' has no frtgn schema (table " + t +
-                             " is missing): run frtgn init --db " + target);
+            throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
+                             " is missing): run frtgn init --db " + shownTarget(target));
 }
 
 int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user) {

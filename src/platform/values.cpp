@@ -24,8 +24,17 @@ std::string Upper(std::string_view s) {
 std::string ClipUpper(std::string_view s) { return Upper(Clip(s)); }
 
 std::string Pad(std::string_view s, size_t width) {
-    std::string r(s.substr(0, std::min(s.size(), width)));
-    r.resize(width, ' ');
+    // Widths count characters, not bytes: a UTF-8 character is never cut.
+    size_t bytes = 0, chars = 0;
+    while (bytes < s.size() && chars < width) {
+        const unsigned char c = static_cast<unsigned char>(s[bytes]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        if (bytes + len > s.size()) len = s.size() - bytes;
+        bytes += len;
+        ++chars;
+    }
+    std::string r(s.substr(0, bytes));
+    r.append(width - chars, ' ');
     return r;
 }
 
@@ -148,9 +157,13 @@ int64_t YmdFromDate(int32_t dayNumber) {
 }
 
 std::string DateYmd(int32_t dayNumber) {
-    if (dayNumber <= 0) return "";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08lld", static_cast<long long>(YmdFromDate(dayNumber)));
+    // A day number that holds no date (0) is still written as a date, the
+    // first day of the calendar, so a statement built with it stays valid on
+    // every database and the day compares earlier than any real date.
+    int y, m, d;
+    YearMonthDay(dayNumber, y, m, d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
     return buf;
 }
 

@@ -14,7 +14,7 @@ namespace frtgn {
 std::string Clip(std::string_view s);                       // without trailing blanks
 std::string Upper(std::string_view s);                      // ASCII upper case
 std::string ClipUpper(std::string_view s);
-std::string Pad(std::string_view s, size_t width);          // padded with blanks or cut to width
+std::string Pad(std::string_view s, size_t width);          // padded with blanks or cut to width (characters)
 bool IsBlank(std::string_view s);                           // empty or only blanks
 bool EqualsNoCase(std::string_view a, std::string_view b);  // ignoring case and trailing blanks
 // The number of a text: its leading decimal number after leading blanks
@@ -37,7 +37,7 @@ void YearMonthDay(int32_t dayNumber, int& year, int& month, int& day);
 int LastDayOfMonth(int year, int month);
 int32_t DateFromYmd(int64_t yyyymmdd);                      // 0 stays 0
 int64_t YmdFromDate(int32_t dayNumber);                     // 0 stays 0
-std::string DateYmd(int32_t dayNumber);                     // "20230131"; "" for 0
+std::string DateYmd(int32_t dayNumber);                     // "20230131"; 0 is "18001228"
 std::string DateDots(int32_t dayNumber);                    // "d6."  dd.mm.yyyy; "" for 0
 std::string DateSlashes(int32_t dayNumber);                 // "d6"   dd/mm/yyyy; "" for 0
 std::string TimeHhMm(int64_t hundredths);                   // "t4."  hh:mm
