@@ -90,9 +90,10 @@ std::vector<ConceptDef> Concepts() {
         {"0170", "Cesantias", 1,
          {{"Frt:TpRtr", "DD"}, {"Frt:AfecACU", "S"}, {"Frt:AnoAcu", "2024"}, {"Frt:MesAcu", "12"},
           {"Frt:PerAcu", "01"}, {"Frt:CptAcu", "0900"}}},
-        {"0180", "Dominicales", 1,
-         {{"Frt:TpRtr", "VN"}, {"Frt:AgrPago", "DOMI"}, {"Frt:FPagoCpr", "S"}, {"Frt:Factor", "1750"}}},
-        {"0190", "Comisiones", 1, {{"Frt:TpRtr", "HE"}, {"Frt:AgrPago", "COMI"}, {"Frt:FPagoCpr", "S"}}},
+        {"0180", "Vacaciones en tiempo", 1,
+         {{"Frt:TpRtr", "VN"}, {"Frt:AgrPago", "VACA"}, {"Frt:FPagoCpr", "S"}}},
+        {"0190", "Comisiones", 1,
+         {{"Frt:TpRtr", "HE"}, {"Frt:AgrPago", "COMI"}, {"Frt:FPagoCpr", "S"}, {"Frt:Factor", "10800"}}},
     };
 }
 
@@ -191,7 +192,7 @@ DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
             if (!isRetired) ++raised;
         }
         if (i % 3 == 0) L.row("OGR", {{"AGRUPACION", T("PLANTA")}, {"DATO", T("OPERARIOS")},
-                                      {"OFICIO", T("OF" + std::to_string(i % 5))}, {"EMPLEADO", T(code)}});
+                                      {"OFICIO", T("OF" + std::to_string(10000 + i))}, {"EMPLEADO", T(code)}});
         // What January to March paid, at the old salary.
         const double hourly = oldSalary / 240;
         for (int m = 1; m <= 3; ++m) {
@@ -207,11 +208,18 @@ DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
             if (rng.chance(40)) { double h = 8.0 * (1 + rng.below(3)); pay("0180", h, h * hourly * 1.75); }
             if (rng.chance(25)) pay("0190", 0, 50000.0 * (1 + rng.below(10)));
         }
-        // A third of the staff took vacations in the range, paid at the old salary.
+        // A third of the staff took vacations in the range, paid at the old
+        // salary; for those with a raise the vacation spans its date, so part
+        // of it is owed at the new salary.
         if (rng.chance(33)) {
             ++onVacation;
-            int leave = DayNumber(2024, 1 + rng.below(3), 1 + rng.below(20));
-            int back = leave + 7 + rng.below(8);
+            const int month = 1 + rng.below(3), day = 1 + rng.below(20), length = rng.below(8);
+            int leave = DayNumber(2024, month, day);
+            int back = leave + 7 + length;
+            if (cy == 2024) {
+                leave = DayNumber(cy, cm, cd) - 3 - day % 8;
+                back = DayNumber(cy, cm, cd) + 4 + length;
+            }
             L.row("VAC", {{"EMPLEADO", T(code)}, {"ESTADO", T("1")}, {"ANO", T("2024")},
                           {"F_SAL_R", Cell::date(leave)}, {"F_REG_R", Cell::date(back)}});
             int y, m, d;
