@@ -2,6 +2,9 @@
 // employee loop, novelties and the text export file. Type "H" is used where
 // the concept must not depend on day counts: its total is the difference of
 // the daily salaries times the factor.
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,7 +15,16 @@ namespace {
 
 class Company : public RunFixture {
 public:
-    std::string dir = ::testing::TempDir();
+    std::string dir = MakeDir();
+    static std::string MakeDir() {
+        // a folder of its own: tests run in parallel and the file name is fixed
+        std::string tmpl = ::testing::TempDir() + "frtgn-pipeline-XXXXXX";
+        return std::string(mkdtemp(tmpl.data())) + "/";
+    }
+    ~Company() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
     Company() {
         Insert("TNM", {{"TIPO_NOM", "01"}, {"DESCRIPCION", "Mensual"}, {"HRS_DIA", 8.0}, {"DIAS_P", 30.0},
                        {"HORS_POR_MES", 240.0}});
