@@ -14,25 +14,38 @@ std::string_view Clipped(std::string_view s) {
     while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
     return s.substr(0, n);
 }
+// Keys are compared ignoring the case of ASCII letters (the program runs in
+// the "C" locale, where that is what toupper does).
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
 std::string_view PayrollLibrary::KeyOf(std::string_view key) {
     std::string_view k = Clipped(key);
-    key_.assign(k);
-    for (char& c : key_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    key_.resize(k.size());
+    for (size_t i = 0; i < k.size(); ++i) key_[i] = UpperAscii(k[i]);
     return key_;
+}
+
+const PayrollLibrary::Params* PayrollLibrary::ConceptParams(std::string_view conceptCode) {
+    const std::string_view code = Clipped(conceptCode);
+    if (lastParams_ && code == lastConcept_) return lastParams_;
+    auto c = vcp_.find(code);
+    lastConcept_.assign(code);
+    lastParams_ = c == vcp_.end() ? &none_ : &c->second;
+    return lastParams_;
 }
 
 void PayrollLibrary::LoadParameters() {
     vsv_.clear();
     vcp_.clear();
+    lastParams_ = nullptr;
     conceptsEvaluated_ = parameterReads_ = 0;
     auto& be = db_.backend();
     std::vector<Cell> row;
     {
         auto c = be.query("SELECT CLAVE, VALOR FROM VSV");
         while (c->next(row)) {
-            std::string key = ClipUpper(row[0].asText());
+            std::string key(KeyOf(row[0].asText()));
             if (!vsv_.count(key)) vsv_[key] = Clip(row[1].asText());
         }
     }
@@ -40,7 +53,7 @@ void PayrollLibrary::LoadParameters() {
         auto c = be.query("SELECT CONCEPTO, CLAVE, VALOR FROM VCP");
         while (c->next(row)) {
             auto& m = vcp_[Clip(row[0].asText())];
-            std::string key = ClipUpper(row[1].asText());
+            std::string key(KeyOf(row[1].asText()));
             if (!m.count(key)) m[key] = Clip(row[2].asText());
         }
     }
@@ -57,10 +70,9 @@ std::string PayrollLibrary::VARCPTGEN(std::string_view conceptCode, std::string_
     const std::string_view k = KeyOf(key);
     ++parameterReads_;
     if (k == "FRT:DEBUG") ++conceptsEvaluated_;
-    auto c = vcp_.find(Clipped(conceptCode));
-    if (c == vcp_.end()) return "";
-    auto it = c->second.find(k);
-    return it == c->second.end() ? "" : it->second;
+    const Params* params = ConceptParams(conceptCode);
+    auto it = params->find(k);
+    return it == params->end() ? "" : it->second;
 }
 
 std::string PayrollLibrary::FNSQLFMT(std::string_view text) {
@@ -90,14 +102,18 @@ double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view empl
     if (first > last) return 0;
     Cell params[] = {Cell::text(Clip(employee)), Cell::text(Clip(type)),  Cell::text(Clip(klass)),
                      Cell::date(first),          Cell::date(last),         Cell::text(Clip(grouping))};
-    // Membership is tested row by row against the grouping's key in CAD:
-    // the same rows in the same order as a list of the grouping's
-    // concepts, without building that list on every call.
+    // The employee's rows in the window, in the order of the LIQ index,
+    // each joined to its membership row in CAD (at most one: CAD's key is
+    // the grouping and the concept). CROSS JOIN keeps LIQ the outer loop,
+    // so the rows are summed in the same order as with a list of the
+    // grouping's concepts, without building that list on every call.
     const char* sql = flag == 1
-        ? "SELECT SUM(HORAS) FROM LIQ WHERE EMPLEADO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND F_PAGO >= ? "
-          "AND F_PAGO <= ? AND EXISTS (SELECT 1 FROM CAD WHERE CAD.AGRUPACION = ? AND CAD.CONCEPTO = LIQ.CONCEPTO)"
-        : "SELECT SUM(VALOR) FROM LIQ WHERE EMPLEADO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND F_PAGO >= ? "
-          "AND F_PAGO <= ? AND EXISTS (SELECT 1 FROM CAD WHERE CAD.AGRUPACION = ? AND CAD.CONCEPTO = LIQ.CONCEPTO)";
+        ? "SELECT SUM(LIQ.HORAS) FROM LIQ CROSS JOIN CAD WHERE LIQ.EMPLEADO = ? AND LIQ.TIPO_NOM = ? "
+          "AND LIQ.CLASE_NOM = ? AND LIQ.F_PAGO >= ? AND LIQ.F_PAGO <= ? AND CAD.AGRUPACION = ? "
+          "AND CAD.CONCEPTO = LIQ.CONCEPTO"
+        : "SELECT SUM(LIQ.VALOR) FROM LIQ CROSS JOIN CAD WHERE LIQ.EMPLEADO = ? AND LIQ.TIPO_NOM = ? "
+          "AND LIQ.CLASE_NOM = ? AND LIQ.F_PAGO >= ? AND LIQ.F_PAGO <= ? AND CAD.AGRUPACION = ? "
+          "AND CAD.CONCEPTO = LIQ.CONCEPTO";
     auto c = db_.backend().query(sql, params);
     std::vector<Cell> row;
     return c->next(row) && !row.empty() && !row[0].isNull() ? row[0].asReal() : 0.0;

@@ -18,6 +18,8 @@ namespace frtgn {
 class PayrollLibrary {
 public:
     explicit PayrollLibrary(DataLibrary& db) : db_(db) {}
+    PayrollLibrary(const PayrollLibrary&) = delete;  // it remembers where its own parameters are
+    PayrollLibrary& operator=(const PayrollLibrary&) = delete;
 
     // Reads VSV and VCP into memory; called when a run starts.
     void LoadParameters();
@@ -71,11 +73,17 @@ private:
     // `key` without trailing blanks and in upper case, in a buffer of the
     // library (no allocation once the buffer is grown).
     std::string_view KeyOf(std::string_view key);
+    // The parameters of a concept (none: an empty set); the concept read
+    // before is remembered, since a concept's parameters are read in a row.
+    const Params* ConceptParams(std::string_view conceptCode);
 
     DataLibrary& db_;
     Params vsv_;
     std::map<std::string, Params, std::less<>> vcp_;  // concept -> its parameters
     std::string key_;                                 // work buffer of KeyOf
+    const Params* lastParams_ = nullptr;              // of lastConcept_
+    std::string lastConcept_;
+    const Params none_;
     uint64_t conceptsEvaluated_ = 0, parameterReads_ = 0;
     // Column maps of the rows O_CNSHSL and O_TBTAG fill the buffers with.
     std::vector<std::string> hslColumns_, tagColumns_;

@@ -481,8 +481,8 @@ SqliteCursor::SqliteCursor(SqliteBackend& owner, Compiled* shared, std::unique_p
 
 SqliteCursor::~SqliteCursor() {
     if (!owned_) {
+        // the bindings are cleared when the statement is next handed out
         sqlite3_reset(c_->stmt.get());
-        sqlite3_clear_bindings(c_->stmt.get());
         c_->busy = false;
     }
 }
