@@ -230,8 +230,8 @@ TEST(BenchStats, RunReportsConceptsAndStatementsByKind) {
         if (auto eq = w.find('='); eq != std::string::npos) stats[w.substr(0, eq)] = std::stoll(w.substr(eq + 1));
 
     const long long processed = Number(dbPath,
-                                       "SELECT COUNT(*) FROM EMP WHERE ESTADO = '' AND F_ULT_SALAR BETWEEN 20240101 "
-                                       "AND 20240331");
+                                       "SELECT COUNT(*) FROM EMP WHERE ESTADO = '' AND CLASE_NOM = '01' AND F_ULT_SALAR "
+                                       "BETWEEN 20240101 AND 20240331");
     const long long concepts = Number(dbPath, "SELECT COUNT(*) FROM CAD WHERE AGRUPACION = 'RETA'");
     ASSERT_GT(processed, 100);
     EXPECT_EQ(stats["concepts"], processed * concepts);

@@ -233,7 +233,7 @@ TEST(CliDemo, FillsAnEmptyDatabaseAndRefusesOneWithEmployees) {
     ASSERT_EQ(r.status, 0) << r.all();
     Sql s(db);
     EXPECT_GT(s.Count("EMP"), 0);
-    EXPECT_EQ(s.Rows("SELECT PROCESO FROM PRT ORDER BY PROCESO"), (std::vector<std::string>{"RET1", "RET2", "RET3"}));
+    EXPECT_EQ(s.Rows("SELECT PROCESO FROM PRT ORDER BY PROCESO"), (std::vector<std::string>{"RET1", "RET2", "RET3", "RET4"}));
     const std::string before = ReadFile(db);
     r = Frtgn({"demo", "--db", db}, dir.path());
     EXPECT_EQ(r.status, 2) << r.all();

@@ -6,6 +6,7 @@
 // seeded generator, so a seed always gives the same company.
 #include "host/demo.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -74,7 +75,8 @@ struct ConceptDef {
 
 std::vector<ConceptDef> Concepts() {
     return {
-        {"0100", "Sueldo basico", 1, {{"Frt:TpRtr", "CW"}}},
+        {"0100", "Sueldo basico", 1,
+         {{"Frt:TpRtr", "CW"}, {"Frt:AgrupFlex", "FLEX"}, {"Frt:TipSlrFlex", "AD"}}},
         {"0110", "Horas extras diurnas", 1.25,
          {{"Frt:TpRtr", "PV"}, {"Frt:AgrPago", "HEXT"}, {"Frt:FPagoCpr", "FA"}}},
         {"0120", "Recargo nocturno", 0,
@@ -94,6 +96,14 @@ std::vector<ConceptDef> Concepts() {
          {{"Frt:TpRtr", "VN"}, {"Frt:AgrPago", "VACA"}, {"Frt:FPagoCpr", "S"}}},
         {"0190", "Comisiones", 1,
          {{"Frt:TpRtr", "HE"}, {"Frt:AgrPago", "COMI"}, {"Frt:FPagoCpr", "S"}, {"Frt:Factor", "10800"}}},
+        {"0200", "Sueldo con promedio de extras", 1,
+         {{"Frt:TpRtr", "DF"}, {"Frt:promedio", "S"}, {"Frt:Agrpromedio", "HEXT"}, {"Frt:AgrPago", "SUEL"},
+          {"Frt:FPagoCpr", "S"}}},
+        {"0210", "Bono de alimentacion", 1,
+         {{"Frt:TpRtr", "VU"}, {"Frt:AgrOBase", "BALI"}, {"Frt:FCorteAntes", "20240131"}, {"Frt:DiasAntes", "30"},
+          {"Frt:FCorteDespues", "20240331"}, {"Frt:DiasDespues", "30"}}},
+        {"0250", "Prima de antiguedad", 1,
+         {{"Frt:TpRtr", "TN"}, {"FRT:TablaAntg", "ANT1"}, {"FRT:VerEMR", "S"}, {"FRT:TipCldEMR", "C"}}},
     };
 }
 
@@ -145,10 +155,12 @@ DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
     L.row("CPT", {{"CONCEPTO", T("0900")}, {"DESCRIPCION", T("Acumulado cesantias")}, {"FCTBSC", R(0)}});
     L.row("CPT", {{"CONCEPTO", T("0999")}, {"DESCRIPCION", T("Retroactivo salarial")}, {"FCTBSC", R(0)}});
     // Payment groupings: which paid concepts make each paid value.
-    const std::array<std::pair<const char*, const char*>, 7> paid = {{{"HEXT", "0110"}, {"RNOC", "0120"},
-                                                                      {"VACA", "0130"}, {"AUXT", "0160"},
-                                                                      {"DOMI", "0180"}, {"COMI", "0190"},
-                                                                      {"SUEL", "0100"}}};
+    const std::array<std::pair<const char*, const char*>, 11> paid = {
+        {{"HEXT", "0110"}, {"RNOC", "0120"}, {"VACA", "0130"}, {"AUXT", "0160"}, {"DOMI", "0180"},
+         {"COMI", "0190"}, {"SUEL", "0100"}, {"BALI", "0215"}, {"FLEX", "0240"}, {"CATE", "0221"},
+         {"CATE", "0222"}}};
+    for (const char* c : {"0215", "0221", "0222", "0230", "0231", "0240"})
+        L.row("CPT", {{"CONCEPTO", T(c)}, {"DESCRIPCION", T(std::string("Concepto pagado ") + c)}, {"FCTBSC", R(1)}});
     for (const auto& [g, c] : paid) L.row("CAD", {{"AGRUPACION", T(g)}, {"CONCEPTO", T(c)}});
     // Seniority table: percentage by whole years of service.
     L.row("TAG", {{"TABLA", T("ANT1")}, {"DESDE", R(1)}, {"HASTA", R(5)}, {"PORCENTAJE", R(2)}});
@@ -157,7 +169,7 @@ DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
     L.row("VLD", {{"INCLUYE_DIA", T("S")}});
 
     const int nSur = static_cast<int>(std::size(kSurnames)), nNames = static_cast<int>(std::size(kNames));
-    int raised = 0, retired = 0, onVacation = 0;
+    int raised = 0, retired = 0, onVacation = 0, flexibles = 0, hourPaid = 0;
     for (int i = 1; i <= employees; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "E%05d", i);
@@ -184,13 +196,28 @@ DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
                       {"PROYECTO", T("P1")}, {"AREA", T("A" + std::to_string(i % 4))}, {"CIUDAD", T("Bogota")},
                       {"ZONA", T("Z" + std::to_string(i % 3))}});
         if (isRetired) ++retired;
+        // One employee in ten has a flexible salary: a part of it comes from
+        // the amounts of grouping FLEX, raised with the salary.
+        const bool flexible = i % 10 == 7;
+        const std::string type = flexible ? "F" : "";
+        const std::string linkOld = flexible ? "B" + std::string(code) + "A" : "";
+        const std::string linkNew = flexible ? "B" + std::string(code) + "B" : "";
         L.row("HSL", {{"EMPLEADO", T(code)}, {"F_AUMENTO", Dt(2023, 1, 1)}, {"SALARIO", R(oldSalary)},
-                      {"TPSALARIO", T("")}});
+                      {"TPSALARIO", T(type)}, {"CNSEMPB", T(linkOld)}});
+        if (flexible) {
+            L.row("EMPC", {{"CNSEMPB", T(linkOld)}, {"EMPLEADO", T(code)}, {"CONCEPTO", T("0240")}, {"VALOR", R(300000)}});
+            L.row("EMPC", {{"CNSEMPB", T(linkNew)}, {"EMPLEADO", T(code)}, {"CONCEPTO", T("0240")}, {"VALOR", R(330000)}});
+            ++flexibles;
+        }
         if (cy == 2024) {
             L.row("HSL", {{"EMPLEADO", T(code)}, {"F_AUMENTO", Dt(cy, cm, cd)}, {"SALARIO", R(newSalary)},
-                          {"TPSALARIO", T("")}});
+                          {"TPSALARIO", T(type)}, {"CNSEMPB", T(linkNew)}});
             if (!isRetired) ++raised;
         }
+        // A quarter of the staff worked here before: the earlier employment
+        // counts for the seniority premium.
+        if (i % 4 == 1)
+            L.row("EMR", {{"EMPLEADO", T(code)}, {"F_ANTIGUEDAD", Dt(2003, 3, 1)}, {"F_RETIRO", Dt(2006, 8, 31)}});
         if (i % 3 == 0) L.row("OGR", {{"AGRUPACION", T("PLANTA")}, {"DATO", T("OPERARIOS")},
                                       {"OFICIO", T("OF" + std::to_string(10000 + i))}, {"EMPLEADO", T(code)}});
         // What January to March paid, at the old salary.
@@ -202,6 +229,7 @@ DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
                               {"HORAS", R(hours)}, {"VALOR", R(std::round(value))}});
             };
             pay("0100", 240, oldSalary);
+            if (m != 2) pay("0215", 0, m == 1 ? 300000 : 330000);
             if (rng.chance(60)) { double h = 2 + rng.below(20); pay("0110", h, h * hourly * 1.25); }
             if (rng.chance(30)) { double h = 4 + rng.below(30); pay("0120", h, h * hourly * 0.35); }
             if (rng.chance(50)) pay("0160", 0, 162000);
@@ -229,14 +257,108 @@ DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
                           {"VALOR", R(std::round((back - leave) * oldSalary / 30))}});
         }
     }
+    // Teachers paid by the hour, payroll class 02: half paid monthly by
+    // subjects (salary type "M": a monthly value per subject, valued over the
+    // programmed hours, plus extra hours authorised as liquidation
+    // novelties), half paid per attended hour (type "D": attendance days
+    // valued at the subjects' hourly values). Their raise of 1 February 2024
+    // came with new subject values under a new link.
+    for (int m = 1; m <= 12; ++m) {
+        char mes[3];
+        std::snprintf(mes, sizeof mes, "%02d", m);
+        L.row("CPR", {{"TIPO_NOM", T("01")}, {"CLASE_NOM", T("02")}, {"ANO", T("2024")}, {"MES", T(mes)},
+                      {"PERIODO", T("01")}, {"F_INICIAL", Dt(2024, m, 1)}, {"F_FINAL", Dt(2024, m, LastDayOfMonth(2024, m))},
+                      {"TIPO_PERIODO", T("M")}});
+    }
+    L.row("NOM", {{"NOMINA", T("0102")}, {"DESCRIPCION", T("Nomina de catedra")}});
+    L.row("PRT", {{"PROCESO", T("RET4")}, {"DESCRIPCION", T("Retroactivo de horas catedra")},
+                  {"AGRUP_CPT", T("RETH")}, {"NOMINA", T("0102")}, {"ANO_INI", T("2024")}, {"MES_INI", T("01")},
+                  {"PER_INI", T("01")}, {"ANO_FIN", T("2024")}, {"MES_FIN", T("03")}, {"PER_FIN", T("01")},
+                  {"ORIGEN", T("RH")}});
+    L.row("CPT", {{"CONCEPTO", T("0220")}, {"DESCRIPCION", T("Horas catedra")}, {"FCTBSC", R(1)}});
+    L.row("CAD", {{"AGRUPACION", T("RETH")}, {"CONCEPTO", T("0220")}});
+    L.row("CAD", {{"AGRUPACION", T("RETH")}, {"CONCEPTO", T("0250")}});
+    for (auto [k, v] : {std::pair{"Frt:TpRtr", "PTUD"}, {"Frt:AgrPago", "CATE"}, {"Frt:FPagoCpr", "S"}})
+        L.row("VCP", {{"CONCEPTO", T("0220")}, {"CLAVE", T(k)}, {"VALOR", T(v)}});
+    L.row("VSV", {{"CLAVE", T("Tovu:GenPTUD_D")}, {"DESCRIPCION", T("Generar horas del PTUD para Salario Tipo Dias")},
+                  {"TIPO", T("Numerica")}, {"VALOR", T("S")}});
+    // The ordinary schedule: its hours are paid by the salary itself.
+    L.row("HCP", {{"HORARIO", T("H1")}, {"CLASE_DIA", T("N")}, {"CONCEPTO", T("0230")}, {"HORAS", R(8)},
+                  {"GRUPOCPTOS", T("Ordinario")}});
+    const int teachers = std::max(6, employees / 20);
+    for (int t = 1; t <= teachers; ++t) {
+        char code[16];
+        std::snprintf(code, sizeof code, "H%05d", t);
+        const bool bySubject = t % 2 == 1;
+        const std::string kind = bySubject ? "M" : "D";
+        const std::string linkOld = "L" + std::string(code) + "A", linkNew = "L" + std::string(code) + "B";
+        // monthly values per subject (type M) or hourly values (type D)
+        const double oldValue = bySubject ? 600000 + 100000.0 * rng.below(8) : 10000 + 1000.0 * rng.below(8);
+        const double newValue = std::round(oldValue * 1.1);
+        const double monthly = bySubject ? 2 * oldValue : oldValue * 240;
+        L.row("EMP", {{"EMPLEADO", T(code)}, {"TIPO_NOM", T("01")}, {"CLASE_NOM", T("02")}, {"ESTADO", T("")},
+                      {"APELLIDO", T(std::string(kSurnames[rng.below(nSur)]) + " Docente " + std::to_string(t))},
+                      {"NOMBRE", T(kNames[rng.below(nNames)])}, {"F_ULT_SALAR", Dt(2024, 2, 1)},
+                      {"F_ANTIGUEDAD", Dt(2010 + rng.below(10), 2, 1)}, {"CENTRO_COSTO", T("DOC")},
+                      {"SUCURSAL", T("CENTRO")}, {"DEPARTAMENTO", T("ACAD")}, {"CARGO", T("DOCENTE")},
+                      {"PROYECTO", T("P1")}, {"AREA", T("A1")}, {"CIUDAD", T("Bogota")}, {"ZONA", T("Z1")}});
+        L.row("HSL", {{"EMPLEADO", T(code)}, {"F_AUMENTO", Dt(2023, 1, 1)}, {"SALARIO", R(monthly)},
+                      {"TPSALARIO", T(kind)}, {"CNSEMD", T(linkOld)}});
+        L.row("HSL", {{"EMPLEADO", T(code)}, {"F_AUMENTO", Dt(2024, 2, 1)}, {"SALARIO", R(std::round(monthly * 1.1))},
+                      {"TPSALARIO", T(kind)}, {"CNSEMD", T(linkNew)}});
+        for (const char* subject : {"0221", "0222"}) {
+            if (!bySubject && std::string(subject) == "0222") continue;
+            L.row("EMPM", {{"CNSEMPH", T(linkOld)}, {"EMPLEADO", T(code)}, {"ASIGNATRURA", T(subject)},
+                           {"VALOR", R(oldValue)}, {"MARCA", T("1")}});
+            L.row("EMPM", {{"CNSEMPH", T(linkNew)}, {"EMPLEADO", T(code)}, {"ASIGNATRURA", T(subject)},
+                           {"VALOR", R(newValue)}, {"MARCA", T("1")}});
+        }
+        int attended = 0;
+        for (int day = DayNumber(2024, 1, 1); day <= DayNumber(2024, 3, 31); ++day) {
+            const int weekday = (day - DayNumber(2024, 1, 1)) % 7;  // 1 January 2024 was a Monday
+            if (weekday >= 5 || bySubject) continue;
+            const bool longDay = rng.chance(20);
+            L.row("PTUD", {{"EMPLEADO", T(code)}, {"ESTADO", T("1")}, {"HORA_ENTRADA", Hm(8, 0)},
+                           {"FCH_PRG", Cell::date(day)}, {"F_INICIO", Cell::date(day)}, {"H_INICIO", Hm(8, 0)},
+                           {"F_FIN", Cell::date(day)}, {"H_FIN", Hm(longDay ? 16 : 14, longDay ? 30 : 0)},
+                           {"MANUAL", T("")}});
+            attended += longDay ? 850 : 600;  // hundredths of an hour
+        }
+        // What January to March paid, at the old values.
+        for (int m = 1; m <= 3; ++m) {
+            auto pay = [&](const char* cpt, double hours, double value) {
+                L.row("LIQ", {{"EMPLEADO", T(code)}, {"TIPO_NOM", T("01")}, {"CLASE_NOM", T("02")},
+                              {"CONCEPTO", T(cpt)}, {"F_PAGO", Dt(2024, m, LastDayOfMonth(2024, m))},
+                              {"HORAS", R(hours)}, {"VALOR", R(std::round(value))}});
+            };
+            if (bySubject) {
+                pay("0221", 120, oldValue);
+                pay("0222", 120, oldValue);
+            } else {
+                const double hours = attended / 300.0;  // a third of the quarter's hours each month
+                pay("0221", hours, hours * oldValue);
+            }
+        }
+        if (bySubject) {
+            // extra hours of March, authorised for the April payroll; the
+            // ordinary-schedule hours beside them are paid by the salary
+            for (auto [cpt, hours] : {std::pair{"0231", 4.0}, {"0230", 8.0}})
+                L.row("PTLQ", {{"ANO", T("2024")}, {"MES", T("04")}, {"PERIODO", T("01")}, {"EMPLEADO", T(code)},
+                               {"F_NOVEDAD", Dt(2024, 3, 10)}, {"CONCEPTO", T(cpt)}, {"HORAS_AUT", R(hours)},
+                               {"HORARIO", T("H1")}, {"CLASE_DIA", T("N")}, {"MARCA", T("")}});
+        }
+        ++hourPaid;
+    }
     be.commit();
     DemoSummary s;
     s.employees = employees;
     s.text = std::string(sample ? "sample company" : "synthetic company") + ": " + std::to_string(employees) +
              " employees (" + std::to_string(raised) + " active with a raise in January to March 2024, " +
-             std::to_string(retired) + " retired, " + std::to_string(onVacation) +
-             " with vacations), 10 concepts in grouping RETA, processes RET1, RET2 and RET3, paying period 2024-04 "
-             "period 01 of payroll 01/01; " + std::to_string(L.rows()) + " rows.\n"
+             std::to_string(retired) + " retired, " + std::to_string(onVacation) + " with vacations, " +
+             std::to_string(flexibles) + " with a flexible salary), 13 concepts in grouping RETA, processes RET1, "
+             "RET2 and RET3 of payroll 01/01; " + std::to_string(hourPaid) +
+             " teachers paid by subject or by attended hour in payroll 01/02, process RET4; paying period 2024-04 "
+             "period 01; " + std::to_string(L.rows()) + " rows.\n"
              "run it: frtgn run --db DB --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 --month 04 "
              "--period 01 --headless";
     return s;
