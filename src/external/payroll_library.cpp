@@ -39,6 +39,7 @@ void PayrollLibrary::LoadParameters() {
     vsv_.clear();
     vcp_.clear();
     lastParams_ = nullptr;
+    sumMemo_.valid = false;
     conceptsEvaluated_ = parameterReads_ = 0;
     auto& be = db_.backend();
     std::vector<Cell> row;
@@ -97,26 +98,53 @@ int PayrollLibrary::O_CNSHSL() {
     return 0;
 }
 
+uint64_t PayrollLibrary::StatementsIssued() const {
+    uint64_t n = 0;
+    for (const auto& [kind, count] : db_.backend().statementCounts())
+        if (kind != "compiled") n += count;
+    return n;
+}
+
 double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view employee, std::string_view type,
                                 std::string_view klass, int32_t first, int32_t last, int flag) {
     if (first > last) return 0;
-    Cell params[] = {Cell::text(Clip(employee)), Cell::text(Clip(type)),  Cell::text(Clip(klass)),
-                     Cell::date(first),          Cell::date(last),         Cell::text(Clip(grouping))};
+    // The hours and the value of one grouping over one window are asked for
+    // one after the other (the payments already made): one statement gives
+    // both sums, and the second call takes its sum from it, provided that
+    // nothing else went to the database in between.
+    const std::string_view g = Clipped(grouping), e = Clipped(employee), t = Clipped(type), k = Clipped(klass);
+    SumMemo& m = sumMemo_;
+    if (m.valid && m.stamp == StatementsIssued() && m.first == first && m.last == last && m.grouping == g &&
+        m.employee == e && m.type == t && m.klass == k) {
+        m.valid = false;
+        return flag == 1 ? m.hours : m.value;
+    }
+    Cell params[] = {Cell::text(std::string(e)), Cell::text(std::string(t)), Cell::text(std::string(k)),
+                     Cell::date(first),          Cell::date(last),         Cell::text(std::string(g))};
     // The employee's rows in the window, in the order of the LIQ index,
     // each joined to its membership row in CAD (at most one: CAD's key is
     // the grouping and the concept). CROSS JOIN keeps LIQ the outer loop,
     // so the rows are summed in the same order as with a list of the
     // grouping's concepts, without building that list on every call.
-    const char* sql = flag == 1
-        ? "SELECT SUM(LIQ.HORAS) FROM LIQ CROSS JOIN CAD WHERE LIQ.EMPLEADO = ? AND LIQ.TIPO_NOM = ? "
-          "AND LIQ.CLASE_NOM = ? AND LIQ.F_PAGO >= ? AND LIQ.F_PAGO <= ? AND CAD.AGRUPACION = ? "
-          "AND CAD.CONCEPTO = LIQ.CONCEPTO"
-        : "SELECT SUM(LIQ.VALOR) FROM LIQ CROSS JOIN CAD WHERE LIQ.EMPLEADO = ? AND LIQ.TIPO_NOM = ? "
-          "AND LIQ.CLASE_NOM = ? AND LIQ.F_PAGO >= ? AND LIQ.F_PAGO <= ? AND CAD.AGRUPACION = ? "
-          "AND CAD.CONCEPTO = LIQ.CONCEPTO";
-    auto c = db_.backend().query(sql, params);
+    auto c = db_.backend().query(
+        "SELECT SUM(LIQ.HORAS), SUM(LIQ.VALOR) FROM LIQ CROSS JOIN CAD WHERE LIQ.EMPLEADO = ? "
+        "AND LIQ.TIPO_NOM = ? AND LIQ.CLASE_NOM = ? AND LIQ.F_PAGO >= ? AND LIQ.F_PAGO <= ? "
+        "AND CAD.AGRUPACION = ? AND CAD.CONCEPTO = LIQ.CONCEPTO",
+        params);
     std::vector<Cell> row;
-    return c->next(row) && !row.empty() && !row[0].isNull() ? row[0].asReal() : 0.0;
+    const bool got = c->next(row) && row.size() == 2;
+    c.reset();
+    m.hours = got && !row[0].isNull() ? row[0].asReal() : 0.0;
+    m.value = got && !row[1].isNull() ? row[1].asReal() : 0.0;
+    m.grouping.assign(g);
+    m.employee.assign(e);
+    m.type.assign(t);
+    m.klass.assign(k);
+    m.first = first;
+    m.last = last;
+    m.stamp = StatementsIssued();
+    m.valid = true;
+    return flag == 1 ? m.hours : m.value;
 }
 
 double PayrollLibrary::O_SALEMPM(std::string_view employee, std::string_view link, std::string_view type,

@@ -85,6 +85,15 @@ private:
     std::string lastConcept_;
     const Params none_;
     uint64_t conceptsEvaluated_ = 0, parameterReads_ = 0;
+    // Both sums of the last O_SALPRO, and the statement count after it.
+    struct SumMemo {
+        bool valid = false;
+        std::string grouping, employee, type, klass;
+        int32_t first = 0, last = 0;
+        double hours = 0, value = 0;
+        uint64_t stamp = 0;
+    } sumMemo_;
+    uint64_t StatementsIssued() const;
     // Column maps of the rows O_CNSHSL and O_TBTAG fill the buffers with.
     std::vector<std::string> hslColumns_, tagColumns_;
     std::vector<int> hslMap_, tagMap_;
