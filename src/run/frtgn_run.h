@@ -290,6 +290,9 @@ public:
     void manejofebrero();
     void BuscarVAC();
     void BuscarHVA();
+    // One row of either vacation table; the window narrowed to the span.
+    void VacacionDelPeriodo(int32_t leave, int32_t back, std::string_view table);
+    void VentanaDeVacacion();
     void BuscarPago();
     void promedio();
     void BuscarOBase();
