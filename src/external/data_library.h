@@ -25,6 +25,8 @@ class DataLibrary;
 inline constexpr int kNoError = 0;
 inline constexpr int kRecordNotFound = 35;
 inline constexpr int kStatementRefused = 90;
+// The size of a statement buffer.
+inline constexpr size_t kStatementSize = 10039;
 
 // Operations shared by every table, whatever its record.
 class TableBase {

@@ -59,6 +59,8 @@ void MapColumns(const std::vector<std::string>& cols, std::vector<std::string>& 
 template <class R>
 bool Table<R>::SetStatement(std::string_view sql) {
     cursor_.reset();
+    // a statement longer than the statement buffer is cut to its size
+    if (sql.size() > kStatementSize) sql = sql.substr(0, kStatementSize);
     try {
         cursor_ = lib_.backend().query(sql);
     } catch (const DatabaseError& e) {
