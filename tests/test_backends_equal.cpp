@@ -62,6 +62,7 @@ struct Step {
     // engine (ties in its ORDER BY): the same rows, in an order each engine
     // chooses.
     bool ordered = true;
+    const char* payrollClass = "01";
 };
 
 class BackendsEqual : public ::testing::Test {
@@ -82,7 +83,7 @@ protected:
     void RunOnBoth(const Step& s) {
         SCOPED_TRACE(s.name);
         if (s.before) Load(s.before);
-        RunRequest r = HeadlessRequest(s.process, dir_.string());
+        RunRequest r = HeadlessRequest(s.process, dir_.string(), "01", s.payrollClass);
         r.debug = s.debug;
         r.dryRun = s.dryRun;
         r.append = s.append;
@@ -126,10 +127,9 @@ TEST_F(BackendsEqual, SampleCompany) {
         {.name = "RET1 traced", .process = "RET1", .debug = true},
         {.name = "RET2, one retro concept", .process = "RET2"},
         {.name = "RET1 again, appended: every add a duplicate", .process = "RET1", .append = true},
-        // The sample company's occupation rows share their OFICIO values, and
-        // the grouping's statement orders by OFICIO only. Last, since the
-        // numbering of its novelties differs.
-        {.name = "RET3 by occupation grouping", .process = "RET3", .debug = true, .ordered = false},
+        {.name = "RET3 by occupation grouping", .process = "RET3", .debug = true},
+        {.name = "RET4, teachers paid by subject or by hour", .process = "RET4", .debug = true,
+         .payrollClass = "02"},
     };
     for (const Step& s : steps) RunOnBoth(s);
 }
@@ -160,7 +160,7 @@ void LoadSmallCompany(Backend& be) {
                "SELECT 'PLANTA', 'UNICOS', 'U' || EMPLEADO, EMPLEADO FROM EMP");
     be.execute("INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
                "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
-               "SELECT 'RET4', 'Por oficio', 'PLANTA', 'UNICOS', AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, MES_INI, "
+               "SELECT 'RET5', 'Por oficio', 'PLANTA', 'UNICOS', AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, MES_INI, "
                "PER_INI, ANO_FIN, MES_FIN, PER_FIN, 'R4' FROM PRT WHERE PROCESO = 'RET1'");
     be.commit();
 }
@@ -169,7 +169,7 @@ TEST_F(BackendsEqual, SmallCompanyWithDataEnginesMayTreatApart) {
     Load(LoadSmallCompany);
     const Step steps[] = {
         {.name = "RET1 traced", .process = "RET1", .debug = true},
-        {.name = "RET4 by a grouping of distinct occupations", .process = "RET4", .debug = true},
+        {.name = "RET5 by a grouping of distinct occupations", .process = "RET5", .debug = true},
         {.name = "RET2 dry run", .process = "RET2", .debug = true, .dryRun = true},
         {.name = "RET1 replaced for two employees", .process = "RET1", .debug = true, .replace = true,
          .employees = {"O'B-1", "E00002"}},
@@ -177,7 +177,7 @@ TEST_F(BackendsEqual, SmallCompanyWithDataEnginesMayTreatApart) {
         // A refused statement stops the run: its novelties go, its trace
         // stays (the engines' own texts of the refusal differ, and reach
         // stderr only).
-        {.name = "RET4 stopped by a missing table", .process = "RET4", .debug = true, .replace = true,
+        {.name = "RET5 stopped by a missing table", .process = "RET5", .debug = true, .replace = true,
          .exitCode = 1, .before = [](Backend& be) { be.execute("DROP TABLE OGR"); }},
     };
     for (const Step& s : steps) RunOnBoth(s);
