@@ -13,6 +13,8 @@
 #
 # Settings (environment):
 #   BENCH_SEED     seed of the synthetic companies (default 1)
+#   BENCH_RUNS     runs per size, each on a fresh copy of the company; the
+#                  fastest is reported (default 2)
 #   BENCH_BUILD    build folder (default <repo>/build-bench); configured
 #                  Release when it has no CMakeCache.txt yet
 #   BENCH_DIR      folder for the databases and outputs (default: a new
@@ -26,6 +28,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 seed="${BENCH_SEED:-1}"
+runs="${BENCH_RUNS:-2}"
 build="${BENCH_BUILD:-$root/build-bench}"
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
@@ -35,6 +38,7 @@ die() { echo "run_bench: $*" >&2; exit 2; }
 for n in "${sizes[@]}"; do
     [[ "$n" =~ ^[1-9][0-9]*$ ]] || die "a size is a number of employees, got '$n'"
 done
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "BENCH_RUNS is a number of runs, got '$runs'"
 
 if [ -n "${FRTGN:-}" ]; then
     frtgn="$FRTGN"
@@ -66,34 +70,60 @@ seconds() { awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf 
 # One count of the "frtgn stats:" line.
 count_of() { sed -n 's/^frtgn stats: .*\b'"$1"'=\([0-9]*\).*/\1/p' "$2" | head -n 1; }
 
-echo "frtgn benchmark: $(uname -m), $(nproc) cores, seed $seed, $(sqlite3 --version 2>/dev/null | cut -d' ' -f1 | sed 's/^/SQLite /')"
+echo "frtgn benchmark: $(uname -m), $(nproc) cores, seed $seed, best of $runs runs$(sqlite3 --version 2>/dev/null | cut -d' ' -f1 | sed 's/^/, SQLite /')"
 echo "binary: $frtgn"
 printf '%10s %10s %10s %9s %9s %9s %9s %9s\n' employees concepts novelties "wall s" "user s" "RSS MB" "stmt/emp" "demo s"
 
+# One headless run of `process` on a fresh copy of the company; its
+# /usr/bin/time -v report, stdout and stderr go to $work/$2.{time,out,err}.
+run_once() {
+    local n=$1 tag=$2 process=$3 klass=$4
+    cp "$work/company-$n.db" "$work/run.db"
+    rm -f "$work/run.db-wal" "$work/run.db-shm"
+    FRTGN_STATS=1 /usr/bin/time -v -o "$work/$tag.time" "$frtgn" run --db "$work/run.db" --process "$process" \
+        --payroll-type 01 --payroll-class "$klass" --year 2024 --month 04 --period 01 --headless --quiet \
+        --user bench --app-path "$work" >"$work/$tag.out" 2>"$work/$tag.err" ||
+        { cat "$work/$tag.err" >&2; die "frtgn run of $process failed for $n employees"; }
+}
+wall_of() { seconds "$(field 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/$1.time")"; }
+
 declare -A wall user rss
 for n in "${sizes[@]}"; do
-    db="$work/company-$n-$seed.db"
+    db="$work/company-$n.db"
     rm -f "$db" "$db-wal" "$db-shm"
     /usr/bin/time -v -o "$work/demo-$n.time" "$frtgn" demo --db "$db" --employees "$n" --seed "$seed" \
         >"$work/demo-$n.out" 2>"$work/demo-$n.err" || { cat "$work/demo-$n.err" >&2; die "frtgn demo failed for $n"; }
-    demo_s="$(seconds "$(field 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/demo-$n.time")")"
+    demo_s="$(wall_of "demo-$n")"
 
-    FRTGN_STATS=1 /usr/bin/time -v -o "$work/run-$n.time" "$frtgn" run --db "$db" --process RET1 \
-        --payroll-type 01 --payroll-class 01 --year 2024 --month 04 --period 01 --headless --quiet \
-        --user bench --app-path "$work" >"$work/run-$n.out" 2>"$work/run-$n.err" ||
-        { cat "$work/run-$n.err" >&2; die "frtgn run failed for $n"; }
+    # The best of $runs runs: the machine's other work only ever adds time.
+    best=""
+    for r in $(seq 1 "$runs"); do
+        run_once "$n" "run-$n-$r" RET1 01
+        if [ -z "$best" ] || awk -v a="$(wall_of "run-$n-$r")" -v b="$(wall_of "$best")" 'BEGIN { exit !(a < b) }'; then
+            best="run-$n-$r"
+        fi
+    done
 
-    novelties="$(sed -n 's/^completed: \([0-9]*\) novelties.*/\1/p' "$work/run-$n.out")"
-    concepts="$(count_of concepts "$work/run-$n.err")"
-    statements="$(count_of statements "$work/run-$n.err")"
-    wall[$n]="$(seconds "$(field 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/run-$n.time")")"
-    user[$n]="$(field 'User time (seconds)' "$work/run-$n.time")"
-    rss[$n]="$(awk '{ printf "%.1f", $1 / 1024 }' <<<"$(field 'Maximum resident set size (kbytes)' "$work/run-$n.time")")"
+    novelties="$(sed -n 's/^completed: \([0-9]*\) novelties.*/\1/p' "$work/$best.out")"
+    concepts="$(count_of concepts "$work/$best.err")"
+    statements="$(count_of statements "$work/$best.err")"
+    wall[$n]="$(wall_of "$best")"
+    user[$n]="$(field 'User time (seconds)' "$work/$best.time")"
+    rss[$n]="$(awk '{ printf "%.1f", $1 / 1024 }' <<<"$(field 'Maximum resident set size (kbytes)' "$work/$best.time")")"
     per="$(awk -v s="$statements" -v n="$n" 'BEGIN { printf "%.1f", s / n }')"
     printf '%10s %10s %10s %9s %9s %9s %9s %9s\n' "$n" "$concepts" "$novelties" "${wall[$n]}" "${user[$n]}" \
         "${rss[$n]}" "$per" "$demo_s"
-    echo "  statements: $(sed -n 's/^frtgn stats: concepts=[0-9]* //p' "$work/run-$n.err")" >&2
+    echo "  statements by kind: $(sed -n 's/^frtgn stats: concepts=[0-9]* //p' "$work/$best.err")" >&2
+
+    # The teachers of the same company (paid by subject or by attended
+    # hour, process RET4): the hours-based path, for the record.
+    run_once "$n" "hours-$n" RET4 02
+    teachers="$(count_of concepts "$work/hours-$n.err")"
+    echo "  hour-paid teachers (RET4): $(sed -n 's/^completed: \([0-9]*\) novelties.*/\1/p' "$work/hours-$n.out")" \
+         "novelties in $(wall_of "hours-$n") s, $(awk -v s="$(count_of statements "$work/hours-$n.err")" \
+         -v t="$teachers" 'BEGIN { printf "%.1f", (t > 0 ? s / t : 0) }') statements per concept evaluated" >&2
 done
+rm -f "$work/run.db" "$work/run.db-wal" "$work/run.db-shm"
 
 # The largest size against the one ten times smaller, when both were run.
 largest="${sizes[-1]}"
