@@ -32,7 +32,7 @@ void FrtgnRun::HorasAsistencia() {
                 " PTUD.ESTADO   = " + Fmt("1") + " AND " + " PTUD.HORA_ENTRADA IS NOT NULL AND " +
                 " PTUD.FCH_PRG  IS NOT NULL AND " + " PTUD.FCH_PRG BETWEEN " + FmtDate(loc.FINICIAL) + " AND " +
                 FmtDate(loc.FFINAL) + " ORDER BY PTUD.FCH_PRG";
-    Trace(RunDebug(), statement);
+    if (RunDebug()) Write(statement);
     if (!db.PTUD.SetStatement(Clip(statement))) StopA(" PTUD ", Clip(statement));
     prog.rows = 0;
     // The statement's row count is not known before its rows are read;
@@ -55,7 +55,7 @@ void FrtgnRun::HorasAsistencia() {
             w.MINUTOS = RoundDecimal((hours - w.HORASENT) * 0.6, 10);
             hours = RoundDecimal(w.HORASENT + w.MINUTOS, 10);
         }
-        Trace(RunDebug(), " Para el " + DateDots(ptud.FCH_PRG) + " DEL " + TimeHhMm(ptud.H_FIN) + " AL " +
+        if (RunDebug()) Write(" Para el " + DateDots(ptud.FCH_PRG) + " DEL " + TimeHhMm(ptud.H_FIN) + " AL " +
                               TimeHhMm(ptud.H_INICIO) + " HORAS DEL DIA " + TraceNumber(hours) + " PTUD:MANUAL " +
                               ptud.MANUAL);
         w.HORASNVN = hours;
@@ -74,7 +74,7 @@ void FrtgnRun::HorasNovedad() {
     statement = "SELECT * FROM PTLQ  WHERE  PTLQ.ANO = " + Fmt(db.GLO.ANO) + " AND " + " PTLQ.MES = " +
                 Fmt(db.GLO.MES) + " AND " + " PTLQ.PERIODO = " + Fmt(db.GLO.PRD) + " AND " +
                 " PTLQ.EMPLEADO = " + Fmt(emp.EMPLEADO) + " ORDER BY PTLQ.F_NOVEDAD";
-    Trace(RunDebug(), statement);
+    if (RunDebug()) Write(statement);
     if (!db.PTLQ.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
     prog.rows = 0;
     prog.rowTotal = 0;
@@ -84,7 +84,7 @@ void FrtgnRun::HorasNovedad() {
         w.FECHA = ptlq.F_NOVEDAD;
         // a novelty of the 31st beyond the period's end is paid on its last day
         if (IsDay31(ptlq.F_NOVEDAD) && ptlq.F_NOVEDAD > periodEnd) w.FECHA = periodEnd;
-        Trace(RunDebug(), " fECHA# " + DateDots(w.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
+        if (RunDebug()) Write(" fECHA# " + DateDots(w.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
                               " LOC:FFINAL " + DateDots(loc.FFINAL));
         if (w.FECHA < loc.FINICIAL || w.FECHA > loc.FFINAL) continue;
         w.HORASNVN = ptlq.HORAS_AUT;
@@ -103,7 +103,7 @@ void FrtgnRun::HorasNovedad() {
         if (ordinary) continue;
         w.w_Valor = w.HORASNVN * w.SALARIOH;
         loc.OPERACION = "4";
-        Trace(RunDebug(), " CPT:CONCEPTO " + ptlq.CONCEPTO + " HORASNVN$ " + TraceNumber(w.HORASNVN) +
+        if (RunDebug()) Write(" CPT:CONCEPTO " + ptlq.CONCEPTO + " HORASNVN$ " + TraceNumber(w.HORASNVN) +
                               " SALARIOH$ " + TraceNumber(w.SALARIOH) + " w_Valor " + TraceNumber(w.w_Valor));
         AcumularValor();
     }

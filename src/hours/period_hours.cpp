@@ -21,7 +21,7 @@ void FrtgnRun::RecorrerPeriodos() {
     const HslRecord& hsl = db.HSL.rec;
     const double hrsDia = db.TNM.rec.HRS_DIA;
     w.LON = static_cast<int32_t>(QEMPM.size());
-    Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " LON#  " + std::to_string(w.LON) +
+    if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " LON#  " + std::to_string(w.LON) +
                           " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) + " LOC:FFINAL " + DateDots(loc.FFINAL));
 
     if (w.LON == 1 && emp.F_ULT_SALAR > loc.FFINAL) {
@@ -38,7 +38,7 @@ void FrtgnRun::RecorrerPeriodos() {
         }
         loc.CNSEMPH = Pad(hsl.CNSEMD, 40);
         loc.HORARPRD = TruncHours(static_cast<double>(loc.FECHASIG - e.FECHA) * hrsDia);
-        Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " LOC:HORARPRD  " + std::to_string(loc.HORARPRD) +
+        if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " LOC:HORARPRD  " + std::to_string(loc.HORARPRD) +
                               " LOC:FECHASIG " + DateDots(loc.FECHASIG) + " QEMPM:FECHA " + DateDots(e.FECHA) +
                               " LOC:CNSEMPH " + loc.CNSEMPH);
         HorasPorTipo();
@@ -48,7 +48,7 @@ void FrtgnRun::RecorrerPeriodos() {
     // First pass: the end of every period.
     for (w.IX = 1; w.IX <= static_cast<int32_t>(QEMPM.size()); ++w.IX) {
         QempmEntry& e = QEMPM[static_cast<size_t>(w.IX - 1)];
-        Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " IX# " + std::to_string(w.IX) + " LON#  " +
+        if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " IX# " + std::to_string(w.IX) + " LON#  " +
                               std::to_string(w.LON) + " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR));
         const bool lastButOne = w.IX + 1 == w.LON;
         if (lastButOne) {
@@ -60,11 +60,11 @@ void FrtgnRun::RecorrerPeriodos() {
             loc.FECHASIG = next < QEMPM.size() ? QEMPM[next].FECHA : emp.F_ULT_SALAR;
         }
         if (!lastButOne)
-            Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " IX# " + std::to_string(w.IX) + " FECHA " +
+            if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " IX# " + std::to_string(w.IX) + " FECHA " +
                                   DateDots(e.FECHA) + " LOC:FECHASIG " + DateDots(loc.FECHASIG) +
                                   " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR));
         e.FECHASIG = loc.FECHASIG;
-        Trace(RunDebug(), " PUT QEMPM FECHA " + DateDots(e.FECHA) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG));
+        if (RunDebug()) Write(" PUT QEMPM FECHA " + DateDots(e.FECHA) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG));
     }
 
     // Second pass: the window and programmed hours of every period.
@@ -72,7 +72,7 @@ void FrtgnRun::RecorrerPeriodos() {
         const QempmEntry e = QEMPM[static_cast<size_t>(w.IX - 1)];
         loc.FINICIAL = loc.cprdesde;
         loc.FFINAL = loc.cprhasta;
-        Trace(RunDebug(), " FECHA " + DateDots(e.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
+        if (RunDebug()) Write(" FECHA " + DateDots(e.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
                               " LOC:FFINAL " + DateDots(loc.FFINAL) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG));
         db.HSL.Clear();
         w.CNSHSL = lib.O_CNSHSL();
@@ -82,16 +82,16 @@ void FrtgnRun::RecorrerPeriodos() {
         }
         if (e.FECHA > loc.FINICIAL) loc.FINICIAL = e.FECHA;
         if (e.FECHASIG < loc.FFINAL) loc.FFINAL = e.FECHASIG - 1;
-        Trace(RunDebug(), " FECHA " + DateDots(e.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
+        if (RunDebug()) Write(" FECHA " + DateDots(e.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
                               " LOC:FFINAL " + DateDots(loc.FFINAL) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG) +
                               " QEMPM:empleado " + e.EMPLEADO + " HSL:CNSEMD " + hsl.CNSEMD);
         loc.CNSEMPH = Pad(hsl.CNSEMD, 40);
         loc.HORARPRD = TruncHours(static_cast<double>(loc.FFINAL - loc.FINICIAL + 1) * hrsDia);
-        Trace(RunDebug(), " QEMPM:FECHA " + DateDots(e.FECHA) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG) +
+        if (RunDebug()) Write(" QEMPM:FECHA " + DateDots(e.FECHA) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG) +
                               " LOC:HORARPRD " + std::to_string(loc.HORARPRD));
         w.w_Valor = 0;
         w.HORASNVN = loc.HORARPRD;
-        Trace(RunDebug(), " ***LOC:HORARPRD " + std::to_string(loc.HORARPRD) + " HSL:TPSALARIO " + hsl.TPSALARIO);
+        if (RunDebug()) Write(" ***LOC:HORARPRD " + std::to_string(loc.HORARPRD) + " HSL:TPSALARIO " + hsl.TPSALARIO);
         HorasPorTipo();
     }
 }
@@ -110,7 +110,7 @@ void FrtgnRun::HorasPorTipo() {
     }
     w.w_Valor = 0;
     w.HORASNVN = loc.HORARPRD;
-    Trace(RunDebug(), " ***LOC:HORARPRD " + std::to_string(loc.HORARPRD) + " HSL:TPSALARIO " + db.HSL.rec.TPSALARIO);
+    if (RunDebug()) Write(" ***LOC:HORARPRD " + std::to_string(loc.HORARPRD) + " HSL:TPSALARIO " + db.HSL.rec.TPSALARIO);
     if (type() == "M") ValorAsignaturas();
 }
 

@@ -63,7 +63,7 @@ void FrtgnRun::LiquidarPTUD() {
     loc.FFINAL = loc.cprhasta;
     loc.TIPOS = std::string(10, ' ');
     RevisarAumento();
-    Trace(RunDebug(), " RECORDS(QEMPM) " + std::to_string(QEMPM.size()));
+    if (RunDebug()) Write(" RECORDS(QEMPM) " + std::to_string(QEMPM.size()));
     if (!QEMPM.empty()) {
         RecorrerPeriodos();
         return;
@@ -78,7 +78,7 @@ void FrtgnRun::LiquidarPTUD() {
 void FrtgnRun::RevisarAumento() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
-    Trace(RunDebug(), " EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) +
+    if (RunDebug()) Write(" EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) +
                           " LOC:FINICIAL " + DateDots(loc.FINICIAL) + " LOC:FFINAL " + DateDots(loc.FFINAL));
     QEMPM.clear();
 
@@ -87,15 +87,15 @@ void FrtgnRun::RevisarAumento() {
     } else if (emp.F_ULT_SALAR < loc.FINICIAL) {
         return;
     } else {
-        Trace(RunDebug(), " REVISANDO AUMENTO DEL EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " +
+        if (RunDebug()) Write(" REVISANDO AUMENTO DEL EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " +
                               DateDots(emp.F_ULT_SALAR));
         BuscarSlrAnterior();
         loc.FchUltSlr = 0;
         statement = HistoryStatement(emp.EMPLEADO);
-        Trace(RunDebug(), " FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
+        if (RunDebug()) Write(" FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
         if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
         while (db.HSL.Next()) {
-            Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
+            if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                                   " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
                                   DateSlashes(loc.FINICIAL) + " LOC:FFINAL " + DateSlashes(loc.FFINAL));
             if (hsl.F_AUMENTO < loc.FINICIAL) continue;
@@ -109,7 +109,7 @@ void FrtgnRun::RevisarAumento() {
             e.TPSALARIO = Clip(hsl.TPSALARIO);
             e.FECHA = hsl.F_AUMENTO;
             const std::string type = e.TPSALARIO;
-            Trace(RunDebug(), " ADD QEMPM EMPLEADO " + e.EMPLEADO + " FECHA" + DateSlashes(e.FECHA) +
+            if (RunDebug()) Write(" ADD QEMPM EMPLEADO " + e.EMPLEADO + " FECHA" + DateSlashes(e.FECHA) +
                                   " QEMPM:CNSEMPH " + e.CNSEMPH + " QEMPM:TPSALARIO " + e.TPSALARIO +
                                   " LOC:TIPOS " + loc.TIPOS);
             InsertByDate(QEMPM, std::move(e));
@@ -119,7 +119,7 @@ void FrtgnRun::RevisarAumento() {
         db.HSL.Close();
     }
 
-    Trace(RunDebug(), " PARA EL EMPLEADO " + emp.EMPLEADO + " NRO SALARIOS  " + std::to_string(QEMPM.size()) +
+    if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " NRO SALARIOS  " + std::to_string(QEMPM.size()) +
                           " TIPOS " + loc.TIPOS);
     if (Clip(loc.TIPOS) == "D") {
         // only day-valued salaries: the caller values the programmed hours
@@ -137,10 +137,10 @@ void FrtgnRun::BuscarSlrAnterior() {
     const HslRecord& hsl = db.HSL.rec;
     loc.FchUltSlr = 0;
     statement = HistoryStatement(emp.EMPLEADO);
-    Trace(RunDebug(), " FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
+    if (RunDebug()) Write(" FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
     if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
     while (SiguienteSalarioAnterior()) {
-        Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
+        if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                               " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
                               DateSlashes(loc.FINICIAL) + " LOC:FFINAL " + DateSlashes(loc.FFINAL) +
                               " Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr) + " Frt:RevSalPost " +
@@ -148,7 +148,7 @@ void FrtgnRun::BuscarSlrAnterior() {
         loc.FchUltSlr = hsl.F_AUMENTO;
         loc.TPSALARIO = Pad(hsl.TPSALARIO, 1);
         loc.CNSEMPHANT = Pad(hsl.CNSEMD, 12);
-        Trace(RunDebug(), " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " EMP:F_ULT_SALAR " +
+        if (RunDebug()) Write(" HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " EMP:F_ULT_SALAR " +
                               DateSlashes(emp.F_ULT_SALAR) + " Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr));
     }
     db.HSL.Close();
@@ -159,7 +159,7 @@ void FrtgnRun::BuscarSlrAnterior() {
     e.CNSEMPH = Clip(loc.CNSEMPHANT);
     e.TPSALARIO = Clip(loc.TPSALARIO);
     e.FECHA = loc.FchUltSlr;
-    Trace(RunDebug(), " ADD QEMPM EMPLEADO " + e.EMPLEADO + " FECHA" + DateSlashes(e.FECHA) + " QEMPM:CNSEMPH " +
+    if (RunDebug()) Write(" ADD QEMPM EMPLEADO " + e.EMPLEADO + " FECHA" + DateSlashes(e.FECHA) + " QEMPM:CNSEMPH " +
                           e.CNSEMPH + " QEMPM:TPSALARIO " + e.TPSALARIO + " LOC:TIPOS " + loc.TIPOS);
     InsertByDate(QEMPM, std::move(e));
     loc.TIPOS = Pad(loc.TPSALARIO, 10);

@@ -27,14 +27,14 @@ void FrtgnRun::BuscarAntiguedad() {
     w.F_FinAntg = frt.FFINRTR;
     frt.DIASANO = NumberOfDiv(Cpt("FRT:DiasAno"), 100);
     if (frt.DIASANO <= 0) frt.DIASANO = 365;
-    Trace(CptDebug(), " Buscar Antiguedad del " + DateDots(WholeDay(w.F_IniAntg)) + " al " + DateDots(frt.FFINRTR) +
+    if (CptDebug()) Write(" Buscar Antiguedad del " + DateDots(WholeDay(w.F_IniAntg)) + " al " + DateDots(frt.FFINRTR) +
                           " Dias Ano " + TraceNumber(frt.DIASANO) + " Tabla Antiguedad " + std::string() +
                           " Antiguedad Vigente " + DateDots(emp.F_ANTIGUEDAD));
 
     w.DIASRETIROS = 0;
     frt.VEREMR = Pad(Cpt("FRT:VerEMR"), 4);
     if (Clip(frt.VEREMR) == "S") CargarVLD();
-    Trace(CptDebug(), " Dias Trabajados por Multiples Retiros " + TraceNumber(w.DIASRETIROS) + " FRT:VerEMR " +
+    if (CptDebug()) Write(" Dias Trabajados por Multiples Retiros " + TraceNumber(w.DIASRETIROS) + " FRT:VerEMR " +
                           frt.VEREMR);
 
     if (Clip(frt.TIPCLD) == "C") {
@@ -47,7 +47,7 @@ void FrtgnRun::BuscarAntiguedad() {
     }
 
     frt.TPLIMITE = Pad(Cpt("FRT:Tplimite"), 4);
-    Trace(CptDebug(), " Dias de Antiguedad del " + DateDots(WholeDay(w.FANTIG)) + " al " + DateDots(frt.FFINRTR) +
+    if (CptDebug()) Write(" Dias de Antiguedad del " + DateDots(WholeDay(w.FANTIG)) + " al " + DateDots(frt.FFINRTR) +
                           " Cumplimiento " + DateDots(WholeDay(w.F_CUMPLE)) + " Tabla ant: " + frt.TABLAANTG +
                           " Tipo_ctl: " + frt.TIPO_CTL + " F_FINAL: " + DateDots(frt.FFINRTR) + " F_ini$: " +
                           DateDots(WholeDay(w.F_IniAntg)) + " F_Fin$: " + DateDots(WholeDay(w.F_FinAntg)) +
@@ -58,7 +58,7 @@ void FrtgnRun::BuscarAntiguedad() {
                                      WholeDay(w.F_CUMPLE), WholeDay(w.F_IniAntg), WholeDay(w.F_FinAntg),
                                      frt.TPLIMITE, w.wPagVac, frt.DIASANO, frt.DEBUG);
     w.w_TAnt = static_cast<int32_t>(std::trunc(years));
-    Trace(CptDebug(), " w_TAnt# " + std::to_string(w.w_TAnt));
+    if (CptDebug()) Write(" w_TAnt# " + std::to_string(w.w_TAnt));
 }
 
 void FrtgnRun::CargarVLD() {

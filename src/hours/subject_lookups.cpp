@@ -29,31 +29,31 @@ void FrtgnRun::BuscarSlrCausado() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
     loc.CNSEMPH = loc.CNSEMPHACT;
-    Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
+    if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                           " LOC:FECHA_ " + DateSlashes(loc.FECHA_) + " LOC:CNSEMPH " + loc.CNSEMPH);
     // on or after the last change the current salary applies
     if (loc.FECHA_ >= emp.F_ULT_SALAR) return;
 
     loc.FchUltSlr = 0;
     statement = " SELECT * FROM HSL  WHERE  HSL.EMPLEADO = " + Fmt(emp.EMPLEADO) + " ORDER BY  HSL.F_AUMENTO ";
-    Trace(RunDebug(), " FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
+    if (RunDebug()) Write(" FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
     if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
     while (db.HSL.Next()) {
         if (hsl.F_AUMENTO > emp.F_ULT_SALAR) break;
         if (hsl.F_AUMENTO > loc.FECHA_) continue;
-        Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
+        if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                               " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " loc:cprdesde " +
                               DateSlashes(loc.cprdesde) + " loc:cprhasta " + DateSlashes(loc.cprhasta) +
                               " Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr));
         loc.FchUltSlr = hsl.F_AUMENTO;
-        Trace(RunDebug(), " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " Loc:FchUltSlr " +
+        if (RunDebug()) Write(" HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " Loc:FchUltSlr " +
                               DateSlashes(loc.FchUltSlr));
     }
     db.HSL.Close();
     // before the first history row: the current link stays
     if (loc.FchUltSlr == 0) return;
 
-    Trace(RunDebug(), " BUSCANDO SALARIO Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr));
+    if (RunDebug()) Write(" BUSCANDO SALARIO Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr));
     db.HSL.Clear();
     w.CNSHSL = lib.O_CNSHSL();
     if (w.CNSHSL != 0) {
@@ -61,7 +61,7 @@ void FrtgnRun::BuscarSlrCausado() {
               " sin salario definido ");
         return;
     }
-    Trace(RunDebug(), " emp:empleado " + emp.EMPLEADO + "EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
+    if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + "EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                           " LOC:FECHA_ " + DateSlashes(loc.FECHA_) + " NUEVO CNSEMPH " + hsl.CNSEMD);
 
     if (!AsignaturasEncontradas(hsl.CNSEMD)) return;
@@ -77,7 +77,7 @@ void FrtgnRun::SalarioAsignatura() {
     w.SALARIOH = 0;
     statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(loc.CNSEMPH) + " AND " +
                 " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO);
-    Trace(RunDebug(), statement);
+    if (RunDebug()) Write(statement);
     if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
     while (db.EMPM.Next()) {
         if (Clip(empm.MARCA) == "1") w.SALARIOM += empm.VALOR;
@@ -87,7 +87,7 @@ void FrtgnRun::SalarioAsignatura() {
         return;
     }
     w.SALARIOH = SafeDiv(w.SALARIOM, db.TNM.rec.HORS_POR_MES);
-    Trace(RunDebug(), " SALARIOH$ " + TraceNumber(w.SALARIOH) + " LOC:CNSEMPH " + loc.CNSEMPH);
+    if (RunDebug()) Write(" SALARIOH$ " + TraceNumber(w.SALARIOH) + " LOC:CNSEMPH " + loc.CNSEMPH);
 }
 
 void FrtgnRun::ValorAsignaturas() {
@@ -97,7 +97,7 @@ void FrtgnRun::ValorAsignaturas() {
     statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(loc.CNSEMPH) + " AND " +
                 " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO) + " AND " +
                 " EMPM.ASIGNATRURA IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = " + Fmt(frt.AGRPAGO) + ")";
-    Trace(RunDebug(), statement);
+    if (RunDebug()) Write(statement);
     if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
     while (db.EMPM.Next()) {
         db.CPT.Clear();
@@ -113,7 +113,7 @@ void FrtgnRun::ValorAsignaturas() {
             w.w_Valor = empm.VALOR * w.HORASNVN;
         } else {
             w.w_Valor = SafeDiv(empm.VALOR * w.HORASNVN, hoursPerMonth);
-            Trace(RunDebug(), " w_Valor " + TraceNumber(w.w_Valor) + " EMPM:VALOR " + TraceNumber(empm.VALOR) +
+            if (RunDebug()) Write(" w_Valor " + TraceNumber(w.w_Valor) + " EMPM:VALOR " + TraceNumber(empm.VALOR) +
                                   " HORASNVN$ " + TraceNumber(w.HORASNVN) + " TNM:HORS_POR_MES " +
                                   TraceNumber(hoursPerMonth));
         }

@@ -31,18 +31,18 @@ void FrtgnRun::promedio() {
         w.f_ini = emp.F_ANTIGUEDAD;
         w.divisor = commercial ? DiferenciaComercial(w.f_ini, w.f_fin) + 1 : w.f_fin - w.f_ini + 1;
     }
-    Trace(CptDebug(), " Dias Promedio " + std::to_string(frt.DIASPROMEDIO) + " Antiguedad " +
+    if (CptDebug()) Write(" Dias Promedio " + std::to_string(frt.DIASPROMEDIO) + " Antiguedad " +
                           DateDots(emp.F_ANTIGUEDAD) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " divisor " +
                           TraceNumber(w.divisor));
 
     w.Promedio = lib.O_SALPRO(frt.AGRPROMEDIO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, WholeDay(w.f_ini),
                               WholeDay(w.f_fin), 0);
-    Trace(CptDebug(), " Promedio " + TraceNumber(w.Promedio) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
+    if (CptDebug()) Write(" Promedio " + TraceNumber(w.Promedio) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
                           " Fecha Final " + DateDots(WholeDay(w.f_fin)) + " divisor " + TraceNumber(w.divisor));
     // A hiring date after the window end leaves no day to average over: no
     // average rather than a negative or infinite one.
     w.Promedio = w.divisor > 0 ? w.Promedio / w.divisor : 0.0;
-    Trace(CptDebug(), " Promedio Dividido " + TraceNumber(w.Promedio) + " Fecha Inicial " +
+    if (CptDebug()) Write(" Promedio Dividido " + TraceNumber(w.Promedio) + " Fecha Inicial " +
                           DateDots(WholeDay(w.f_ini)) + " Fecha Final " + DateDots(WholeDay(w.f_fin)) + " divisor " +
                           TraceNumber(w.divisor));
 }

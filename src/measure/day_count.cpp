@@ -37,7 +37,7 @@ void FrtgnRun::BuscarDias() {
     if (frt.FINIRTR <= 0) frt.FINIRTR = rpt.FCHINI;
     w.f_ini = frt.FINIRTR;
     w.f_fin = frt.FFINRTR;
-    Trace(CptDebug(), " INICIO BuscarDias Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
+    if (CptDebug()) Write(" INICIO BuscarDias Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
                           DateDots(WholeDay(w.f_fin)) + " Fecha Cambio " + DateDots(db.GLO.W_F_CAMBIO) +
                           " Frt:TpRtr " + frt.TPRTR + " Frt:VerFecHVA " + frt.VERFECHVA);
 
@@ -58,7 +58,7 @@ void FrtgnRun::BuscarDias() {
     const bool commercial = frt.TIPCLD == "C";
     w.w_DA = commercial ? DiferenciaComercial(w.f_ini, change) : change - w.f_ini;
     w.w_DD = commercial ? DiferenciaComercial(change, w.f_fin) + 1 : w.f_fin - change + 1;
-    Trace(CptDebug(), " Dias Despues " + TraceNumber(w.w_DD) + " Dias Antes " + TraceNumber(w.w_DA) +
+    if (CptDebug()) Write(" Dias Despues " + TraceNumber(w.w_DD) + " Dias Antes " + TraceNumber(w.w_DA) +
                           " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
                           DateDots(WholeDay(w.f_fin)) + " Fecha Cambio " + DateDots(db.GLO.W_F_CAMBIO));
 
@@ -66,11 +66,11 @@ void FrtgnRun::BuscarDias() {
     if (w.DIASFEB != 0) {
         if (db.GLO.W_F_CAMBIO > w.FechaFeb) {
             w.w_DA += w.DIASFEB;
-            Trace(CptDebug(), " Dias ANTES w_Da$ " + TraceNumber(w.w_DA) + " despues de sumar Dias Antes DIASFEB# " +
+            if (CptDebug()) Write(" Dias ANTES w_Da$ " + TraceNumber(w.w_DA) + " despues de sumar Dias Antes DIASFEB# " +
                                   std::to_string(w.DIASFEB));
         } else {
             w.w_DD += w.DIASFEB;
-            Trace(CptDebug(), " Dias Despues w_Dd$ " + TraceNumber(w.w_DD) +
+            if (CptDebug()) Write(" Dias Despues w_Dd$ " + TraceNumber(w.w_DD) +
                                   " despues de sumar Dias Antes DIASFEB# " + std::to_string(w.DIASFEB));
         }
     }

@@ -17,7 +17,7 @@ void FrtgnRun::manejofebrero() {
     // the concept loop keeps on the concept in hand.
     const std::string& conceptCode = db.GLO.TAB_C.Concepto;
     frt.PAGADIASFEB = Pad(lib.VARCPTGEN(conceptCode, "No", "No", "Frt:PagaDiasFeb"), 4);
-    Trace(CptDebug(), "--inicio manejofebrero Frt:PagaDiasFeb " + frt.PAGADIASFEB + " TBC:Concepto " + conceptCode);
+    if (CptDebug()) Write("--inicio manejofebrero Frt:PagaDiasFeb " + frt.PAGADIASFEB + " TBC:Concepto " + conceptCode);
     const std::string paga = ClipUpper(frt.PAGADIASFEB);
     if (paga.empty() || paga == "N") return;
 
@@ -30,12 +30,12 @@ void FrtgnRun::manejofebrero() {
 
     w.DayF = PayrollLibrary::O_LASTDAY(WholeDay(w.f_ctrlFbrero));
     w.FechaFeb = DayNumber(y, 2, static_cast<int>(w.DayF));
-    Trace(CptDebug(), "-- en manejofebrero DayF$ " + TraceNumber(w.DayF) + " FechaFeb$ " +
+    if (CptDebug()) Write("-- en manejofebrero DayF$ " + TraceNumber(w.DayF) + " FechaFeb$ " +
                           DateDots(WholeDay(w.FechaFeb)) + " f_ctrlFbrero$ " + DateDots(WholeDay(w.f_ctrlFbrero)));
-    Trace(CptDebug(), "   f_ini$ " + DateDots(WholeDay(w.f_ini)) + " f_fin$ " + DateDots(WholeDay(w.f_fin)));
+    if (CptDebug()) Write("   f_ini$ " + DateDots(WholeDay(w.f_ini)) + " f_fin$ " + DateDots(WholeDay(w.f_fin)));
     if (w.f_ini <= w.FechaFeb && w.FechaFeb <= w.f_fin) {
         w.DIASFEB = static_cast<int32_t>(std::trunc(30 - w.DayF));
-        Trace(CptDebug(), "--fin manejofebrero  SUMAR DIASFEB# " + std::to_string(w.DIASFEB));
+        if (CptDebug()) Write("--fin manejofebrero  SUMAR DIASFEB# " + std::to_string(w.DIASFEB));
     }
 }
 

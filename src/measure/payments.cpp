@@ -33,11 +33,11 @@ void FrtgnRun::BuscarPago() {
     rtr.HORPGDCPT = 0;
     rtr.VLRPGDCPT = 0;
     frt.AGRPAGO = Pad(Cpt("Frt:AgrPago"), 4);
-    Trace(CptDebug(), " INICIO BuscarPago Frt:AgrPago " + frt.AGRPAGO);
+    if (CptDebug()) Write(" INICIO BuscarPago Frt:AgrPago " + frt.AGRPAGO);
     if (IsBlank(frt.AGRPAGO)) return;
 
     frt.AGRHRSPAGO = Pad(Cpt("Frt:AgrHrsPago"), 4);
-    Trace(CptDebug(), " Frt:AgrPago " + frt.AGRPAGO + " Frt:AgrHrsPago " + frt.AGRHRSPAGO);
+    if (CptDebug()) Write(" Frt:AgrPago " + frt.AGRPAGO + " Frt:AgrHrsPago " + frt.AGRHRSPAGO);
     if (IsBlank(frt.AGRHRSPAGO)) frt.AGRHRSPAGO = frt.AGRPAGO;
     frt.DIASPAGO = WholeNumberOf(Cpt("Frt:DiasPago"));
     if (frt.DIASPAGO <= 0) frt.DIASPAGO = 30;
@@ -49,7 +49,7 @@ void FrtgnRun::BuscarPago() {
     w.f_fin = frt.FFINPAGO;
     w.f_ini = static_cast<double>(frt.FFINPAGO) - frt.DIASPAGO + 1;
     if (frt.TIPCLD == "C") w.f_ini = PayrollLibrary::O_FCHCOMERCIAL(frt.FFINPAGO, frt.DIASPAGO, "-");
-    Trace(CptDebug(), " INICIO BuscarPago f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
+    if (CptDebug()) Write(" INICIO BuscarPago f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
                           DateDots(WholeDay(w.f_fin)) + " Frt:FPagoCpr " + frt.FPAGOCPR + " Rpt:FchIni " +
                           DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) + " emp:f_antiguedad " +
                           DateDots(emp.F_ANTIGUEDAD));
@@ -61,14 +61,14 @@ void FrtgnRun::BuscarPago() {
     } else if (rule == "FA") {
         w.f_fin = rpt.FCHFNL;
         w.f_ini = rpt.FCHINI;
-        Trace(CptDebug(), " Frt:FPagoCpr POR FA f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
+        if (CptDebug()) Write(" Frt:FPagoCpr POR FA f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
                               DateDots(WholeDay(w.f_fin)) + " GLO:w_f_cambio " + std::to_string(db.GLO.W_F_CAMBIO));
         if (db.GLO.W_F_CAMBIO > w.f_ini) w.f_ini = db.GLO.W_F_CAMBIO;
-        Trace(CptDebug(), " Despues Frt:FPagoCpr POR FA f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
+        if (CptDebug()) Write(" Despues Frt:FPagoCpr POR FA f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
                               DateDots(WholeDay(w.f_fin)) + " GLO:w_f_cambio " + std::to_string(db.GLO.W_F_CAMBIO));
     }
     if (w.f_ini < emp.F_ANTIGUEDAD) w.f_ini = emp.F_ANTIGUEDAD;
-    Trace(CptDebug(), " 1-. BuscarPago f_ini$ " + DateDots(WholeDay(w.f_ini)) + " f_ini$ " +
+    if (CptDebug()) Write(" 1-. BuscarPago f_ini$ " + DateDots(WholeDay(w.f_ini)) + " f_ini$ " +
                           DateDots(WholeDay(w.f_ini)) + " Frt:FPagoCpr " + frt.FPAGOCPR + " Rpt:FchIni " +
                           DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) + " emp:f_antiguedad " +
                           DateDots(emp.F_ANTIGUEDAD) + " Frt:AgrPago " + frt.AGRPAGO);
@@ -78,11 +78,11 @@ void FrtgnRun::BuscarPago() {
     w.VlrPago = lib.O_SALPRO(frt.AGRPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, first, last, 0);
     rtr.HORPGDCPT = w.HrsPago;
     rtr.VLRPGDCPT = w.VlrPago;
-    Trace(CptDebug(), " Fin BuscarPago Valor " + TraceNumber(w.VlrPago) + " Fecha Inicial " + DateDots(first) +
+    if (CptDebug()) Write(" Fin BuscarPago Valor " + TraceNumber(w.VlrPago) + " Fecha Inicial " + DateDots(first) +
                           " Fecha Final " + DateDots(last) + " De la Agrupación Frt:AgrPago    " + frt.AGRPAGO +
                           " Rtr:Concepto " + rtr.CONCEPTO + " Rtr:VlrPgdCpt " + TraceNumber(rtr.VLRPGDCPT) +
                           " Frt:FPagoCpr " + frt.FPAGOCPR);
-    Trace(CptDebug(), " Fin BuscarPago Horas " + TraceNumber(w.HrsPago) + " Fecha Inicial " + DateDots(first) +
+    if (CptDebug()) Write(" Fin BuscarPago Horas " + TraceNumber(w.HrsPago) + " Fecha Inicial " + DateDots(first) +
                           " Fecha Final " + DateDots(last) + " De la Agrupación Frt:AgrHrsPago " + frt.AGRHRSPAGO +
                           " Rtr:Concepto " + rtr.CONCEPTO + " rtr:HorPgdCpt " + TraceNumber(rtr.HORPGDCPT) +
                           " Frt:FPagoCpr " + frt.FPAGOCPR);

@@ -51,46 +51,46 @@ void FrtgnRun::BuscarOBase() {
     frt.FCORTEANTES = DateOf(Cpt("Frt:FCorteAntes"));
     frt.DIASANTES = WholeNumberOf(Cpt("Frt:DiasAntes"));
     frt.DIVANTES = NumberOf(Cpt("Frt:DivAntes"));
-    Trace(CptDebug(), beforeLine() + " Dias Despues " + TraceNumber(w.w_DD) + " DIASPER$ " + TraceNumber(w.DIASPER));
+    if (CptDebug()) Write(beforeLine() + " Dias Despues " + TraceNumber(w.w_DD) + " DIASPER$ " + TraceNumber(w.DIASPER));
     if (frt.FCORTEANTES <= 0) frt.FCORTEANTES = db.GLO.W_F_CAMBIO - 1;
     if (frt.DIASANTES <= 0) frt.DIASANTES = 30;
     if (frt.DIVANTES <= 0) frt.DIVANTES = 30;
-    Trace(CptDebug(), beforeLine());
+    if (CptDebug()) Write(beforeLine());
     window(frt.FCORTEANTES, frt.DIASANTES);
-    Trace(CptDebug(), " Para Antes Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
+    if (CptDebug()) Write(" Para Antes Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
                           DateDots(WholeDay(w.f_fin)));
     w.ValorAntes = sum();
-    Trace(CptDebug(), " Valorantes$ " + TraceNumber(w.ValorAntes) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
+    if (CptDebug()) Write(" Valorantes$ " + TraceNumber(w.ValorAntes) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
                           " Fecha Final " + DateDots(WholeDay(w.f_fin)));
     w.ValorAntes = perDay(w.ValorAntes, frt.DIVANTES);
-    Trace(CptDebug(), " Valorantes$ en dias" + TraceNumber(w.ValorAntes) + " Frt:DivAntes " +
+    if (CptDebug()) Write(" Valorantes$ en dias" + TraceNumber(w.ValorAntes) + " Frt:DivAntes " +
                           TraceNumber(frt.DIVANTES) + " DIASPER$ " + TraceNumber(w.DIASPER));
 
     frt.FCORTEDESPUES = DateOf(Cpt("Frt:FCorteDespues"));
     frt.DIASDESPUES = WholeNumberOf(Cpt("Frt:DiasDespues"));
     frt.DIVDESPUES = NumberOf(Cpt("Frt:DivDespues"));
-    Trace(CptDebug(), afterLine());
+    if (CptDebug()) Write(afterLine());
     if (frt.FCORTEDESPUES <= 0) frt.FCORTEDESPUES = db.GLO.W_F_CAMBIO + 1;
     if (frt.DIASDESPUES <= 0) frt.DIASDESPUES = 30;
     if (frt.DIVDESPUES <= 0) frt.DIVDESPUES = 30;
-    Trace(CptDebug(), afterLine());
+    if (CptDebug()) Write(afterLine());
     window(frt.FCORTEDESPUES, frt.DIASDESPUES);
-    Trace(CptDebug(), " Para Despues Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
+    if (CptDebug()) Write(" Para Despues Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
                           DateDots(WholeDay(w.f_fin)));
     w.ValorDespues = sum();
-    Trace(CptDebug(), " ValorDespues$ " + TraceNumber(w.ValorDespues) + " Fecha Inicial " +
+    if (CptDebug()) Write(" ValorDespues$ " + TraceNumber(w.ValorDespues) + " Fecha Inicial " +
                           DateDots(WholeDay(w.f_ini)) + " Fecha Final " + DateDots(WholeDay(w.f_fin)));
     w.ValorDespues = perDay(w.ValorDespues, frt.DIVDESPUES);
-    Trace(CptDebug(), " ValorDespues$ en dias" + TraceNumber(w.ValorDespues) + " Frt:DivDespues " +
+    if (CptDebug()) Write(" ValorDespues$ en dias" + TraceNumber(w.ValorDespues) + " Frt:DivDespues " +
                           TraceNumber(frt.DIVDESPUES) + " DIASPER$ " + TraceNumber(w.DIASPER));
 
     w.ValorObase = (w.ValorDespues - w.ValorAntes) * w.w_DD * frt.FACTOR;
-    Trace(CptDebug(), " ValorObase$ " + TraceNumber(w.ValorObase) + " ValorDespues$ " + TraceNumber(w.ValorDespues) +
+    if (CptDebug()) Write(" ValorObase$ " + TraceNumber(w.ValorObase) + " ValorDespues$ " + TraceNumber(w.ValorDespues) +
                           " ValorAntes$ " + TraceNumber(w.ValorAntes) + " Dias Despues " + TraceNumber(w.w_DD) +
                           " Rtr:VlrTtlCpt " + TraceNumber(rtr.VLRTTLCPT));
     if (w.ValorObase <= 0) w.ValorObase = 0;
     rtr.VLRTTLCPT += w.ValorObase;
-    Trace(CptDebug(), " Rtr:VlrTtlCpt " + TraceNumber(rtr.VLRTTLCPT));
+    if (CptDebug()) Write(" Rtr:VlrTtlCpt " + TraceNumber(rtr.VLRTTLCPT));
 }
 
 }  // namespace frtgn

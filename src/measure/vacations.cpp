@@ -19,12 +19,12 @@ constexpr double kNoLeaveYet = 999999;
 
 void FrtgnRun::VacacionDelPeriodo(int32_t leave, int32_t back, std::string_view table) {
     const std::string t(table);
-    Trace(CptDebug(), " " + t + ":F_Reg_R " + DateDots(back) + " Frt:FIniRtr " + DateDots(frt.FINIRTR) + " " +
+    if (CptDebug()) Write(" " + t + ":F_Reg_R " + DateDots(back) + " Frt:FIniRtr " + DateDots(frt.FINIRTR) + " " +
                           (t == "VAC" ? "Vac" : t) + ":F_Sal_R " + DateDots(leave) + " Frt:FFinRtr " +
                           DateDots(frt.FFINRTR));
     if (back < frt.FINIRTR) return;    // back before the window began
     if (leave > frt.FFINRTR) return;   // left after the window ended
-    Trace(CptDebug(), " Frt:VerFSalR " + frt.VERFSALR + " " + (t == "VAC" ? "Vac" : t) + ":F_Sal_R " +
+    if (CptDebug()) Write(" Frt:VerFSalR " + frt.VERFSALR + " " + (t == "VAC" ? "Vac" : t) + ":F_Sal_R " +
                           DateDots(leave) + " Frt:FIniRtr " + DateDots(frt.FINIRTR));
     if (ClipUpper(frt.VERFSALR) == "S" && leave < frt.FINIRTR) return;
     if (leave <= w.fsv) {
@@ -46,7 +46,7 @@ void FrtgnRun::VentanaDeVacacion() {
     // moved for the employee's later concepts.
     if (db.GLO.W_F_CAMBIO < w.f_ini) {
         db.GLO.W_F_CAMBIO = WholeDay(w.f_ini);
-        Trace(CptDebug(), " Frt:ValFVac " + frt.VALFVAC + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
+        if (CptDebug()) Write(" Frt:ValFVac " + frt.VALFVAC + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
                               " Fecha Final " + DateDots(WholeDay(w.f_fin)) + " Fecha Cambio " +
                               DateDots(db.GLO.W_F_CAMBIO));
     }
@@ -57,11 +57,11 @@ void FrtgnRun::BuscarVAC() {
     w.fsv = kNoLeaveYet;
     loc.FILTER = " SELECT * FROM VAC WHERE  VAC.EMPLEADO = " + Fmt(db.EMP.rec.EMPLEADO) + " AND " +
                  " VAC.ESTADO  >= " + Fmt("1") + " ORDER BY VAC.ANO";
-    Trace(CptDebug(), " FILTRADO VAC " + Clip(loc.FILTER));
+    if (CptDebug()) Write(" FILTRADO VAC " + Clip(loc.FILTER));
     if (!db.VAC.SetStatement(Clip(loc.FILTER))) StopB(" VAC ");
     while (db.VAC.Next()) VacacionDelPeriodo(db.VAC.rec.F_SAL_R, db.VAC.rec.F_REG_R, "VAC");
     db.VAC.Close();
-    Trace(CptDebug(), " fvac$ " + TraceNumber(w.fvac) + " Fecha Salida " + DateDots(WholeDay(w.FchSalVac)) +
+    if (CptDebug()) Write(" fvac$ " + TraceNumber(w.fvac) + " Fecha Salida " + DateDots(WholeDay(w.FchSalVac)) +
                           " Fecha Regreso " + DateDots(WholeDay(w.FchRegVac)) + " fsv$ " +
                           DateDots(WholeDay(w.fsv)) + " Frt:ValFVac " + frt.VALFVAC);
     VentanaDeVacacion();
@@ -71,11 +71,11 @@ void FrtgnRun::BuscarHVA() {
     w.fvac = 0;
     w.fsv = kNoLeaveYet;
     loc.FILTER = " SELECT * FROM HVA WHERE  HVA.EMPLEADO = " + Fmt(db.EMP.rec.EMPLEADO) + " ORDER BY HVA.ANO";
-    Trace(CptDebug(), " FILTRADO HVA " + Clip(loc.FILTER));
+    if (CptDebug()) Write(" FILTRADO HVA " + Clip(loc.FILTER));
     if (!db.HVA.SetStatement(Clip(loc.FILTER))) StopB(" HVA ");
     while (db.HVA.Next()) VacacionDelPeriodo(db.HVA.rec.F_SAL_R, db.HVA.rec.F_REG_R, "HVA");
     db.HVA.Close();
-    Trace(CptDebug(), " fvac$ " + TraceNumber(w.fvac) + " FchSalVac$ " + DateDots(WholeDay(w.FchSalVac)) +
+    if (CptDebug()) Write(" fvac$ " + TraceNumber(w.fvac) + " FchSalVac$ " + DateDots(WholeDay(w.FchSalVac)) +
                           " FchRegVac$ " + DateDots(WholeDay(w.FchRegVac - 1)) + " Fecha Cambio " +
                           DateDots(db.GLO.W_F_CAMBIO) + " Frt:ValFVac " + frt.VALFVAC);
     VentanaDeVacacion();

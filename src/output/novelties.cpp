@@ -8,7 +8,7 @@
 namespace frtgn {
 
 void FrtgnRun::GenerarNVN() {
-    Trace(CptDebug(), " GenerarNVN loc:Cpto " + loc.CPTO);
+    if (CptDebug()) Write(" GenerarNVN loc:Cpto " + loc.CPTO);
     const EmpRecord& emp = db.EMP.rec;
     db.NVN.Clear();
     NvnRecord& n = db.NVN.rec;

@@ -2,6 +2,7 @@
 #include "platform/values.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -203,8 +204,10 @@ struct Decimal {
 Decimal ToDecimal15(double x) {
     Decimal r;
     if (!std::isfinite(x) || x == 0) { r.digits = "0"; return r; }
+    // 15 significant digits, correctly rounded (what printf's "%.14e" gives)
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", x);
+    auto res = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::scientific, 14);
+    *res.ptr = '\0';
     const char* p = buf;
     if (*p == '-') { r.negative = true; ++p; }
     while (*p && *p != 'e') {

@@ -35,7 +35,7 @@ void FrtgnRun::AsignaturaEMPM() {
         SalarioEMPM();
         loc.SLRHORACT = w.W_SAL_BH;
     }
-    Trace(RunDebug(), " ASIGNATURA HSL:TPSALARIO " + hsl.TPSALARIO + " AGRUPACION " + frt.AGRUPEMPM);
+    if (RunDebug()) Write(" ASIGNATURA HSL:TPSALARIO " + hsl.TPSALARIO + " AGRUPACION " + frt.AGRUPEMPM);
 }
 
 void FrtgnRun::BuscarEMPC() {
@@ -60,11 +60,11 @@ void FrtgnRun::BuscarEMPC() {
     BUSCAHSLANT();
     if (Clip(loc.TPSALARIO) != "F") return;  // no flexible row before the change: no salaries
     SalarioEMPC();
-    Trace(debug, " Despues de Flexible W_SAL_BH$ " + TraceNumber(w.W_SAL_BH) + " loc:SlrHorAnt " +
+    if (debug) Write(" Despues de Flexible W_SAL_BH$ " + TraceNumber(w.W_SAL_BH) + " loc:SlrHorAnt " +
                      TraceNumber(loc.SLRHORANT) + " Frt:TipSlrFlex " + frt.TIPSLRFLEX + " loc:SlrHorAntOrg " +
                      TraceNumber(loc.SlrHorAntOrg));
     loc.SLRHORANT = added ? loc.SlrHorAntOrg + w.W_SAL_BH : w.W_SAL_BH;
-    Trace(debug, " loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT));
+    if (debug) Write(" loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT));
 
     db.HSL.Clear();
     w.CNSHSL = lib.O_CNSHSL();
@@ -78,13 +78,13 @@ void FrtgnRun::BuscarEMPC() {
             return;
         }
         SalarioEMPC();
-        Trace(debug, " Despues de Flexible W_SAL_BH$ " + TraceNumber(w.W_SAL_BH) + " loc:SlrHorAct " +
+        if (debug) Write(" Despues de Flexible W_SAL_BH$ " + TraceNumber(w.W_SAL_BH) + " loc:SlrHorAct " +
                          TraceNumber(loc.SLRHORACT) + " Frt:TipSlrFlex " + frt.TIPSLRFLEX + " loc:SlrHorActOrg " +
                          TraceNumber(loc.SlrHorActOrg));
         loc.SLRHORACT = added ? loc.SlrHorActOrg + w.W_SAL_BH : w.W_SAL_BH;
-        Trace(debug, " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
+        if (debug) Write(" loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
     }
-    Trace(debug, " FLEXIBLE HSL:TPSALARIO " + hsl.TPSALARIO + " Frt:AgrupFlex " + frt.AGRUPFLEX + " loc:SlrHorAnt " +
+    if (debug) Write(" FLEXIBLE HSL:TPSALARIO " + hsl.TPSALARIO + " Frt:AgrupFlex " + frt.AGRUPFLEX + " loc:SlrHorAnt " +
                      TraceNumber(loc.SLRHORANT) + " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
 }
 
@@ -102,7 +102,7 @@ void FrtgnRun::BUSCAHSLANT() {
         loc.CNSEMPB = Pad(hsl.CNSEMPB, 12);
     }
     db.HSL.Close();
-    Trace(RunDebug() || CptDebug(), " BUSCAHSLANT LOC:CNSEMD " + loc.CNSEMD + " LOC:TPSALARIO " + loc.TPSALARIO +
+    if (RunDebug() || CptDebug()) Write(" BUSCAHSLANT LOC:CNSEMD " + loc.CNSEMD + " LOC:TPSALARIO " + loc.TPSALARIO +
                                         " LOC:F_AUMENTO " + DateSlashes(loc.F_AUMENTO));
 }
 
@@ -110,7 +110,7 @@ void FrtgnRun::SalarioEMPM() {
     const HslRecord& hsl = db.HSL.rec;
     // the subject salaries are valued per hour already
     w.W_SAL_BH = lib.O_SALEMPM(db.EMP.rec.EMPLEADO, loc.CNSEMD, loc.TPSALARIO, frt.AGRUPEMPM);
-    Trace(RunDebug(), " SALARIO HORA " + TraceNumber(w.W_SAL_BH) + " HSL:CNSEMD " + hsl.CNSEMD + " HSL:TPSALARIO " +
+    if (RunDebug()) Write(" SALARIO HORA " + TraceNumber(w.W_SAL_BH) + " HSL:CNSEMD " + hsl.CNSEMD + " HSL:TPSALARIO " +
                           hsl.TPSALARIO + " AGRUPACION " + frt.AGRUPEMPM);
 }
 
@@ -119,12 +119,12 @@ void FrtgnRun::SalarioEMPC() {
     const bool debug = RunDebug() || CptDebug();
     w.W_SAL_BH = 0;
     w.W_SAL_BH = lib.O_SALEMPC(db.EMP.rec.EMPLEADO, loc.CNSEMPB, loc.TPSALARIO, frt.AGRUPFLEX);
-    Trace(debug, " FLEXIBLE SALARIO " + TraceNumber(w.W_SAL_BH) + " LOC:CNSEMPB " + loc.CNSEMPB + " LOC:TPSALARIO " +
+    if (debug) Write(" FLEXIBLE SALARIO " + TraceNumber(w.W_SAL_BH) + " LOC:CNSEMPB " + loc.CNSEMPB + " LOC:TPSALARIO " +
                      loc.TPSALARIO + " Frt:AgrupFlex " + frt.AGRUPFLEX);
     // the flexible salary is an amount of a pay period: per hour it is over
     // the period's days and the day's hours
     w.W_SAL_BH = SafeDiv(w.W_SAL_BH, tnm.DIAS_P * tnm.HRS_DIA);
-    Trace(debug, " FLEXIBLE SALARIO HORA " + TraceNumber(w.W_SAL_BH) + " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) +
+    if (debug) Write(" FLEXIBLE SALARIO HORA " + TraceNumber(w.W_SAL_BH) + " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) +
                      " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA));
 }
 

@@ -25,7 +25,7 @@ void FrtgnRun::LeerParametrosFinales() {
 void FrtgnRun::IniciarENV() {
     const PrtRecord& prt = db.PRT.rec;
     loc.TIPOLIQ = 0;
-    Trace(RunDebug(), " IniciarENV PRT:Cpt_Ret " + prt.CPT_RET + " PRT:Agrup_CPT " + prt.AGRUP_CPT +
+    if (RunDebug()) Write(" IniciarENV PRT:Cpt_Ret " + prt.CPT_RET + " PRT:Agrup_CPT " + prt.AGRUP_CPT +
                           " PRT:PROCESO " + prt.PROCESO);
     if (!IsBlank(prt.CPT_RET)) {
         db.CPT.Clear();
@@ -68,16 +68,16 @@ void FrtgnRun::IniciarENV() {
     };
     readPeriod(prt.ANO_INI, prt.MES_INI, prt.PER_INI);
     rpt.FCHINI = db.CPR.rec.F_INICIAL;
-    Trace(RunDebug(), " Rpt:FchIni " + DateDots(rpt.FCHINI));
+    if (RunDebug()) Write(" Rpt:FchIni " + DateDots(rpt.FCHINI));
     readPeriod(prt.ANO_FIN, prt.MES_FIN, prt.PER_FIN);
     rpt.FCHFNL = db.CPR.rec.F_FINAL;
-    Trace(RunDebug(), " Rpt:FchIni " + DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) +
+    if (RunDebug()) Write(" Rpt:FchIni " + DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) +
                           " loc:tpfil " + Clip(loc.TPFIL) + " PRT:Nomina " + Clip(prt.NOMINA));
     readPeriod(db.GLO.ANO, db.GLO.MES, db.GLO.PRD);
     rpt.DIAINI = db.CPR.rec.F_INICIAL;
     rpt.DIAFIN = db.CPR.rec.F_FINAL;
     w.NroNovedad = 1;
-    Trace(RunDebug(), " Rpt:DiaIni " + DateDots(rpt.DIAINI) + " Rpt:DiaFin " + DateDots(rpt.DIAFIN));
+    if (RunDebug()) Write(" Rpt:DiaIni " + DateDots(rpt.DIAINI) + " Rpt:DiaFin " + DateDots(rpt.DIAFIN));
 }
 
 }  // namespace frtgn

@@ -23,7 +23,7 @@ void FrtgnRun::carga_agr() {
         auto at = std::upper_bound(RTR.begin(), RTR.end(), line,
                                    [](const RtrLine& a, const RtrLine& b) { return a.CONCEPTO < b.CONCEPTO; });
         RTR.insert(at, line);
-        Trace(RunDebug(), " carga_agr RTR:Concepto " + line.CONCEPTO + " Rtr:Descripcion " + line.DESCRIPCION +
+        if (RunDebug()) Write(" carga_agr RTR:Concepto " + line.CONCEPTO + " Rtr:Descripcion " + line.DESCRIPCION +
                               " rtr:FctBsc " + TraceNumber(line.FCTBSC) + " loc:tipoLiq " +
                               std::to_string(loc.TIPOLIQ));
     }
