@@ -102,14 +102,7 @@ inline std::vector<std::string> Novelties(Backend& be) {
     return Rows(be, "SELECT * FROM NVN ORDER BY TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN, CONSECUTIVO");
 }
 
-inline std::vector<std::string> TraceOfRun(Backend& be, int64_t runId) {
-    std::vector<std::string> lines;
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
-    std::vector<Cell> row;
-    while (c->next(row)) lines.push_back(row[0].asText());
-    return lines;
-}
+inline std::vector<std::string> TraceOfRun(Backend& be, int64_t runId) { return RunTrace(be, runId); }
 
 inline int64_t Count(Backend& be, const std::string& sql) {
     auto c = be.query(sql);

@@ -185,8 +185,7 @@ int RunCommandLine(int argc, char** argv) {
             std::vector<Cell> row;
             if (!be->query("SELECT ID FROM RUN WHERE ID = ?", p)->next(row))
                 throw UsageError("there is no run " + std::to_string(traceRun) + " in the register (see frtgn runs)");
-            auto c = be->query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
-            while (c->next(row)) std::cout << row[0].asText() << "\n";
+            for (const auto& line : RunTrace(*be, traceRun)) std::cout << line << "\n";
             return 0;
         }
     } catch (const UsageError& e) {

@@ -67,15 +67,6 @@ void FinishRegister(Backend& be, int64_t id, const std::string& status, const Ru
     be.execute("UPDATE RUN SET FIN = ?, ESTADO = ?, NOVEDADES = ?, VALOR = ?, HORAS = ?, FALLIDAS = ? WHERE ID = ?", p);
 }
 
-std::vector<std::string> RunTrace(Backend& be, int64_t runId) {
-    std::vector<std::string> lines;
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
-    std::vector<Cell> row;
-    while (c->next(row)) lines.push_back(row[0].asText());
-    return lines;
-}
-
 // One employee's lines of a debug trace: from its " Inicia empleado " line
 // up to the blank line that opens the next employee; every time the
 // selection gave the employee.
@@ -129,6 +120,15 @@ std::string Summary(const char* head, const RunOutcome& o) {
 }
 
 }  // namespace
+
+std::vector<std::string> RunTrace(Backend& be, int64_t runId) {
+    std::vector<std::string> lines;
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
+    std::vector<Cell> row;
+    while (c->next(row)) lines.push_back(row[0].asText());
+    return lines;
+}
 
 void ValidatePeriod(RunRequest& r) {
     if (r.process.empty()) throw UsageError("--process is required");

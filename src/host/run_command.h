@@ -53,6 +53,9 @@ struct RunOutcome {
 // is given the run uses it instead of opening `request.db`.
 RunOutcome ExecuteRun(const RunRequest& request, Backend* backend = nullptr);
 
+// The trace log of run `runId`, in the order it was written.
+std::vector<std::string> RunTrace(Backend& backend, int64_t runId);
+
 // Normalises and checks the period options; throws UsageError.
 void ValidatePeriod(RunRequest& request);
 
