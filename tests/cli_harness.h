@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -62,24 +64,9 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A folder removed with everything in it when the test ends.
-class TempDir {
+class TempDir : public test::TempFolder {
 public:
-    TempDir() {
-        std::string tmpl = (fs::path(::testing::TempDir()) / "frtgn-cli-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
+    TempDir() : TempFolder("frtgn-cli-") {}
 };
 
 struct Result {

@@ -13,6 +13,8 @@
 // FRTGN_UPDATE_GOLDEN=1 and run this suite once to write the new listing;
 // the commit says why the listing moved.
 #include <gtest/gtest.h>
+
+#include "temp_folder.h"
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,23 +55,9 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-class WorkDir {
+class WorkDir : public frtgn::test::TempFolder {
 public:
-    WorkDir() {
-        std::string tmpl = (fs::path(::testing::TempDir()) / "frtgn-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a work folder under " + tmpl);
-        path_ = tmpl;
-    }
-    ~WorkDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    WorkDir() : TempFolder("frtgn-bench-") {}
 };
 
 // Runs frtgn with `args` in `dir` (or, with `prefixBinary` false, the

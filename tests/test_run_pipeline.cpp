@@ -2,29 +2,20 @@
 // employee loop, novelties and the text export file. Type "H" is used where
 // the concept must not depend on day counts: its total is the difference of
 // the daily salaries times the factor.
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "fixture.h"
+#include "temp_folder.h"
 
 namespace frtgn::test {
 namespace {
 
 class Company : public RunFixture {
 public:
-    std::string dir = MakeDir();
-    static std::string MakeDir() {
-        // a folder of its own: tests run in parallel and the file name is fixed
-        std::string tmpl = ::testing::TempDir() + "frtgn-pipeline-XXXXXX";
-        return std::string(mkdtemp(tmpl.data())) + "/";
-    }
-    ~Company() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    // a folder of its own: tests run in parallel and the file name is fixed
+    TempFolder folder{"frtgn-pipeline-"};
+    std::string dir = folder.path().string() + "/";
     Company() {
         Insert("TNM", {{"TIPO_NOM", "01"}, {"DESCRIPCION", "Mensual"}, {"HRS_DIA", 8.0}, {"DIAS_P", 30.0},
                        {"HORS_POR_MES", 240.0}});
