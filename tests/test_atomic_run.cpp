@@ -118,10 +118,11 @@ TEST_F(AtomicRerun, IsRefusedWithoutReplaceOrAppend) {
     EXPECT_NE(r.err.find("--append"), std::string::npos) << r.all();
     EXPECT_EQ(c.Novelties(), first);
     EXPECT_EQ(c.Count("RUN"), 1);
-    // Another paying period is not a rerun.
+    // Another paying period is not a rerun (it pays the range again, so it
+    // is asked for with --again).
     c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
            "VALUES ('01', '01', '2024', '04', '02', 20240416, 20240430, 'Q')");
-    r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--period", "02"}), dir.path());
+    r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--period", "02", "--again"}), dir.path());
     EXPECT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(c.Count("NVN"), 8);
 }

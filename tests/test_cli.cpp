@@ -174,7 +174,8 @@ TEST_F(CliQuotedValues, ProcessAndPayrollCodesSelectNothingExtra) {
         {"O'H", 0, {"E1|H001|8000", "E1|H002|16000", "E2|H001|10000", "E2|H002|20000"}},
     };
     for (const auto& k : cases) {
-        Result r = Run(k.process);
+        // QNOM pays in a payroll other than its own on purpose
+        Result r = Run(k.process, {"--headless", "--other-payroll"});
         EXPECT_EQ(r.status, k.status) << k.process << "\n" << r.all();
         EXPECT_EQ(EmployeeConceptValue(), k.novelties) << k.process;
         if (k.line) EXPECT_TRUE(Has(Trace(), k.line)) << k.process;
@@ -196,7 +197,10 @@ TEST_F(CliQuotedValues, PayrollTypeAndClassWithQuotes) {
                      "FROM NVN ORDER BY CONCEPTO"),
               (std::vector<std::string>{"Q1|H001|8000|O'|H'|20240401|20240430", "Q1|H002|16000|O'|H'|20240401|20240430"}));
 
-    r = Run("RET1", {"--headless", "--payroll-type", "x'OR"});
+    // a payroll type with periods but no TNM row
+    c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+           "SELECT 'x''OR', CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR WHERE TIPO_NOM = '01'");
+    r = Run("RET1", {"--headless", "--payroll-type", "x'OR", "--other-payroll"});
     EXPECT_EQ(r.status, 3) << r.all();
     EXPECT_TRUE(Has(Trace(), " Tipo de Nomina no Definido Envio Generado x'OR"));
     EXPECT_EQ(c.Count("NVN"), 0);
@@ -328,7 +332,8 @@ TEST(CliCancelled, EndsWithItsTraceLineAndNoNovelty) {
         {"no grouping, no concept", "NONE", {}, "Debe Definir Agrupacion o Concepto En Parametros"},
         {"grouping without members", "EMPT", {}, "Debe Definir Agrupacion o Concepto En Parametros"},
         {"retroactive concept missing", "BADC", {}, "Concepto no Definido X999"},
-        {"payroll type missing", "RET1", {"--payroll-type", "07"}, " Tipo de Nomina no Definido Envio Generado 07"},
+        {"payroll type missing", "RET1", {"--payroll-type", "07", "--other-payroll"},
+         " Tipo de Nomina no Definido Envio Generado 07"},
     };
     for (const auto& k : cases) {
         TempDir dir;
@@ -336,6 +341,9 @@ TEST(CliCancelled, EndsWithItsTraceLineAndNoNovelty) {
         c.Process("NONE", "", "");
         c.Process("EMPT", "NOGR", "");
         c.Process("BADC", "GRP1", "X999");
+        // payroll type 07 has periods but no TNM row
+        c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+               "SELECT '07', CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR");
         Args extra{"--headless"};
         extra.insert(extra.end(), k.extra.begin(), k.extra.end());
         Result r = Frtgn(RunArgs(c.path, k.process, extra), dir.path());

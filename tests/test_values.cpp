@@ -2,6 +2,9 @@
 // a text.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/values.h"
 
 namespace frtgn {
@@ -53,6 +56,82 @@ TEST(Values, PadCountsCharactersNotBytes) {
     EXPECT_EQ(Pad("Pe\xc3\xb1" "a", 4), "Pe\xc3\xb1" "a");          // "Peña": 4 characters, 5 bytes
     EXPECT_EQ(Pad("Ani\xc3\xa1" "ndez", 4), "Ani\xc3\xa1");      // cut after the accented letter, never inside it
     EXPECT_EQ(Pad("abcdef", 3), "abc");
+}
+
+TEST(Values, MalformedUtf8BecomesTheReplacementCharacter) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string valid;  // ValidUtf8
+        size_t chars;       // CharCount
+    } cases[] = {
+        {"ASCII", "Bogota", "Bogota", 6},
+        {"accents", "Bogot\xC3\xA1", "Bogot\xC3\xA1", 6},
+        {"cut inside \"\xC3\xB1\"", "Ord\xC3\xB3\xC3", "Ord\xC3\xB3" + fffd, 5},
+        {"Latin-1 byte", "Pe\xF1" "a", "Pe" + fffd + "a", 4},
+        {"stray continuation", "a\x80" "b", "a" + fffd + "b", 3},
+        {"overlong slash", "\xC0\xAF", fffd + fffd, 2},
+        {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd, 3},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, 4},
+        {"four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ValidUtf8(c.in), c.valid) << c.what;
+        EXPECT_EQ(IsValidUtf8(c.in), c.in == c.valid) << c.what;
+        EXPECT_EQ(CharCount(c.in), c.chars) << c.what;
+        EXPECT_TRUE(IsValidUtf8(Pad(c.in, 3))) << c.what;
+        EXPECT_EQ(CharCount(Pad(c.in, 3)), 3u) << c.what;
+    }
+    // "Bogotá Distrito Capital" keeps 20 characters in a T20 buffer
+    EXPECT_EQ(Pad("Bogot\xC3\xA1 Distrito Capital", 20), "Bogot\xC3\xA1 Distrito Capi");
+    EXPECT_EQ(CutChars("Mart\xC3\xADnez", 5), "Mart\xC3\xAD");
+    EXPECT_EQ(BytesOfChars("Mart\xC3\xADnez", 5), 6u);
+}
+
+TEST(Values, NoValueMakesAConversionUndefined) {
+    // reals beyond any integer are kept to the integer's range
+    EXPECT_EQ(TruncInt64(1e300), INT64_MAX);
+    EXPECT_EQ(TruncInt64(-1e300), INT64_MIN);
+    EXPECT_EQ(TruncInt32(1e300), INT32_MAX);
+    EXPECT_EQ(TruncInt32(-2.5), -2);
+    EXPECT_EQ(TruncInt32(std::nan("")), 0);
+    EXPECT_EQ(WholeDay(1e300), INT32_MAX);
+    const std::string digits400(400, '9');
+    EXPECT_EQ(DateOf(digits400), INT32_MAX);
+    EXPECT_EQ(WholeNumberOf(digits400), INT32_MAX);
+    EXPECT_EQ(SwitchOf("1"), 1);
+    EXPECT_EQ(SwitchOf("0"), 0);
+    EXPECT_EQ(SwitchOf("-1"), 1);
+    EXPECT_EQ(SwitchOf(digits400), 1);
+    // every month number names a month
+    EXPECT_EQ(LastDayOfMonth(2024, 2), 29);
+    EXPECT_EQ(LastDayOfMonth(2023, 14), 28);
+    EXPECT_EQ(LastDayOfMonth(2023, 0), 31);
+    EXPECT_EQ(LastDayOfMonth(-7, -5), 31);
+    EXPECT_EQ(kLastDayNumber, DayNumber(9999, 12, 31));
+    EXPECT_EQ(DateFromYmd(INT64_MAX), DateFromYmd(99991231));
+}
+
+TEST(Values, ParameterRangesKeepTheCalendar) {
+    struct Case {
+        const char* text;
+        bool date, dayCount;
+    } cases[] = {
+        {"", true, true},           {"0", true, true},           {"20240301", true, false},
+        {"20240231", false, false}, {"20241301", false, false},  {"81234", true, true},
+        {"2994626", true, true},   {"2994627", false, false},   {"-5", false, true},
+        {"2147483647", false, false}, {"99999999999", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateParameterInRange(c.text), c.date) << c.text;
+        EXPECT_EQ(DayCountInRange(c.text), c.dayCount) << c.text;
+    }
+    EXPECT_FALSE(DateParameterInRange(std::string(400, '9')));
+    EXPECT_FALSE(DayCountInRange(std::string(400, '9')));
+    EXPECT_TRUE(IsValidYmd(20240229));
+    EXPECT_FALSE(IsValidYmd(20230229));
+    EXPECT_FALSE(IsValidYmd(18001231));
 }
 
 TEST(Values, NumberOfTextTakesTheLeadingNumber) {

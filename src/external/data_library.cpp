@@ -21,8 +21,8 @@ double Cell::asReal() const {
 int64_t Cell::asInteger() const {
     switch (type) {
         case Type::Integer: return i;
-        case Type::Real: return static_cast<int64_t>(d);
-        case Type::Text: return static_cast<int64_t>(NumberOf(s));
+        case Type::Real: return TruncInt64(d);
+        case Type::Text: return TruncInt64(NumberOf(s));
         default: return 0;
     }
 }

@@ -1,6 +1,7 @@
 // The payroll library's operations, on the data library's backend.
 #include "external/payroll_library.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -180,11 +181,17 @@ int32_t PayrollLibrary::O_FCHCOMERCIAL(int32_t date, int64_t days, std::string_v
     int y, m, d;
     YearMonthDay(date, y, m, d);
     if (d == 31) d = 30;
+    // A count of days beyond the calendar's span is kept to it (the caller
+    // has refused such a count already): the arithmetic stays in range.
+    const int64_t span = int64_t{kLastDayNumber} * 2;
+    days = std::clamp<int64_t>(days, -span, span);
     int64_t serial = int64_t{y} * 360 + (m - 1) * 30 + (d - 1);
     serial += Clip(direction) == "-" ? -days : days;
-    int64_t ny = serial / 360;
-    int nm = static_cast<int>(serial % 360 / 30) + 1;
-    int nd = static_cast<int>(serial % 30) + 1;
+    // floor division, so that a day before year 0 still has a month and day
+    int64_t ny = serial >= 0 ? serial / 360 : -((-serial + 359) / 360);
+    const int64_t inYear = serial - ny * 360;
+    int nm = static_cast<int>(inYear / 30) + 1;
+    int nd = static_cast<int>(inYear % 30) + 1;
     int last = LastDayOfMonth(static_cast<int>(ny), nm);
     if (nd > last) nd = last;
     return DayNumber(static_cast<int>(ny), nm, nd);

@@ -30,6 +30,8 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
     cmd.add_option("--app-path", r.appPath, "application path for the host's files (default: the current directory)");
     cmd.add_option("--user", r.user, "user of the run (GLO:USUARIO; default: the login name)");
     cmd.add_option("--company", r.company, "company name of the report (default: the EMPRESA setting of table CFG)");
+    cmd.add_flag("--other-payroll", r.otherPayroll,
+                 "pay in a payroll other than the process's own (PRT.NOMINA); refused without it");
     if (explain) {
         cmd.add_option("--employee", r.employees, "the employee to explain")->required();
         return;
@@ -51,6 +53,9 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
     cmd.add_flag("--replace", r.replace,
                  "delete the novelties of the same period and origin first (in the run's transaction)");
     cmd.add_flag("--append", r.append, "add to novelties of the same period and origin (duplicates are refused)");
+    cmd.add_flag("--again", r.again,
+                 "pay although the process's origin already has novelties of this payroll in another paying period "
+                 "(refused without it: the retroactive range would be paid twice)");
 }
 
 // The register and the trace log of an existing database (runs, trace).

@@ -14,6 +14,7 @@
 
 #include "external/backend.h"
 #include "external/data_library.h"
+#include "host/run_checks.h"
 #include "output/page_export.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
@@ -193,6 +194,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         if (e.size() > 20 || !be.query("SELECT 1 FROM EMP WHERE EMPLEADO = ?", p)->next(row))
             throw UsageError("employee '" + e + "' is not in table EMP");
     }
+    CheckPayingPeriod(db, r);
     db.NOM.Clear();
     db.NOM.rec.NOMINA = db.PRT.rec.NOMINA;
     db.NOM.GetByKey();

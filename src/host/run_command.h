@@ -25,6 +25,8 @@ struct RunRequest {
     std::string process, payrollType, payrollClass, year, month, period;
     bool headless = false, quiet = false, dryRun = false, replace = false, append = false;
     bool debug = false, print = false, landscape = false;
+    bool otherPayroll = false;         // pay in a payroll other than the process's PRT.NOMINA
+    bool again = false;                // pay although the origin has paid this payroll in another period
     bool explain = false;              // one employee, both switches on, trace on stdout
     std::string appPath, user, company;
     bool userGiven = false, companyGiven = false;

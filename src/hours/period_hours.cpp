@@ -13,7 +13,7 @@
 namespace frtgn {
 
 namespace {
-int32_t TruncHours(double hours) { return static_cast<int32_t>(std::trunc(hours)); }
+int32_t TruncHours(double hours) { return TruncInt32(hours); }
 }  // namespace
 
 void FrtgnRun::RecorrerPeriodos() {

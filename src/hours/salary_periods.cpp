@@ -71,7 +71,7 @@ void FrtgnRun::LiquidarPTUD() {
     // No periods: the programmed hours of the payroll type, with the salary
     // row the build left in the HSL buffer.
     loc.CNSEMPH = db.EMPH.CNSEMPH;
-    loc.HORARPRD = static_cast<int32_t>(std::trunc(db.TNM.rec.HRS_DIA * db.TNM.rec.DIAS_P));
+    loc.HORARPRD = TruncInt32(db.TNM.rec.HRS_DIA * db.TNM.rec.DIAS_P);
     HorasPorTipo();
 }
 

@@ -38,7 +38,7 @@ void FrtgnRun::BuscarAntiguedad() {
                           frt.VEREMR);
 
     if (Clip(frt.TIPCLD) == "C") {
-        const auto days = static_cast<int64_t>(std::trunc(w.DIASRETIROS));
+        const auto days = TruncInt64(w.DIASRETIROS);
         w.FANTIG = PayrollLibrary::O_FCHCOMERCIAL(WholeDay(w.FANTIG), days, "-");
         w.F_CUMPLE = PayrollLibrary::O_FCHCOMERCIAL(WholeDay(w.F_CUMPLE), days, "-");
     } else {
@@ -57,7 +57,7 @@ void FrtgnRun::BuscarAntiguedad() {
     const double years = lib.O_TBTAG(frt.TABLAANTG, frt.TIPO_CTL, frt.FFINRTR, WholeDay(w.FANTIG),
                                      WholeDay(w.F_CUMPLE), WholeDay(w.F_IniAntg), WholeDay(w.F_FinAntg),
                                      frt.TPLIMITE, w.wPagVac, frt.DIASANO, frt.DEBUG);
-    w.w_TAnt = static_cast<int32_t>(std::trunc(years));
+    w.w_TAnt = TruncInt32(years);
     if (CptDebug()) Write(" w_TAnt# " + std::to_string(w.w_TAnt));
 }
 

@@ -34,7 +34,7 @@ void FrtgnRun::manejofebrero() {
                           DateDots(WholeDay(w.FechaFeb)) + " f_ctrlFbrero$ " + DateDots(WholeDay(w.f_ctrlFbrero)));
     if (CptDebug()) Write("   f_ini$ " + DateDots(WholeDay(w.f_ini)) + " f_fin$ " + DateDots(WholeDay(w.f_fin)));
     if (w.f_ini <= w.FechaFeb && w.FechaFeb <= w.f_fin) {
-        w.DIASFEB = static_cast<int32_t>(std::trunc(30 - w.DayF));
+        w.DIASFEB = TruncInt32(30 - w.DayF);
         if (CptDebug()) Write("--fin manejofebrero  SUMAR DIASFEB# " + std::to_string(w.DIASFEB));
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace frtgn {
@@ -24,18 +25,80 @@ std::string Upper(std::string_view s) {
 
 std::string ClipUpper(std::string_view s) { return Upper(Clip(s)); }
 
+Utf8Char CharAt(std::string_view s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return {c, 1, true};
+    const Utf8Char bad{0xFFFD, 1, false};
+    size_t len;
+    char32_t cp, min;
+    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
+    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; min = 0x10000; }
+    else return bad;
+    if (i + len > s.size()) return bad;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return bad;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return bad;
+    return {cp, len, true};
+}
+
+namespace {
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+}  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+    if (IsAscii(s)) return true;
+    for (size_t i = 0; i < s.size();) {
+        const Utf8Char ch = CharAt(s, i);
+        if (!ch.valid) return false;
+        i += ch.length;
+    }
+    return true;
+}
+
+std::string CutChars(std::string_view s, size_t n) {
+    if (s.size() <= n && IsAscii(s)) return std::string(s);
+    std::string r;
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size() && chars < n; ++chars) {
+        const Utf8Char ch = CharAt(s, i);
+        if (ch.valid) r.append(s.substr(i, ch.length));
+        else r.append(kReplacement);
+        i += ch.length;
+    }
+    return r;
+}
+
+std::string ValidUtf8(std::string_view s) {
+    if (IsValidUtf8(s)) return std::string(s);
+    return CutChars(s, s.size());
+}
+
+size_t CharCount(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) i += CharAt(s, i).length;
+    return n;
+}
+
+size_t BytesOfChars(std::string_view s, size_t n) {
+    size_t i = 0;
+    for (size_t chars = 0; i < s.size() && chars < n; ++chars) i += CharAt(s, i).length;
+    return i;
+}
+
 std::string Pad(std::string_view s, size_t width) {
     // Widths count characters, not bytes: a UTF-8 character is never cut.
-    size_t bytes = 0, chars = 0;
-    while (bytes < s.size() && chars < width) {
-        const unsigned char c = static_cast<unsigned char>(s[bytes]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        if (bytes + len > s.size()) len = s.size() - bytes;
-        bytes += len;
-        ++chars;
-    }
-    std::string r(s.substr(0, bytes));
-    r.append(width - chars, ' ');
+    std::string r = CutChars(s, width);
+    const size_t chars = IsAscii(r) ? r.size() : CharCount(r);
+    if (chars < width) r.append(width - chars, ' ');
     return r;
 }
 
@@ -93,17 +156,45 @@ double NumberOfDiv(std::string_view s, int divisor) {
     return DecimalToDouble(negative, digits, decimals + shift);
 }
 
-int32_t WholeNumberOf(std::string_view s) {
-    const double v = std::trunc(NumberOf(s));
-    if (v > 2147483647.0) return 2147483647;
-    if (v < -2147483648.0) return -2147483647 - 1;
-    return static_cast<int32_t>(v);
+int32_t WholeNumberOf(std::string_view s) { return TruncInt32(NumberOf(s)); }
+
+int64_t TruncInt64(double x) {
+    if (std::isnan(x)) return 0;
+    // 2^63 is the first real beyond int64_t
+    if (x >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (x <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(x);
+}
+
+int32_t TruncInt32(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return 2147483647;
+    if (x <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(x);
+}
+
+uint8_t SwitchOf(std::string_view s) {
+    const int32_t v = TruncInt32(NumberOf(s));
+    if (v >= 0 && v <= 255) return static_cast<uint8_t>(v);
+    return 1;
 }
 
 int32_t DateOf(std::string_view s) {
     double v = NumberOf(s);
     if (v >= 10000101 && v <= 99991231) return DateFromYmd(static_cast<int64_t>(v));
-    return static_cast<int32_t>(v);
+    return TruncInt32(v);
+}
+
+bool DateParameterInRange(std::string_view s) {
+    const double v = NumberOf(s);
+    if (v == 0) return true;
+    if (v >= 10000101 && v <= 99991231) return IsValidYmd(static_cast<int64_t>(v));
+    return v >= 1 && v <= kLastDayNumber;
+}
+
+bool DayCountInRange(std::string_view s) {
+    const double v = NumberOf(s);
+    return v >= -kLastDayNumber && v <= kLastDayNumber;
 }
 
 namespace {
@@ -141,12 +232,22 @@ void YearMonthDay(int32_t dayNumber, int& year, int& month, int& day) {
 
 int LastDayOfMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2) return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 29 : 28;
-    return days[(month - 1) % 12];
+    const int m = ((month - 1) % 12 + 12) % 12;  // any month number names a month
+    if (m == 1) return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 29 : 28;
+    return days[m];
+}
+
+bool IsValidYmd(int64_t ymd) {
+    const int64_t y = ymd / 10000, m = ymd / 100 % 100, d = ymd % 100;
+    if (y < 1801 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    return d <= LastDayOfMonth(static_cast<int>(y), static_cast<int>(m));
 }
 
 int32_t DateFromYmd(int64_t ymd) {
     if (ymd <= 0) return 0;
+    // beyond eight digits no yyyymmdd names a day; kept within the calendar
+    // arithmetic's range instead of overflowing it
+    if (ymd > 99991231) ymd = 99991231;
     return DayNumber(static_cast<int>(ymd / 10000), static_cast<int>(ymd / 100 % 100), static_cast<int>(ymd % 100));
 }
 

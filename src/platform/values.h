@@ -14,9 +14,34 @@ namespace frtgn {
 std::string Clip(std::string_view s);                       // without trailing blanks
 std::string Upper(std::string_view s);                      // ASCII upper case
 std::string ClipUpper(std::string_view s);
-std::string Pad(std::string_view s, size_t width);          // padded with blanks or cut to width (characters)
+// Padded with blanks or cut to `width` characters (never bytes); a byte that
+// is not part of a well-formed UTF-8 character becomes U+FFFD.
+std::string Pad(std::string_view s, size_t width);
 bool IsBlank(std::string_view s);                           // empty or only blanks
 bool EqualsNoCase(std::string_view a, std::string_view b);  // ignoring case and trailing blanks
+
+// ---- UTF-8: texts are UTF-8, widths count characters ----
+// The character at byte `i` of `s`: its code point and its length in bytes.
+// A byte that does not start a well-formed character (a stray continuation
+// byte, a cut, overlong or surrogate sequence) is one character U+FFFD of
+// length 1, so that the bytes after it are read again.
+struct Utf8Char {
+    char32_t cp;
+    size_t length;
+    bool valid;
+};
+Utf8Char CharAt(std::string_view s, size_t i);
+bool IsValidUtf8(std::string_view s);
+// `s` with every byte that is not part of a well-formed character replaced
+// by U+FFFD; a valid text is returned as it is.
+std::string ValidUtf8(std::string_view s);
+// The number of characters of `s` (a malformed byte counts as one).
+size_t CharCount(std::string_view s);
+// The first `n` characters of `s`, as valid UTF-8.
+std::string CutChars(std::string_view s, size_t n);
+// The byte length of the first `n` characters of a valid UTF-8 text.
+size_t BytesOfChars(std::string_view s, size_t n);
+
 // The number of a text: its leading decimal number after leading blanks
 // (optional sign, digits, optional point and decimals); 0 when none.
 double NumberOf(std::string_view s);
@@ -26,15 +51,33 @@ double NumberOfDiv(std::string_view s, int divisor);
 // A whole-number parameter: the number of the text cut toward zero, kept
 // within 32 bits.
 int32_t WholeNumberOf(std::string_view s);
+// A real cut toward zero into 64 or 32 bits, kept within their range (NaN
+// gives 0): no value, however large, makes the conversion undefined.
+int64_t TruncInt64(double x);
+int32_t TruncInt32(double x);
+// A switch parameter ("Frt:Debug"): its whole number when 0 to 255, else 1
+// for any other non-zero number (on), 0 for none.
+uint8_t SwitchOf(std::string_view s);
 // A day held in a real, as a whole day number.
-inline int32_t WholeDay(double date) { return static_cast<int32_t>(date < 0 ? -static_cast<int64_t>(-date) : static_cast<int64_t>(date)); }
+inline int32_t WholeDay(double date) { return TruncInt32(date); }
 // A date parameter: a day number written as a number, or yyyymmdd.
 int32_t DateOf(std::string_view s);
+// Whether a date parameter's text holds a date this system can compute with:
+// none (0 or blank), a day number of the calendar, or a valid yyyymmdd.
+bool DateParameterInRange(std::string_view s);
+// Whether a count of days keeps a window within the calendar.
+bool DayCountInRange(std::string_view s);
 
 // ---- dates: day numbers, day 4 = 1 January 1801 ----
+// The last day this system computes with: 31 December 9999.
+constexpr int32_t kLastDayNumber = 2994626;
 int32_t DayNumber(int year, int month, int day);
+// Whether yyyymmdd names a day of the calendar (1 January 1801 to 31
+// December 9999): 20240231 does not.
+bool IsValidYmd(int64_t yyyymmdd);
 void YearMonthDay(int32_t dayNumber, int& year, int& month, int& day);
-int LastDayOfMonth(int year, int month);
+int LastDayOfMonth(int year, int month);                  // of any month number: 13 is January
+
 int32_t DateFromYmd(int64_t yyyymmdd);                      // 0 stays 0
 int64_t YmdFromDate(int32_t dayNumber);                     // 0 stays 0
 std::string DateYmd(int32_t dayNumber);                     // "20230131"; 0 is "18001228"

@@ -72,7 +72,7 @@ void FrtgnRun::ProcesarConcepto() {
     // The global concept buffer holds the concept in hand.
     db.GLO.TAB_C.Concepto = rtr.CONCEPTO;
     PasoEventos();
-    frt.DEBUG = static_cast<uint8_t>(NumberOf(Cpt("Frt:Debug")));
+    frt.DEBUG = SwitchOf(Cpt("Frt:Debug"));
     if (host.conceptDebug) frt.DEBUG = 1;
     frt.BUSCAREMPM = Pad(Cpt("Frt:BuscarEMPM"), 4);
     frt.AGRUPFLEX = Pad(Cpt("Frt:AgrupFlex"), 4);
@@ -104,6 +104,7 @@ void FrtgnRun::ProcesarConcepto() {
         if (CptDebug()) Write(" Concepto no Liquidado " + rtr.CONCEPTO + " por " + " Frt:Npag " + frt.NPAG);
         return;
     }
+    if (!ConceptParametersInRange()) return;
     w.Promedio = 0;
     frt.TIPCLD = Pad(Cpt("Frt:TipCld"), 1);
     frt.PROMEDIO = Pad(Cpt("Frt:promedio"), 12);

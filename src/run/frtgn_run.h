@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -223,6 +224,8 @@ public:
     std::unique_ptr<RetroReport> report;
     std::unique_ptr<ProgressDisplay> progressDisplay;
     int64_t failedAdds = 0;    // novelties whose add the database refused
+    // Concepts met so far, and whether their parameters are in range.
+    std::map<std::string, bool, std::less<>> conceptInRange;
 
     // ---- run control ----
     bool IsWebHost() const;
@@ -276,6 +279,10 @@ public:
     // With "Frt:RevSalPost" "S" every row not dated on the change date counts.
     bool SiguienteSalarioAnterior();
     bool TipoDeCalculo();               // calculation type and final values; true = accepted
+    // False, with the reason in the trace log, when a day count, date or
+    // factor of the concept in hand is out of range: the concept is not
+    // calculated.
+    bool ConceptParametersInRange();
     void AsignaturaEMPM();
     void BuscarEMPC();
     void BUSCAHSLANT();

@@ -7,8 +7,7 @@
 namespace frtgn {
 
 void FrtgnRun::LeerParametrosIniciales() {
-    prm.Debug = static_cast<uint8_t>(
-        NumberOf(lib.LEERVSV("Frt:Debug", "Ver Generacion Global de Rectroactivo", "Numerica", "0")));
+    prm.Debug = SwitchOf(lib.LEERVSV("Frt:Debug", "Ver Generacion Global de Rectroactivo", "Numerica", "0"));
     if (host.debugOverride >= 0) prm.Debug = static_cast<uint8_t>(host.debugOverride);
     prm.GenPTUD_D = Pad(lib.LEERVSV("Tovu:GenPTUD_D", "Generar horas del PTUD para Salario Tipo Dias", "Numerica", "N"), 4);
     prm.HorasMinutos = Pad(
