@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 #include "fixture.h"
 #include "host/demo.h"
 #include "host/run_command.h"

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 #include "external/data_library.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
@@ -69,7 +69,7 @@ inline std::string NewSchemaName() {
 // as a query parameter (so frtgn --db accepts it too), a key/value string as
 // one more pair.
 inline std::string UriWithSchema(const std::string& uri, const std::string& schema) {
-    if (uri.rfind("postgresql://", 0) == 0 || uri.rfind("postgres://", 0) == 0)
+    if (IsPostgresTarget(uri))
         return uri + (uri.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema;
     return uri + " options='-c search_path=" + schema + "'";
 }

@@ -83,6 +83,13 @@ TEST(CliBadInput, EachIsRefusedWithAMessageNamingItAndNothingIsWritten) {
         {"trace without schema", Args{"trace", "--db", dir / "plain.db", "--run", "1"}, {"frtgn init"}},
         {"trace of a missing database", Args{"trace", "--db", dir / "missing.db", "--run", "1"}, {"does not exist"}},
         {"trace of an unknown run", Args{"trace", "--db", c.path, "--run", "99"}, {"99"}},
+        // a file whose name starts like "postgres" is still a file
+        {"missing file named postgres...", With(ok, "--db", "postgres_missing.db"),
+         {"postgres_missing.db", "does not exist"}},
+        {"runs of a missing file named postgres...", Args{"runs", "--db", "postgres_missing.db"},
+         {"postgres_missing.db", "does not exist"}},
+        {"trace of a missing file named postgres...", Args{"trace", "--db", "postgres_missing.db", "--run", "1"},
+         {"postgres_missing.db", "does not exist"}},
     };
     auto plainContent = [&] {
         Sql s(dir / "plain.db");
@@ -99,6 +106,7 @@ TEST(CliBadInput, EachIsRefusedWithAMessageNamingItAndNothingIsWritten) {
             EXPECT_NE(r.err.find(m), std::string::npos) << k.what << ": " << m << "\n" << r.all();
         EXPECT_TRUE(r.out.empty()) << k.what << "\n" << r.all();
         EXPECT_FALSE(fs::exists(dir / "missing.db")) << k.what;
+        EXPECT_FALSE(fs::exists(dir / "postgres_missing.db")) << k.what;
         EXPECT_FALSE(fs::exists(dir / "FRTGNtester.txt")) << k.what;
         EXPECT_TRUE(ReadFile(c.path) == before) << k.what << ": the database changed";
         EXPECT_EQ(plainContent(), plainBefore) << k.what;

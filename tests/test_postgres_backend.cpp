@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "external/backend.h"
-#include "external/schema.h"
+#include "backend/backend.h"
+#include "backend/table_layout.h"
 #include "platform/values.h"
 
 namespace frtgn {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 
 namespace {
 

@@ -4,37 +4,10 @@
 
 #include <map>
 
-#include "external/schema.h"
+#include "backend/table_layout.h"
 #include "platform/values.h"
 
 namespace frtgn {
-
-double Cell::asReal() const {
-    switch (type) {
-        case Type::Integer: return static_cast<double>(i);
-        case Type::Real: return d;
-        case Type::Text: return NumberOf(s);
-        default: return 0;
-    }
-}
-
-int64_t Cell::asInteger() const {
-    switch (type) {
-        case Type::Integer: return i;
-        case Type::Real: return TruncInt64(d);
-        case Type::Text: return TruncInt64(NumberOf(s));
-        default: return 0;
-    }
-}
-
-std::string Cell::asText() const {
-    switch (type) {
-        case Type::Integer: return std::to_string(i);
-        case Type::Real: return TraceNumber(d);
-        case Type::Text: return s;
-        default: return "";
-    }
-}
 
 DataLibrary::DataLibrary(Backend& backend) : backend_(backend) {
     GLO.DRIVERPEGAR = std::string(backend.concatOperator());
@@ -111,11 +84,6 @@ bool TableAdd(DataLibrary& lib, const char* table, const std::vector<std::string
     }
     lib.ClearError();
     return true;
-}
-
-std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist) {
-    if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return openPostgres(target);
-    return openSqlite(target, mustExist);
 }
 
 }  // namespace frtgn

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 #include "external/records.h"
 
 namespace frtgn {
@@ -23,6 +23,7 @@ class DataLibrary;
 
 // Error codes of the error state.
 inline constexpr int kNoError = 0;
+inline constexpr int kRecordNotAvailable = 33;  // a read past the last row, or with no statement
 inline constexpr int kRecordNotFound = 35;
 inline constexpr int kStatementRefused = 90;
 // The size of a statement buffer.

@@ -74,7 +74,7 @@ bool Table<R>::SetStatement(std::string_view sql) {
 
 template <class R>
 bool Table<R>::Next() {
-    if (!cursor_) { lib_.SetError(33, "Record Not Available", ""); return false; }
+    if (!cursor_) { lib_.SetError(kRecordNotAvailable, "Record Not Available", ""); return false; }
     bool got;
     try {
         got = cursor_->next(row_);
@@ -85,7 +85,7 @@ bool Table<R>::Next() {
     }
     if (!got) {
         cursor_.reset();
-        lib_.SetError(33, "Record Not Available", "");
+        lib_.SetError(kRecordNotAvailable, "Record Not Available", "");
         return false;
     }
     FillRecord(rec, nulls, map_, row_);

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 #include "host/demo.h"
 #include "host/run_command.h"
 #include "platform/values.h"
@@ -60,7 +60,7 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
 
 // The register and the trace log of an existing database (runs, trace).
 std::unique_ptr<Backend> OpenExisting(const std::string& target) {
-    const bool isUri = target.rfind("postgres", 0) == 0;
+    const bool isUri = IsPostgresTarget(target);
     if (!isUri && !std::filesystem::exists(target))
         throw UsageError("database '" + target + "' does not exist");
     auto be = openBackend(target, true);

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 #include "host/run_command.h"
 #include "platform/values.h"
 

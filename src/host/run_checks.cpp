@@ -2,7 +2,7 @@
 // same origin, and the run parameters, checked before a run.
 #include "host/run_checks.h"
 
-#include "external/backend.h"
+#include "backend/backend.h"
 #include "external/data_library.h"
 #include "external/payroll_library.h"
 #include "platform/values.h"

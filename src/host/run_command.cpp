@@ -12,7 +12,7 @@
 #include <iostream>
 #include <memory>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 #include "external/data_library.h"
 #include "host/run_checks.h"
 #include "output/page_export.h"
@@ -174,7 +174,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
     if (r.explain && r.employees.size() != 1) throw UsageError("explain needs exactly one --employee CODE");
     std::unique_ptr<Backend> owned;
     if (!given) {
-        const bool isUri = r.db.rfind("postgres", 0) == 0;
+        const bool isUri = IsPostgresTarget(r.db);
         if (!isUri && !std::filesystem::exists(r.db))
             throw UsageError("database '" + r.db + "' does not exist (create it with frtgn init --db " + r.db +
                              " or frtgn demo --db " + r.db + ")");

@@ -1,13 +1,14 @@
 // The tables of the payroll database as this program uses them: every column
-// with its kind and width, keys and indexes. Both backends build their DDL
-// from this one description, so SQLite and PostgreSQL hold the same schema.
+// with its kind and width, keys and indexes, made from the one layout in
+// backend/tables.def. Both backends build their DDL from this description,
+// so SQLite and PostgreSQL hold the same schema.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 
 namespace frtgn {
 

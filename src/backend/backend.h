@@ -117,8 +117,13 @@ public:
     virtual std::vector<std::pair<std::string, uint64_t>> statementCounts() const = 0;
 };
 
-// Opens the backend named by `target`: a path to an SQLite file or a
-// "postgresql://" / "postgres://" URI. `mustExist` refuses to create a file.
+// True when `target` names a PostgreSQL database: it starts with
+// "postgresql://" or "postgres://". Anything else is a path to an SQLite file
+// (so "postgres_missing.db" is a file). Every caller asks this one test.
+bool IsPostgresTarget(std::string_view target);
+
+// Opens the backend named by `target`: a PostgreSQL URI (IsPostgresTarget)
+// or a path to an SQLite file. `mustExist` refuses to create a file.
 std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist);
 
 std::unique_ptr<Backend> openSqlite(const std::string& path, bool mustExist);

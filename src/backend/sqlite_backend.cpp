@@ -1,7 +1,7 @@
 // SQLite backend: the embedded default. Dates are stored as INTEGER yyyymmdd
 // in columns declared DATE (so the backend knows to turn them into day
 // numbers), times as INTEGER hundredths, texts COLLATE RTRIM so comparisons
-// ignore trailing blanks.
+// ignore trailing blanks (backend/schema_ddl.cpp).
 //
 // Compiling a statement costs more than running most of the payroll's
 // statements, so compiled statements are kept and reused: statements with
@@ -17,8 +17,9 @@
 #include <cctype>
 #include <map>
 
-#include "external/backend.h"
-#include "external/schema.h"
+#include "backend/backend.h"
+#include "backend/schema_ddl.h"
+#include "backend/sqlite_shape.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -61,90 +62,6 @@ struct Compiled {
         }
     }
 };
-
-// The shape of a statement text: the text with every string literal that
-// follows the first FROM replaced by "?", and the literals' values in order.
-// Literals before FROM stay, since they name result columns. False when the
-// text holds anything the scan does not vouch for (parameters of its own,
-// comments, several statements, an unclosed quote): such a text runs as it
-// stands.
-bool ShapeOf(std::string_view sql, std::string& shape, std::vector<std::string>& values) {
-    shape.clear();
-    values.clear();
-    shape.reserve(sql.size());
-    auto isWord = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
-               static_cast<unsigned char>(c) >= 0x80;
-    };
-    bool afterFrom = false;
-    int depth = 0;
-    size_t i = 0;
-    const size_t n = sql.size();
-    while (i < n) {
-        const char c = sql[i];
-        if (isWord(c)) {
-            if (c == '$') return false;
-            size_t j = i;
-            while (j < n && isWord(sql[j])) ++j;
-            std::string_view word = sql.substr(i, j - i);
-            if (depth == 0 && word.size() == 4 && EqualsNoCase(word, "FROM")) afterFrom = true;
-            shape.append(word);
-            i = j;
-            continue;
-        }
-        switch (c) {
-            case '\'': {
-                // x'..' is a blob, not a text
-                const bool blob = i > 0 && isWord(sql[i - 1]);
-                std::string value;
-                size_t j = i + 1;
-                for (;;) {
-                    if (j >= n) return false;
-                    if (sql[j] == '\'') {
-                        if (j + 1 < n && sql[j + 1] == '\'') { value += '\''; j += 2; continue; }
-                        break;
-                    }
-                    value += sql[j++];
-                }
-                if (afterFrom && !blob) {
-                    shape += '?';
-                    values.push_back(std::move(value));
-                } else {
-                    shape.append(sql.substr(i, j + 1 - i));
-                }
-                i = j + 1;
-                continue;
-            }
-            case '"':
-            case '`':
-            case '[': {
-                const char close = c == '[' ? ']' : c;
-                size_t j = sql.find(close, i + 1);
-                if (j == std::string_view::npos) return false;
-                shape.append(sql.substr(i, j + 1 - i));
-                i = j + 1;
-                continue;
-            }
-            case '?':
-            case ':':
-            case '@':
-            case ';':
-                return false;
-            case '-':
-                if (i + 1 < n && sql[i + 1] == '-') return false;
-                break;
-            case '/':
-                if (i + 1 < n && sql[i + 1] == '*') return false;
-                break;
-            case '(': ++depth; break;
-            case ')': --depth; break;
-            default: break;
-        }
-        shape += c;
-        ++i;
-    }
-    return true;
-}
 
 class SqliteBackend;
 
@@ -391,34 +308,7 @@ public:
 
     void createSchema() override {
         exec("PRAGMA journal_mode=WAL");
-        for (const auto& t : schemaTables()) {
-            std::string sql = "CREATE TABLE IF NOT EXISTS " + t.name + " (";
-            for (size_t i = 0; i < t.columns.size(); ++i) {
-                const auto& c = t.columns[i];
-                if (i) sql += ", ";
-                sql += c.name;
-                if (t.autoId && c.name == "ID") { sql += " INTEGER PRIMARY KEY AUTOINCREMENT"; continue; }
-                switch (c.kind) {
-                    case ColumnKind::Text: sql += " TEXT NOT NULL DEFAULT '' COLLATE RTRIM"; break;
-                    case ColumnKind::Real: sql += " REAL"; break;
-                    case ColumnKind::Integer: sql += " INTEGER"; break;
-                    case ColumnKind::Date: sql += " DATE"; break;
-                    case ColumnKind::Time: sql += " TIME"; break;
-                }
-            }
-            if (!t.primaryKey.empty()) {
-                sql += ", PRIMARY KEY (";
-                for (size_t i = 0; i < t.primaryKey.size(); ++i) sql += (i ? "," : "") + t.primaryKey[i];
-                sql += ")";
-            }
-            exec(sql + ")");
-            for (const auto& ix : t.indexes) {
-                std::string is = std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
-                                 ix.name + " ON " + t.name + " (";
-                for (size_t i = 0; i < ix.columns.size(); ++i) is += (i ? "," : "") + ix.columns[i];
-                exec(is + ")");
-            }
-        }
+        for (const std::string& sql : SchemaStatements(Engine::Sqlite)) exec(sql);
     }
 
     std::vector<std::pair<std::string, uint64_t>> statementCounts() const override {

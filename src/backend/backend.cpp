@@ -1,0 +1,45 @@
+// What every backend shares: the values crossing the boundary, and the choice
+// of backend from a database target.
+#include "backend/backend.h"
+
+#include "platform/values.h"
+
+namespace frtgn {
+
+double Cell::asReal() const {
+    switch (type) {
+        case Type::Integer: return static_cast<double>(i);
+        case Type::Real: return d;
+        case Type::Text: return NumberOf(s);
+        default: return 0;
+    }
+}
+
+int64_t Cell::asInteger() const {
+    switch (type) {
+        case Type::Integer: return i;
+        case Type::Real: return TruncInt64(d);
+        case Type::Text: return TruncInt64(NumberOf(s));
+        default: return 0;
+    }
+}
+
+std::string Cell::asText() const {
+    switch (type) {
+        case Type::Integer: return std::to_string(i);
+        case Type::Real: return TraceNumber(d);
+        case Type::Text: return s;
+        default: return "";
+    }
+}
+
+bool IsPostgresTarget(std::string_view target) {
+    return target.starts_with("postgresql://") || target.starts_with("postgres://");
+}
+
+std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist) {
+    if (IsPostgresTarget(target)) return openPostgres(target);
+    return openSqlite(target, mustExist);
+}
+
+}  // namespace frtgn

@@ -1,0 +1,170 @@
+// The PostgreSQL backend: the payroll database on a PostgreSQL server,
+// reached through libpq (14 or later: pipeline mode). Statements keep the
+// "?" placeholders of the data library (numbered $1..$n); statements with
+// values run prepared, prepared once per text; rows are read through
+// server-side cursors (pg_cursor.h) in the session's transactions
+// (pg_session.h). Values cross as pg_values.h describes.
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/backend.h"
+#include "backend/pg_cursor.h"
+#include "backend/pg_messages.h"
+#include "backend/pg_session.h"
+#include "backend/pg_statements.h"
+#include "backend/pg_target.h"
+#include "backend/pg_values.h"
+#include "backend/schema_ddl.h"
+
+#ifndef LIBPQ_HAS_PIPELINING
+#error "the PostgreSQL backend needs libpq 14 or later (pipeline mode)"
+#endif
+
+namespace frtgn::pg {
+namespace {
+
+class PostgresBackend final : public Backend {
+public:
+    explicit PostgresBackend(std::shared_ptr<Session> s) : s_(std::move(s)) {}
+
+    std::string_view engine() const override { return "postgresql"; }
+
+    std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
+        ++s_->counts[params.empty() ? "query" : "prepared"];
+        std::string text = Converted(sql, params, s_->utf8());
+        auto values = ParamTexts(params, s_->utf8());
+        if (!IsCursorStatement(text)) {
+            auto results = s_->runWrite({Exec(text, &values)});
+            return std::make_unique<PgCursor>(s_, std::move(results.back()));
+        }
+        return std::make_unique<PgCursor>(s_, text, values);
+    }
+
+    void execute(std::string_view sql, std::span<const Cell> params) override {
+        ++s_->counts["execute"];
+        std::string text = Converted(sql, params, s_->utf8());
+        auto values = ParamTexts(params, s_->utf8());
+        s_->runWrite(statementSteps(text, values));
+    }
+
+    void insert(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values) override {
+        ++s_->counts["insert"];
+        auto texts = ParamTexts(values, s_->utf8());
+        s_->runWrite(statementSteps(InsertSql(table, columns, values.size()), texts));
+    }
+
+    int64_t insertReturningId(std::string_view table, std::span<const std::string> columns,
+                              std::span<const Cell> values) override {
+        ++s_->counts["insert"];
+        auto texts = ParamTexts(values, s_->utf8());
+        auto results = s_->runWrite(statementSteps(InsertSql(table, columns, values.size()) + " RETURNING ID", texts));
+        const PGresult* r = results.back().get();
+        if (PQntuples(r) < 1 || PQnfields(r) < 1 || PQgetisnull(r, 0, 0))
+            throw DatabaseError(0, "the database assigned no ID to the row added to " + std::string(table));
+        int64_t id = 0;
+        std::string_view v = PQgetvalue(r, 0, 0);
+        std::from_chars(v.data(), v.data() + v.size(), id);
+        return id;
+    }
+
+    void begin() override { s_->begin(); }
+    void commit() override { s_->commit(); }
+    void rollback() override { s_->rollback(); }
+    bool inTransaction() const override { return s_->tx() == Session::Tx::Explicit; }
+
+    bool hasTable(std::string_view table) override {
+        std::vector<std::optional<std::string>> values{std::string(table)};
+        PgCursor c(s_,
+                   "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                   " WHERE c.relname::text IN (CAST($1 AS TEXT), lower(CAST($1 AS TEXT))) AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+                   " AND n.nspname = ANY (current_schemas(false))",
+                   values);
+        std::vector<Cell> row;
+        return c.next(row);
+    }
+
+    void createSchema() override {
+        std::vector<Step> steps;
+        for (auto& sql : SchemaStatements(Engine::Postgres)) steps.push_back(Exec(std::move(sql)));
+        s_->runWrite(std::move(steps));
+    }
+
+    std::vector<std::pair<std::string, uint64_t>> statementCounts() const override {
+        return {s_->counts.begin(), s_->counts.end()};
+    }
+
+private:
+    // A statement with values runs as a prepared statement, prepared once.
+    std::vector<Step> statementSteps(const std::string& sql, const std::vector<std::optional<std::string>>& values) {
+        std::vector<Step> steps;
+        if (values.empty()) {
+            steps.push_back(Exec(sql));
+            return steps;
+        }
+        // The values must outlive the pipeline: keep them with the backend
+        // until the steps have run.
+        scratch_ = values;
+        Step run;
+        run.kind = Step::Kind::RunPrepared;
+        run.name = s_->preparedName(sql, static_cast<int>(values.size()), steps);
+        run.values = &scratch_;
+        steps.push_back(std::move(run));
+        return steps;
+    }
+
+    std::shared_ptr<Session> s_;
+    std::vector<std::optional<std::string>> scratch_;
+};
+
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+}  // namespace frtgn::pg
+
+namespace frtgn {
+
+std::unique_ptr<Backend> openPostgres(const std::string& uri) {
+    pg::Target target = pg::DescribeTarget(uri);
+    auto fail = [&](std::string_view why) -> ConnectionError {
+        return ConnectionError(
+            pg::Scrub("cannot connect to the PostgreSQL database " + target.shown + ": " + std::string(why), target.secrets));
+    };
+
+    // The connection string decides; a bound on the wait for an unreachable
+    // host applies unless it (or PGCONNECT_TIMEOUT) sets its own.
+    std::vector<const char*> keys{"fallback_application_name"};
+    std::vector<const char*> values{"frtgn"};
+    if (!std::getenv("PGCONNECT_TIMEOUT")) {
+        keys.push_back("connect_timeout");
+        values.push_back("15");
+    }
+    keys.push_back("dbname");
+    values.push_back(uri.c_str());
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    pg::Connection conn(PQconnectdbParams(keys.data(), values.data(), 1));
+    if (!conn) throw fail("out of memory");
+    if (PQstatus(conn.get()) != CONNECTION_OK) throw fail(pg::OneLine(PQerrorMessage(conn.get())));
+    PQsetNoticeProcessor(conn.get(), pg::IgnoreNotice, nullptr);
+
+    // Settings the value conversions rely on, whatever the server's defaults.
+    pg::Result set(PQexec(conn.get(), "SET DateStyle = ISO, YMD; SET extra_float_digits = 3"));
+    if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) throw fail(pg::OneLine(PQerrorMessage(conn.get())));
+    pg::Result scs(PQexec(conn.get(), "SHOW standard_conforming_strings"));
+    if (PQresultStatus(scs.get()) != PGRES_TUPLES_OK || PQntuples(scs.get()) != 1)
+        throw fail(pg::OneLine(PQerrorMessage(conn.get())));
+    if (std::string_view(PQgetvalue(scs.get(), 0, 0)) != "on")
+        throw fail("the server has standard_conforming_strings off; frtgn quotes texts by doubling ' only and "
+                   "needs it on (ALTER DATABASE ... SET standard_conforming_strings = on)");
+
+    auto session = std::make_shared<pg::Session>(std::move(conn), std::move(target));
+    return std::make_unique<pg::PostgresBackend>(std::move(session));
+}
+
+}  // namespace frtgn

@@ -1,0 +1,155 @@
+// The session with a PostgreSQL server: one connection, the pipelines its
+// statements travel in, and the transaction states.
+//
+// A transaction is None (no transaction open: a statement alone is its own),
+// Implicit (opened by the backend for its cursors, which live only in a
+// transaction; committed when the last of them is done, and holding reads
+// only: a write commits at once) or Explicit (the run's, from begin() to
+// commit() or rollback(); an Implicit one simply becomes it). Inside a
+// transaction every statement runs under a savepoint, so a statement the
+// server refuses (a second add of the same novelty, a bad statement) is
+// undone alone and the transaction goes on. The savepoint, the statement and
+// its release travel in one libpq pipeline: one round trip per statement.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/backend.h"
+#include "backend/pg_target.h"
+
+namespace frtgn::pg {
+
+inline constexpr int kFetchRows = 500;
+inline constexpr const char* kSavepoint = "frtgn_sp";
+
+struct ResultFree {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+struct ConnFree {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+using Connection = std::unique_ptr<PGconn, ConnFree>;
+
+// One command of a pipeline: a statement with values, the preparation of a
+// named statement, or the run of one.
+struct Step {
+    enum class Kind { Exec, Prepare, RunPrepared };
+    Kind kind = Kind::Exec;
+    std::string sql;   // Exec, Prepare: the text; RunPrepared: unused
+    std::string name;  // Prepare, RunPrepared: the statement's name
+    const std::vector<std::optional<std::string>>* values = nullptr;
+    int paramCount = 0;  // Prepare
+};
+
+// A statement step, with values bound to its $n placeholders.
+Step Exec(std::string sql, const std::vector<std::optional<std::string>>* values = nullptr);
+// True for a result that reports success.
+bool Succeeded(const PGresult* r);
+
+class PgCursor;
+
+class Session {
+public:
+    Session(Connection conn, Target target);
+
+    enum class Tx { None, Implicit, Explicit };
+
+    PGconn* conn() const { return conn_.get(); }
+    // Texts travel as UTF-8, which the server checks.
+    bool utf8() const { return utf8_; }
+    Tx tx() const { return tx_; }
+
+    [[noreturn]] void throwLost(std::string_view what);
+
+    void ensureUsable();
+
+    [[noreturn]] void throwRefused(const PGresult* r);
+
+    // Sends the steps as one pipeline and collects one result per step (null
+    // for a step the server skipped after an earlier failure).
+    std::vector<Result> pipeline(const std::vector<Step>& steps);
+
+    static size_t firstFailure(const std::vector<Result>& results);
+
+    // Runs `mains` inside the open transaction under a savepoint (in one
+    // round trip); on a refusal the savepoint is rolled back, so the
+    // transaction stays usable, and the refusal is thrown.
+    std::vector<Result> runProtected(std::vector<Step> mains);
+
+    // Runs `mains` with no transaction open: alone, they form the pipeline's
+    // own transaction, which the server commits, or undoes on a refusal.
+    std::vector<Result> runBare(std::vector<Step> mains);
+
+    // A statement that may write: with the run's transaction open, under a
+    // savepoint in it; with only the backend's own (for cursors) open, there
+    // too, then committed at once, as a statement outside a transaction is.
+    std::vector<Result> runWrite(std::vector<Step> mains);
+
+    // The prepared statement for `sql` (with `count` placeholders): its
+    // name, and a step preparing it when this is its first use.
+    std::string preparedName(const std::string& sql, int count, std::vector<Step>& steps);
+
+    void notePrepared(const std::vector<Step>& steps, const std::vector<Result>& results);
+
+    // ---- transactions ----
+
+    void begin();
+
+    void commit();
+
+    void rollback();
+
+    void endImplicit() { finishTransaction("COMMIT"); }
+
+    // Cursors die with their transaction: the rows they have not yet given
+    // are fetched first, so they read on to their end.
+    void finishTransaction(const char* command);
+
+    // ---- cursors ----
+
+    std::string newCursorName(PgCursor* cursor, int& id);
+
+    void forget(int id) { open_.erase(id); }
+
+    // A cursor whose server side is no longer needed: closed with the next
+    // statement, or with the backend's own transaction when it was the last.
+    // A cursor that failed while running is left to its transaction's end
+    // (closing it might fail in turn).
+    void release(int id, const std::string& name, bool close);
+
+    void startImplicit() { tx_ = Tx::Implicit; }
+
+    // True when column `attnum` of the table with oid `table` is a time of
+    // day of the table list. Looked up once per table.
+    bool isTimeColumn(Oid table, int attnum);
+    void failedImplicit();
+
+    std::map<std::string, uint64_t> counts;
+
+private:
+    Connection conn_;
+    Target target_;
+    Tx tx_ = Tx::None;
+    bool broken_ = false;
+    bool utf8_ = false;
+    bool finishing_ = false;  // the transaction is ending: its cursors are being drained
+    std::map<int, PgCursor*> open_;
+    std::vector<std::string> pendingCloses_;
+    std::unordered_map<std::string, std::string> prepared_;
+    std::map<Oid, std::vector<bool>> timeColumns_;
+    int cursorSerial_ = 0;
+    int statementSerial_ = 0;
+};
+
+}  // namespace frtgn::pg
