@@ -8,12 +8,15 @@
 #      fixture in a schema of its own there; the tests of the PostgreSQL
 #      backend, of both engines alike and of lost connections run too;
 #   3. the concurrent runs (Concurrent*) once more, built with ThreadSanitizer
-#      in build-tsan.
+#      in build-tsan;
+#   4. the suite on SQLite once more, built with AddressSanitizer and
+#      UndefinedBehaviorSanitizer in build-asan.
 #
-# The server is stopped and removed at the end, whatever happened. Every
-# pass runs even when an earlier one failed; the exit status is 0 only when
-# all passed. FRTGN_NO_POSTGRES=1 leaves PostgreSQL out (a machine without
-# it); FRTGN_NO_TSAN=1 leaves pass 3 out.
+# The sanitizer builds treat warnings as errors (FRTGN_WERROR). The server
+# is stopped and removed at the end, whatever happened. Every pass runs even
+# when an earlier one failed; the exit status is 0 only when all passed.
+# FRTGN_NO_POSTGRES=1 leaves PostgreSQL out (a machine without it);
+# FRTGN_NO_TSAN=1 leaves pass 3 out, FRTGN_NO_ASAN=1 pass 4.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -65,7 +68,7 @@ fi
 
 if [ "${FRTGN_NO_TSAN:-0}" != 1 ]; then
   start=$SECONDS
-  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRTGN_TSAN=ON \
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRTGN_TSAN=ON -DFRTGN_WERROR=ON \
     -DFRTGN_TESTS_ONLY=tests/test_concurrent_runs.cpp >/dev/null
   cmake --build build-tsan -j"$jobs"
   echo "== ThreadSanitizer build: $((SECONDS - start)) s"
@@ -82,6 +85,23 @@ if [ "${FRTGN_NO_TSAN:-0}" != 1 ]; then
   else
     echo "== concurrent runs under ThreadSanitizer: FAILED" >&2
     failed+=("ThreadSanitizer")
+    status=1
+  fi
+fi
+
+if [ "${FRTGN_NO_ASAN:-0}" != 1 ]; then
+  start=$SECONDS
+  if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRTGN_ASAN=ON -DFRTGN_WERROR=ON >/dev/null &&
+    cmake --build build-asan -j"$jobs"; then
+    echo "== AddressSanitizer build: $((SECONDS - start)) s"
+    # A memory error, a leak or undefined behaviour fails the test that meets it.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1 abort_on_error=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+    FRTGN_PG_URI="" FRTGN_TEST_BACKEND="" pass "tests on SQLite under AddressSanitizer and UndefinedBehaviorSanitizer" \
+      build-asan -j"$jobs"
+  else
+    echo "== AddressSanitizer build: FAILED" >&2
+    failed+=("AddressSanitizer build")
     status=1
   fi
 fi

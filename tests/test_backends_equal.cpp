@@ -108,7 +108,9 @@ protected:
         ExpectSameLines(a.trace, b.trace, "trace logs", s.ordered);
         EXPECT_FALSE(a.trace.empty());
         // A run that writes nothing proves little.
-        if (!s.dryRun && !s.append && s.exitCode == 0) EXPECT_FALSE(a.novelties.empty());
+        if (!s.dryRun && !s.append && s.exitCode == 0) {
+            EXPECT_FALSE(a.novelties.empty());
+        }
     }
 
     void Load(const std::function<void(Backend&)>& load) {

@@ -85,7 +85,9 @@ TEST(CalcTypes, TableOfTypes) {
         EXPECT_DOUBLE_EQ(l.HORANTCPT, c.horAnt);
         EXPECT_DOUBLE_EQ(l.HORACTCPT, c.horAct);
         EXPECT_DOUBLE_EQ(l.VLRPGDCPT, c.paidAfter);
-        if (c.accepted) EXPECT_DOUBLE_EQ(f.run->loc.HRSRETCPT, c.hours);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(f.run->loc.HRSRETCPT, c.hours);
+        }
     }
 }
 

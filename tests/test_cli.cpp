@@ -39,11 +39,6 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 // ---------------------------------------------------------------- bad input
 
 TEST(CliBadInput, EachIsRefusedWithAMessageNamingItAndNothingIsWritten) {
@@ -186,7 +181,9 @@ TEST_F(CliQuotedValues, ProcessAndPayrollCodesSelectNothingExtra) {
         Result r = Run(k.process, {"--headless", "--other-payroll"});
         EXPECT_EQ(r.status, k.status) << k.process << "\n" << r.all();
         EXPECT_EQ(EmployeeConceptValue(), k.novelties) << k.process;
-        if (k.line) EXPECT_TRUE(Has(Trace(), k.line)) << k.process;
+        if (k.line) {
+            EXPECT_TRUE(Has(Trace(), k.line)) << k.process;
+        }
     }
 }
 

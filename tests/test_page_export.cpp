@@ -64,7 +64,7 @@ TEST_F(PageExport, NumbersTheNonEmptyPagesInOrderAndIndexesThem) {
         ASSERT_EQ(index.size(), c.copiedContents.size() + 1) << c.what;
         EXPECT_EQ(index[0], kHeaderLine);
         for (size_t n = 1; n <= c.copiedContents.size(); ++n) {
-            char digits[8];
+            char digits[24];
             std::snprintf(digits, sizeof digits, "%03zu", n);
             const std::string copy = base + digits + ".wmf";
             EXPECT_EQ(index[n], copy) << c.what;

@@ -271,7 +271,9 @@ TEST(PgConnectionShownTarget, KeepsWhereTheDatabaseIsAndDropsThePassword) {
         SCOPED_TRACE(c.target);
         std::string shown = shownTarget(c.target);
         EXPECT_EQ(shown, c.shown);
-        if (!c.secret.empty()) EXPECT_EQ(shown.find(c.secret), std::string::npos);
+        if (!c.secret.empty()) {
+            EXPECT_EQ(shown.find(c.secret), std::string::npos);
+        }
     }
 }
 

@@ -1,0 +1,4 @@
+// Built into the executables of a sanitizer build only (FRTGN_ASAN): leaks
+// the leak checker is not to report, because they are not leaks of ours.
+// fontconfig keeps its configuration and caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
