@@ -64,6 +64,20 @@ TEST(ValuesOutOfRange, RunParameterDateOfFourHundredDigitsIsRefusedBeforeTheRun)
     EXPECT_EQ(c.Count("RUN"), 0);
 }
 
+// ------------------------------------------------- widths are characters
+
+TEST(Characters, OptionWidthsCountCharacters) {
+    TempDir dir;
+    Company c(dir);
+    c.Process("\xC3\x91\xC3\x91\xC3\x91", "GRP1", "");  // "ÑÑÑ": 3 characters, 6 bytes
+    Result r = Frtgn(RunArgs(c.path, "\xC3\x91\xC3\x91\xC3\x91", {"--headless"}), dir.path());
+    EXPECT_EQ(r.status, 0) << r.all();
+    EXPECT_EQ(c.Count("NVN"), 4);
+    r = Frtgn(RunArgs(c.path, "\xC3\x91\xC3\x91\xC3\x91\xC3\x91\xC3\x91", {"--headless"}), dir.path());
+    EXPECT_EQ(r.status, 2) << r.all();
+    EXPECT_TRUE(Contains(r.err, "at most 4 characters")) << r.all();
+}
+
 // ------------------------------------------------- paying period and payroll
 
 // Each slip of the operator is refused before anything is written, with a

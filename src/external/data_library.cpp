@@ -20,7 +20,8 @@ void DataLibrary::SetError(int code, std::string text, std::string fileText) {
 }
 
 void DataLibrary::AddTrace(std::string_view text) {
-    std::string line(text.substr(0, std::min<size_t>(text.size(), 1500)));
+    // a trace row holds 1500 characters of valid UTF-8
+    std::string line = CutChars(text, 1500);
     if (traceTap) traceTap(line);
     if (traceFilter && !traceFilter(line)) return;
     Cell values[] = {Cell::integer(runId), Cell::text(Clip(line))};

@@ -56,7 +56,7 @@ int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user)
                                   "INICIO", "FIN", "MODO", "ESTADO", "NOVEDADES", "VALOR", "HORAS", "FALLIDAS"};
     std::vector<Cell> vals{Cell::text(r.process), Cell::text(r.payrollType), Cell::text(r.payrollClass),
                            Cell::text(r.year), Cell::text(r.month), Cell::text(r.period),
-                           Cell::text(user.substr(0, 20)), Cell::text(LocalTime()), Cell::text(""),
+                           Cell::text(CutChars(user, 20)), Cell::text(LocalTime()), Cell::text(""),
                            Cell::text(r.headless || r.explain ? "web" : "desktop"), Cell::text("running"),
                            Cell::integer(0), Cell::real(0), Cell::real(0), Cell::integer(0)};
     return be.insertReturningId("RUN", cols, vals);
@@ -134,17 +134,17 @@ std::vector<std::string> RunTrace(Backend& be, int64_t runId) {
 void ValidatePeriod(RunRequest& r) {
     if (r.process.empty()) throw UsageError("--process is required");
     // a longer code would be cut to the key's width and find another process
-    if (r.process.size() > 4) throw UsageError("--process has at most 4 characters, got '" + r.process + "'");
+    if (CharCount(r.process) > 4) throw UsageError("--process has at most 4 characters, got '" + r.process + "'");
     if (r.payrollType.empty()) throw UsageError("--payroll-type is required");
     if (r.payrollClass.empty()) throw UsageError("--payroll-class is required");
     if (r.year.size() != 4 || !AllDigits(r.year)) throw UsageError("--year must be 4 digits, got '" + r.year + "'");
     if (!AllDigits(r.month) || r.month.size() > 2 || std::stoi(r.month) < 1 || std::stoi(r.month) > 12)
         throw UsageError("--month must be 1 to 12, got '" + r.month + "'");
     if (r.month.size() == 1) r.month = "0" + r.month;
-    if (r.period.empty() || r.period.size() > 2) throw UsageError("--period must be 1 or 2 characters, got '" + r.period + "'");
+    if (r.period.empty() || CharCount(r.period) > 2) throw UsageError("--period must be 1 or 2 characters, got '" + r.period + "'");
     if (r.period.size() == 1 && AllDigits(r.period)) r.period = "0" + r.period;
-    if (r.payrollType.size() > 4) throw UsageError("--payroll-type has at most 4 characters, got '" + r.payrollType + "'");
-    if (r.payrollClass.size() > 4) throw UsageError("--payroll-class has at most 4 characters, got '" + r.payrollClass + "'");
+    if (CharCount(r.payrollType) > 4) throw UsageError("--payroll-type has at most 4 characters, got '" + r.payrollType + "'");
+    if (CharCount(r.payrollClass) > 4) throw UsageError("--payroll-class has at most 4 characters, got '" + r.payrollClass + "'");
     bool known = false;
     for (const char* d : kDestinations)
         if (EqualsNoCase(d, r.destination)) { r.destination = d; known = true; }
@@ -191,7 +191,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
     for (const auto& e : r.employees) {
         Cell p[] = {Cell::text(Clip(e))};
         std::vector<Cell> row;
-        if (e.size() > 20 || !be.query("SELECT 1 FROM EMP WHERE EMPLEADO = ?", p)->next(row))
+        if (CharCount(e) > 20 || !be.query("SELECT 1 FROM EMP WHERE EMPLEADO = ?", p)->next(row))
             throw UsageError("employee '" + e + "' is not in table EMP");
     }
     CheckPayingPeriod(db, r);

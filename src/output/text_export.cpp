@@ -12,7 +12,7 @@ namespace {
 std::string Joined(std::initializer_list<std::string> fields) {
     std::string line;
     for (const auto& f : fields) line = Clip(line) + f + "|";
-    return line.substr(0, 255);
+    return CutChars(line, 255);
 }
 }  // namespace
 

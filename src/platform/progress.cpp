@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/values.h"
+
 namespace frtgn {
 
 ProgressDisplay::ProgressDisplay(std::string title, bool enabled) : title_(std::move(title)), enabled_(enabled) {}
@@ -19,7 +21,10 @@ void ProgressDisplay::Refresh() {
     int filled = percent_ * width / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(width, '.');
-    std::fprintf(stderr, "\r%.30s [%s] %3d%% %-30.30s", title_.c_str(), bar.c_str(), percent_, text_.c_str());
+    // widths of characters: a name with accents is neither cut inside a
+    // character nor shown shorter
+    std::fprintf(stderr, "\r%s [%s] %3d%% %s", CutChars(title_, 30).c_str(), bar.c_str(), percent_,
+                 Pad(text_, 30).c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -72,6 +72,8 @@ double PointsOf(const FontSpec& f, double draftPoints) {
 
 void DrawText(cairo_t* cr, const TextItem& t, double draftPoints) {
     if (t.text.empty()) return;
+    // cairo stops drawing the whole document at a text that is not UTF-8
+    const std::string text = ValidUtf8(t.text);
     SelectFace(cr, t.font);
     double size = PointsOf(t.font, draftPoints) * kThouPerPoint;
     cairo_set_font_size(cr, size);
@@ -80,13 +82,13 @@ void DrawText(cairo_t* cr, const TextItem& t, double draftPoints) {
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
     cairo_text_extents_t te;
-    cairo_text_extents(cr, t.text.c_str(), &te);
+    cairo_text_extents(cr, text.c_str(), &te);
     double x = t.x;
     if (t.align == Align::Right) x = t.x + t.width - te.x_advance;
     if (t.align == Align::Center) x = t.x + (t.width - te.x_advance) / 2;
     double baseline = t.y + fe.ascent;
     cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, t.text.c_str());
+    cairo_show_text(cr, text.c_str());
     auto rule = [&](double y) {
         cairo_set_line_width(cr, std::max(size / 15, 5.0));
         cairo_move_to(cr, x, y);
@@ -127,12 +129,9 @@ void PutCells(std::u32string& line, int col, const std::u32string& text) {
 std::u32string Decode(std::string_view s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out += cp;
-        i += len;
+        const Utf8Char ch = CharAt(s, i);
+        out += ch.cp;
+        i += ch.length;
     }
     return out;
 }
@@ -167,23 +166,9 @@ int FontSpec::weight() const {
     return w == 0 ? 400 : w;
 }
 
-size_t TextLength(std::string_view utf8) {
-    size_t n = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
+size_t TextLength(std::string_view utf8) { return CharCount(utf8); }
 
-std::string FitText(std::string_view utf8, size_t cells) {
-    size_t n = 0, i = 0;
-    for (; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (n == cells) break;
-            ++n;
-        }
-    }
-    return Clip(utf8.substr(0, i));
-}
+std::string FitText(std::string_view utf8, size_t cells) { return Clip(CutChars(utf8, cells)); }
 
 ReportEngine::ReportEngine(bool landscape) : landscape_(landscape) {}
 

@@ -35,7 +35,7 @@ void FrtgnRun::ActualizarProgreso() {
 
 void FrtgnRun::ProcesarEmpleado() {
     const EmpRecord& emp = db.EMP.rec;
-    loc.APENMB = Pad((Clip(emp.APELLIDO) + " " + Clip(emp.NOMBRE)).substr(0, 30), 30);
+    loc.APENMB = Pad(Clip(emp.APELLIDO) + " " + Clip(emp.NOMBRE), 30);
     if (!IsWebHost()) {
         ActualizarProgreso();
         PasoEventos();
