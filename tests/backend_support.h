@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -115,6 +116,24 @@ inline std::string ReadFile(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The first difference of two line lists, or "" when they are equal.
+inline std::string FirstDifference(const std::vector<std::string>& sqlite, const std::vector<std::string>& pg) {
+    size_t n = std::min(sqlite.size(), pg.size());
+    for (size_t i = 0; i < n; ++i)
+        if (sqlite[i] != pg[i])
+            return "line " + std::to_string(i + 1) + ":\n  sqlite:     " + sqlite[i] + "\n  postgresql: " + pg[i];
+    if (sqlite.size() != pg.size())
+        return "sqlite has " + std::to_string(sqlite.size()) + " lines, postgresql " + std::to_string(pg.size());
+    return "";
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
 }
 
 // ---- runs ----

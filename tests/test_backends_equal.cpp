@@ -14,24 +14,6 @@
 namespace frtgn::test {
 namespace {
 
-// The first difference of two line lists, or "" when they are equal.
-std::string FirstDifference(const std::vector<std::string>& sqlite, const std::vector<std::string>& pg) {
-    size_t n = std::min(sqlite.size(), pg.size());
-    for (size_t i = 0; i < n; ++i)
-        if (sqlite[i] != pg[i])
-            return "line " + std::to_string(i + 1) + ":\n  sqlite:     " + sqlite[i] + "\n  postgresql: " + pg[i];
-    if (sqlite.size() != pg.size())
-        return "sqlite has " + std::to_string(sqlite.size()) + " lines, postgresql " + std::to_string(pg.size());
-    return "";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
 // Without the numbering that follows the order of employees: novelties
 // without CONSECUTIVO, then every list sorted.
 std::vector<std::string> Unordered(std::vector<std::string> lines, bool novelties) {

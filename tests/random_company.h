@@ -1,0 +1,68 @@
+// Random companies for comparing the two database engines and for smoking
+// out faults of the procedure: a seed gives a whole payroll database (its
+// rows in the order they are stored) and the runs to make on it. The same
+// seed gives the same company on every platform and compiler: the numbers
+// come from std::mt19937_64, whose output the language fixes, mapped to
+// ranges by the generator's own arithmetic, and every draw is a statement of
+// its own (never two draws in the arguments of one call, whose order of
+// evaluation is the compiler's choice).
+//
+// A company holds every calculation type, both selection modes (the
+// employees of a payroll, or an occupation grouping), every way of choosing
+// the concepts (a grouping, a retroactive concept, both), plain, flexible
+// and subject salaries (types "M" and "D"), vacations of both tables,
+// payments already made, subject salaries, attendance and liquidation
+// novelties, earlier employments with the seniority table, averages and
+// split bases, several payrolls and paying periods, retired employees, and
+// data at the edges (no old salary, a payroll type of no hours, codes with
+// quotes, zero hours authorised).
+//
+// Ties in the orders the procedure reads rows in (two employees of one
+// surname, two rows of an occupation grouping with one occupation, two
+// vacations of one year, two salary rows of one date...) come only with
+// `ties`: without it every such order is total, so that any difference
+// between the engines is a real one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "external/backend.h"
+
+namespace frtgn::test {
+
+struct CompanyRow {
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<Cell> values;
+};
+
+// One run to make on the company: a process paid in one paying period.
+struct CompanyRun {
+    std::string process, payrollType, payrollClass, year, month, period;
+    bool debug = true;   // the run's debug switch (--debug)
+    bool append = false; // a second run of a process, appended (its adds are duplicates)
+};
+
+struct RandomCompanyOptions {
+    bool ties = false;    // rows that tie in the orders the procedure reads
+    int maxEmployees = 24;
+};
+
+struct RandomCompany {
+    uint64_t seed = 0;
+    std::vector<CompanyRow> rows;  // in the order they are stored
+    std::vector<CompanyRun> runs;  // in the order they are made
+    int employees = 0;
+    // What the company holds, for a message: employees, concepts, processes.
+    std::string Describe() const;
+};
+
+RandomCompany MakeRandomCompany(uint64_t seed, const RandomCompanyOptions& options = {});
+
+// Stores the company's rows in an initialised, empty database, in one
+// transaction.
+void LoadCompany(Backend& backend, const RandomCompany& company);
+
+}  // namespace frtgn::test
