@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "external/backend.h"
+#include "backend/backend.h"
 
 namespace frtgn::test {
 
