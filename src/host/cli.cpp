@@ -12,7 +12,9 @@
 
 #include "backend/backend.h"
 #include "host/demo.h"
+#include "host/listing.h"
 #include "host/run_command.h"
+#include "host/run_novelties.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -64,11 +66,23 @@ std::unique_ptr<Backend> OpenExisting(const std::string& target) {
     if (!isUri && !std::filesystem::exists(target))
         throw UsageError("database '" + target + "' does not exist");
     auto be = openBackend(target, true);
-    for (const char* t : {"RUN", "RRU"})
+    for (const char* t : {"RUN", "RRU", "RNV"})
         if (!be->hasTable(t))
             throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
                              " is missing): run frtgn init --db " + shownTarget(target));
     return be;
+}
+
+// The register's own totals of a run, to set beside the novelties' totals.
+std::string RegisterSummary(Backend& be, int64_t runId) {
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS FROM RUN WHERE ID = ?", p);
+    std::vector<Cell> row;
+    if (!c->next(row)) return {};
+    std::string s = "run " + std::to_string(runId) + " " + Clip(row[0].asText()) + ": " + row[1].asText() +
+                    " novelties, value " + TraceNumber(row[2].asReal()) + ", hours " + TraceNumber(row[3].asReal());
+    if (row[4].asInteger() > 0) s += ", " + row[4].asText() + " not added (not in the totals above)";
+    return s;
 }
 
 // The cost of a run, for the benchmark: concept lines evaluated, statements
@@ -124,6 +138,15 @@ int RunCommandLine(int argc, char** argv) {
     auto* trace = app.add_subcommand("trace", "print the trace log of one run");
     trace->add_option("--db", dbTrace, "SQLite file or postgresql:// URI")->required();
     trace->add_option("--run", traceRun, "run id (see frtgn runs)")->required();
+
+    std::string dbNov, novFormat = "table";
+    int64_t novRun = 0;
+    bool novSummary = false;
+    auto* novelties = app.add_subcommand("novelties", "list the novelties one run wrote (a dry run: would have written)");
+    novelties->add_option("--db", dbNov, "SQLite file or postgresql:// URI")->required();
+    novelties->add_option("--run", novRun, "run id (see frtgn runs)")->required();
+    novelties->add_option("--format", novFormat, "table (default), csv (for a spreadsheet) or json");
+    novelties->add_flag("--summary", novSummary, "totals per concept instead of one line per novelty");
 
     try {
         app.parse(argc, argv);
@@ -182,6 +205,14 @@ int RunCommandLine(int argc, char** argv) {
                 for (size_t i = 0; i < row.size(); ++i) std::cout << (i ? "|" : "") << row[i].asText();
                 std::cout << "\n";
             }
+            return 0;
+        }
+        if (*novelties) {
+            const ListingFormat format = ParseListingFormat(novFormat);
+            auto be = OpenExisting(dbNov);
+            Listing l = novSummary ? RunNoveltiesSummary(*be, novRun) : RunNoveltiesListing(*be, novRun);
+            l.Write(std::cout, format);
+            if (novSummary && format == ListingFormat::Table) std::cout << RegisterSummary(*be, novRun) << "\n";
             return 0;
         }
         if (*trace) {

@@ -15,6 +15,7 @@
 #include "backend/backend.h"
 #include "external/data_library.h"
 #include "host/run_checks.h"
+#include "host/run_novelties.h"
 #include "output/page_export.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
@@ -45,20 +46,20 @@ std::string LocalTime() {
 const char* kDestinations[] = {"Pantalla", "Impresora", "Disco", "Archivo", "MetaFile"};
 
 void CheckSchema(Backend& be, const std::string& target) {
-    for (const char* t : {"EMP", "HSL", "CPT", "CAD", "TNM", "CPR", "PRT", "NVN", "RRU", "RUN", "VSV", "VCP"})
+    for (const char* t : {"EMP", "HSL", "CPT", "CAD", "TNM", "CPR", "PRT", "NVN", "RRU", "RUN", "RNV", "VSV", "VCP"})
         if (!be.hasTable(t))
             throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
                              " is missing): run frtgn init --db " + shownTarget(target));
 }
 
-int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user) {
-    std::vector<std::string> cols{"PROCESO", "TIPO_NOM", "CLASE_NOM", "ANO", "MES", "PERIODO", "USUARIO",
-                                  "INICIO", "FIN", "MODO", "ESTADO", "NOVEDADES", "VALOR", "HORAS", "FALLIDAS"};
+int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user, const std::string& origin) {
+    std::vector<std::string> cols{"PROCESO", "TIPO_NOM", "CLASE_NOM", "ANO", "MES", "PERIODO", "USUARIO", "INICIO",
+                                  "FIN", "MODO", "ESTADO", "NOVEDADES", "VALOR", "HORAS", "FALLIDAS", "ORIGEN"};
     std::vector<Cell> vals{Cell::text(r.process), Cell::text(r.payrollType), Cell::text(r.payrollClass),
                            Cell::text(r.year), Cell::text(r.month), Cell::text(r.period),
                            Cell::text(CutChars(user, 20)), Cell::text(LocalTime()), Cell::text(""),
                            Cell::text(r.headless || r.explain ? "web" : "desktop"), Cell::text("running"),
-                           Cell::integer(0), Cell::real(0), Cell::real(0), Cell::integer(0)};
+                           Cell::integer(0), Cell::real(0), Cell::real(0), Cell::integer(0), Cell::text(origin)};
     return be.insertReturningId("RUN", cols, vals);
 }
 
@@ -279,10 +280,13 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         return !(answer == "n" || answer == "N" || answer == "no");
     };
 
-    out.runId = StartRegister(be, r, g.USUARIO);
+    out.runId = StartRegister(be, r, g.USUARIO, Clip(db.PRT.rec.ORIGEN));
     db.runId = out.runId;
     std::string status;
     const std::string* explained = r.explain ? &r.employees[0] : nullptr;
+    RunNoveltyRecorder novelties(be, r.dryRun, explained ? *explained : std::string());
+    novelties.SetRun(out.runId);
+    host.noveltyAdded = [&novelties](const NvnRecord& n, const RtrLine& l) { novelties.Add(n, l); };
     if (explained) {
         // Only the explained employee's lines are worth storing while the
         // whole selection runs with every switch on.
@@ -315,6 +319,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
         if (g.GLOBALRESPONSE == 1) {
             if (r.dryRun) {
                 RollBackKeepingTrace(be, out.runId, out.trace, explained);
+                novelties.WriteKept();
                 status = "dry run";
                 out.summary = Summary("dry run: ", out);
             } else {

@@ -43,6 +43,8 @@ void FrtgnRun::GenerarNVN() {
     if (!db.NVN.Add()) {
         Write("Error " + db.Error() + " ADD NVN " + std::to_string(db.ErrorCode()));
         ++failedAdds;
+    } else if (host.noveltyAdded) {
+        host.noveltyAdded(n, rtr);
     }
     ++db.GLO.NUMERO;
     db.GLO.VALORES += n.VALOR;

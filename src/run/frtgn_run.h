@@ -186,6 +186,9 @@ struct RunHost {
     std::function<bool(const std::string& message)> askEnd;
     // Notes for the user (no printer, ...), shown on stderr by the host.
     std::function<void(const std::string& note)> note;
+    // Each novelty the database took, with the concept-list line that
+    // produced it (the host keeps the run's novelties in its register).
+    std::function<void(const NvnRecord& novelty, const RtrLine& line)> noveltyAdded;
 };
 
 // The program was stopped by a refused statement (the user chose to end).

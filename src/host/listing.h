@@ -1,0 +1,58 @@
+// The listings of the review commands (novelties, runs, trace) in the three
+// forms a user asks for: a table for reading, CSV for a spreadsheet
+// (RFC 4180: fields quoted where needed, CRLF line ends, plain decimals so
+// numbers open as numbers) and JSON for programs (an array of objects).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frtgn {
+
+class UsageError;
+
+enum class ListingFormat { Table, Csv, Json };
+
+// "table", "csv" or "json" (any case); throws UsageError naming the value.
+ListingFormat ParseListingFormat(std::string_view text);
+
+// One value of a listing: a text, or a number already in its plain form.
+struct ListingCell {
+    std::string text;
+    bool number = false;  // right-aligned; unquoted in JSON
+    std::string json;     // the JSON form when it differs (true, null, ...)
+};
+ListingCell TextCell(std::string text);
+ListingCell NumberCell(double value);     // plain decimal, never an exponent
+ListingCell IntegerCell(long long value);
+ListingCell DateCell(int dayNumber);      // "2024-01-16"; blank (JSON null) for no date
+ListingCell FlagCell(bool on);            // "yes" or blank; JSON true or false
+
+struct ListingColumn {
+    std::string key;      // CSV header and JSON member name
+    std::string heading;  // table heading
+};
+
+class Listing {
+public:
+    explicit Listing(std::vector<ListingColumn> columns) : columns_(std::move(columns)) {}
+    void Add(std::vector<ListingCell> row) { rows_.push_back(std::move(row)); }
+    size_t size() const { return rows_.size(); }
+    // Table: columns aligned (numbers to the right) and separated by two
+    // blanks, the headings first. CSV: the keys first. JSON: an array.
+    void Write(std::ostream& out, ListingFormat format) const;
+    std::string Json() const;  // the JSON array alone, for nesting
+
+private:
+    std::vector<ListingColumn> columns_;
+    std::vector<std::vector<ListingCell>> rows_;
+};
+
+// A JSON string literal, escaped.
+std::string JsonString(std::string_view text);
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string CsvField(std::string_view text);
+
+}  // namespace frtgn
