@@ -148,6 +148,12 @@ int RunCommandLine(int argc, char** argv) {
     novelties->add_option("--format", novFormat, "table (default), csv (for a spreadsheet) or json");
     novelties->add_flag("--summary", novSummary, "totals per concept instead of one line per novelty");
 
+    std::string dbUndo;
+    int64_t undoRun = 0;
+    auto* undo = app.add_subcommand("undo", "delete the novelties one run wrote and mark the run undone");
+    undo->add_option("--db", dbUndo, "SQLite file or postgresql:// URI")->required();
+    undo->add_option("--run", undoRun, "run id (see frtgn runs)")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -213,6 +219,11 @@ int RunCommandLine(int argc, char** argv) {
             Listing l = novSummary ? RunNoveltiesSummary(*be, novRun) : RunNoveltiesListing(*be, novRun);
             l.Write(std::cout, format);
             if (novSummary && format == ListingFormat::Table) std::cout << RegisterSummary(*be, novRun) << "\n";
+            return 0;
+        }
+        if (*undo) {
+            auto be = OpenExisting(dbUndo);
+            std::cout << UndoRun(*be, undoRun) << "\n";
             return 0;
         }
         if (*trace) {

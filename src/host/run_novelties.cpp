@@ -198,17 +198,22 @@ std::string UndoRun(Backend& be, int64_t runId) {
             p);
         std::vector<Cell> r;
         std::vector<double> numbers;
+        double value = 0, hours = 0;
         int64_t changed = 0;
         std::string first;
         while (c->next(r)) {
             numbers.push_back(r[0].asReal());
+            value += r[4].asReal();
+            hours += r[3].asReal();
             std::string what;
             if (r[8].isNull())
                 what = "is no longer in NVN";
-            else if (Clip(r[1].asText()) != Clip(r[9].asText()) || Clip(r[2].asText()) != Clip(r[10].asText()) ||
-                     Clip(r[5].asText()) != Clip(r[13].asText()) || DayOf(r[6]) != DayOf(r[14]) ||
-                     DayOf(r[7]) != DayOf(r[15]))
+            else if (Clip(r[1].asText()) != Clip(r[9].asText()) || Clip(r[2].asText()) != Clip(r[10].asText()))
                 what = "now belongs to employee " + Clip(r[9].asText()) + ", concept " + Clip(r[10].asText());
+            else if (Clip(r[5].asText()) != Clip(r[13].asText()))
+                what = "now has operation '" + Clip(r[13].asText()) + "'";
+            else if (DayOf(r[6]) != DayOf(r[14]) || DayOf(r[7]) != DayOf(r[15]))
+                what = "now has other dates";
             else if (r[3].asReal() != r[11].asReal() || r[4].asReal() != r[12].asReal())
                 what = "now has value " + TraceNumber(r[12].asReal()) + " and hours " + TraceNumber(r[11].asReal()) +
                        " (the run wrote " + TraceNumber(r[4].asReal()) + " and " + TraceNumber(r[3].asReal()) + ")";
@@ -230,7 +235,8 @@ std::string UndoRun(Backend& be, int64_t runId) {
         Cell u[] = {Cell::integer(runId)};
         be.execute("UPDATE RUN SET ESTADO = 'undone' WHERE ID = ?", u);
         be.commit();
-        return "undone: run " + id + ", " + std::to_string(numbers.size()) + " novelties deleted";
+        return "undone: run " + id + ", " + std::to_string(numbers.size()) + " novelties deleted, value " +
+               TraceNumber(RoundDecimal(value, 2)) + ", hours " + TraceNumber(RoundDecimal(hours, 2));
     } catch (...) {
         try { be.rollback(); } catch (...) {}
         throw;
