@@ -40,7 +40,7 @@ public:
         r.w.w_DA = 10;
         r.w.w_DD = 20;
         r.frt.TPRTR = Pad(c.type, 12);
-        return r.TipoDeCalculo();
+        return r.retro.TipoDeCalculo();
     }
 };
 
@@ -111,7 +111,7 @@ TEST(CalcTypes, FactorFallsBackToBasicFactorThenOne) {
         f.run->w.w_DD = 20;
         f.run->rtr.CONCEPTO = "C001";
         f.run->frt.TPRTR = Pad("DS", 12);
-        ASSERT_TRUE(f.run->TipoDeCalculo());
+        ASSERT_TRUE(f.run->retro.TipoDeCalculo());
         EXPECT_DOUBLE_EQ(f.run->frt.FACTOR, c.want) << c.factor << " " << c.basic;
         EXPECT_DOUBLE_EQ(f.run->rtr.FCTBSC, c.want);
         EXPECT_DOUBLE_EQ(f.run->rtr.VLRTTLCPT, RoundDecimal(2400 * c.want, 0));
@@ -128,7 +128,7 @@ TEST(CalcTypes, RoundsTotalsToUnitsAndHoursToHundredthsHalvesUp) {
     r.w.w_DD = 0.5;
     r.w.SlrDiaAnt = 0;
     r.w.SlrDiaAct = 2469;
-    ASSERT_TRUE(r.TipoDeCalculo());
+    ASSERT_TRUE(r.retro.TipoDeCalculo());
     EXPECT_DOUBLE_EQ(r.rtr.HORANTCPT, 3.125);
     EXPECT_DOUBLE_EQ(r.rtr.HORACTCPT, 4);
     EXPECT_DOUBLE_EQ(r.loc.HRSRETCPT, 7.13);
@@ -141,7 +141,7 @@ TEST(CalcTypes, MissingOldSalaryOrPaidHoursIsReportedInEveryCase) {
     CalcCase pv{"PV", "PV", 5000, 0, {}, false, 0, 0, 0, 0, 0, 0};
     f.Evaluate(pv);
     f.run->loc.SLRHORANT = 0;
-    EXPECT_FALSE(f.run->TipoDeCalculo());
+    EXPECT_FALSE(f.run->retro.TipoDeCalculo());
     EXPECT_TRUE(f.TraceHas("  Por PV  Para empleado " + f.run->db.EMP.rec.EMPLEADO +
                            " el salario Anteriror loc:SlrHorAnt No se encontro REVISE EL HSL  EL CONCEPTO "
                            "Rtr:Concepto C001 NO CALCULADO "));
@@ -160,7 +160,7 @@ TEST(CalcTypes, DivisionByZeroGivesNoInfinityOrNaN) {
     r.db.TNM.rec.HRS_DIA = 0;
     r.w.SlrDiaAnt = 0;
     r.rtr.VLRPGDCPT = 5000;
-    r.TipoDeCalculo();
+    r.retro.TipoDeCalculo();
     EXPECT_TRUE(std::isfinite(r.rtr.VLRTTLCPT));
     EXPECT_TRUE(std::isfinite(r.rtr.VLRRETCPT));
     EXPECT_TRUE(std::isfinite(r.rtr.VLRPGDCPT));
@@ -178,7 +178,7 @@ TEST(CalcTypes, NoveltySettingsByLiquidationMode) {
         f.Evaluate(cc);
         f.run->loc.TIPOLIQ = static_cast<uint8_t>(c.tipoLiq);
         f.run->db.PRT.rec.CPT_RET = Pad("R001", 4);
-        EXPECT_EQ(f.run->TipoDeCalculo(), c.accepted) << c.tipoLiq;
+        EXPECT_EQ(f.run->retro.TipoDeCalculo(), c.accepted) << c.tipoLiq;
         if (!c.accepted) continue;
         EXPECT_EQ(Clip(f.run->loc.CPTO), c.cpto);
         EXPECT_EQ(f.run->loc.OPERACION, c.op) << c.adicional;

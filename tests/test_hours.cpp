@@ -153,7 +153,7 @@ TEST(HoursPeriods, BuiltFromTheSalaryHistory) {
         h.Employee(c.lastChange);
         h.r.frt.REVSALPOST = Pad(c.revSalPost, 4);
         h.r.loc.TIPOS = std::string(10, ' ');
-        h.r.RevisarAumento();
+        h.r.hours.RevisarAumento();
         EXPECT_EQ(h.Starts(), c.starts);
         EXPECT_EQ(Clip(h.r.loc.TIPOS), c.tipos);
         EXPECT_EQ(h.r.loc.FchUltSlr, c.fchUltSlr);
@@ -184,7 +184,7 @@ TEST(HoursPeriods, EachPeriodEndsAtTheNextChangeAndGetsItsProgrammedHours) {
         h.Subjects("L1", {{"A1", 240000, "1"}});
         h.Employee(c.changes.back());
         h.r.prm.Debug = 1;
-        h.r.LiquidarPTUD();
+        h.r.hours.LiquidarPTUD();
         EXPECT_EQ(h.Ends(), c.ends);
         double total = 0;
         for (size_t i = 0; i < c.ends.size(); ++i) {
@@ -206,7 +206,7 @@ TEST(HoursPeriods, SinglePeriodBeforeALaterChangeRunsToTheWindowEnd) {
     h.Salary(D(2024, 2, 1), "M", "L1");
     h.Subjects("L1", {{"A1", 240000, "1"}});
     h.Employee(D(2024, 2, 1));
-    h.r.LiquidarPTUD();
+    h.r.hours.LiquidarPTUD();
     EXPECT_EQ(h.r.loc.HORARPRD, 305 * 8);  // 01.03.2023 to 31.12.2023, no day added
     EXPECT_EQ(h.r.loc.FINICIAL, D(2023, 1, 1));
     EXPECT_EQ(h.r.loc.FFINAL, D(2023, 12, 31));
@@ -221,7 +221,7 @@ TEST(HoursPeriods, ProgrammedHoursAreTruncatedPerPeriod) {
     h.Salary(D(2023, 1, 29), "M", "L1");
     h.Subjects("L1", {{"A1", 240000, "1"}});
     h.Employee(D(2023, 1, 29));
-    h.r.LiquidarPTUD();
+    h.r.hours.LiquidarPTUD();
     ASSERT_EQ(h.Starts(), (std::vector<int32_t>{D(2020, 1, 1), D(2023, 1, 29)}));
     // 28 days x 7.5 = 210, then 3 days x 7.5 = 22.5 -> 22
     EXPECT_EQ(h.r.loc.HORARPRD, 22);
@@ -239,7 +239,7 @@ TEST(HoursPeriods, WithoutPeriodsThePayrollHoursAreValuedByType) {
         h.Salary(D(2022, 5, 1), c.type);
         h.Subjects("L1", {{"A1", 240000, "1"}});
         h.Employee(D(2022, 5, 1));
-        h.r.LiquidarPTUD();
+        h.r.hours.LiquidarPTUD();
         EXPECT_TRUE(h.r.QEMPM.empty());
         EXPECT_EQ(h.r.loc.HORARPRD, 120);  // 8 x 15
         EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, c.value);
@@ -270,7 +270,7 @@ TEST(HoursPeriods, MissingDataIsReportedWithDebugOffAndValuesNothing) {
         h.Employee(D(2023, 6, 1), c.payrollType);
         h.r.loc.VALORLIQ = 77;
         h.r.loc.TOTHRSRET = 3;
-        h.r.LiquidarPTUD();
+        h.r.hours.LiquidarPTUD();
         EXPECT_EQ(h.r.loc.VALORLIQ, 0);
         EXPECT_EQ(h.r.loc.TOTHRSRET, 3);
         EXPECT_EQ(h.Trace(), std::vector<std::string>{c.line});
@@ -307,7 +307,7 @@ TEST(HoursAttendance, HoursOfADay) {
         h.r.prm.GenPTUD_D = Pad("S", 4);
         h.r.prm.HorasMinutos = Pad(c.hoursAndMinutes, 4);
         h.Attendance(D(2023, 3, 10), c.start, D(2023, 3, 10 + c.endDayOffset), c.end);
-        h.r.LiquidarPTUD();
+        h.r.hours.LiquidarPTUD();
         EXPECT_EQ(h.r.loc.TOTHRSRET, c.hours);
         EXPECT_EQ(h.r.loc.VALORLIQ, c.hours);
     }
@@ -338,7 +338,7 @@ TEST(HoursAttendance, DaysBeforeTheLastChangeAreValuedButNotRetroHours) {
         h.Attendance(D(2023, 1, 21), from, D(2023, 1, 21), to, "2");
         h.Attendance(D(2023, 1, 22), from, D(2023, 1, 22), to, "1", "1", false);
         h.Attendance(D(2023, 2, 1), from, D(2023, 2, 1), to);
-        h.r.LiquidarPTUD();
+        h.r.hours.LiquidarPTUD();
         EXPECT_TRUE(h.r.QEMPM.empty());
         EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, 24 * 1000.0);
         EXPECT_DOUBLE_EQ(h.r.loc.TOTHRSRET, c.retroHours);
@@ -352,8 +352,8 @@ TEST(HoursAttendance, RetroHoursAccumulateOverTheEmployeesConcepts) {
     h.Employee(D(2022, 5, 1));
     h.r.prm.GenPTUD_D = Pad("S", 4);
     h.Attendance(D(2023, 3, 10), 8 * 360000, D(2023, 3, 10), 16 * 360000);
-    h.r.LiquidarPTUD();
-    h.r.LiquidarPTUD();
+    h.r.hours.LiquidarPTUD();
+    h.r.hours.LiquidarPTUD();
     EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, 8000);  // each code starts from 0
     EXPECT_DOUBLE_EQ(h.r.loc.TOTHRSRET, 16);
 }
@@ -394,7 +394,7 @@ TEST(HoursNovelties, MonthlySalaryPaysNoveltiesOutsideTheOrdinarySchedule) {
         h.r.lib.O_CNSHSL();
         h.r.loc.CNSEMPHACT = Pad("L1", 40);
         h.r.w.SALARIOH = 5000;
-        h.r.HorasNovedad();
+        h.r.hours.HorasNovedad();
         EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, c.value);
         EXPECT_EQ(h.r.loc.OPERACION, c.value > 0 ? "4" : " ");
     }
@@ -406,7 +406,7 @@ TEST(HoursNovelties, MonthlySalaryAddsNoveltiesToTheProgrammedHours) {
     h.Subjects("L1", {{"A1", 1200000, "1"}, {"A2", 600000, "2"}});
     h.Employee(D(2022, 5, 1));
     h.Novelty(D(2023, 1, 10), 2, "HE1");
-    h.r.LiquidarPTUD();
+    h.r.hours.LiquidarPTUD();
     // 2 hours at 1200000 / 240; then 120 programmed hours for each subject
     EXPECT_DOUBLE_EQ(h.r.w.SALARIOH, 5000);
     EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, 2 * 5000 + 120 * 1200000 / 240.0 + 120 * 600000 / 240.0);
@@ -426,7 +426,7 @@ TEST(HoursNovelties, DayValuedSalaryValuesTheNoveltyPerSubject) {
         h.Subjects("L1", {{"A1", 20000, "1"}, {"A2", 15000, "2"}});
         h.Employee(D(2022, 5, 1));
         h.Novelty(D(2023, 1, 10), 8.5, "HE1", "N", c.marca);
-        h.r.LiquidarPTUD();
+        h.r.hours.LiquidarPTUD();
         EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, c.value);
     }
 }
@@ -442,7 +442,7 @@ TEST(HoursNovelties, RefusedStatementStopsTheRunWithTheStatementOnTheClipboard) 
         "SELECT * FROM PTLQ  WHERE  PTLQ.ANO = '2023' AND  PTLQ.MES = '01' AND  PTLQ.PERIODO = '01' AND "
         " PTLQ.EMPLEADO = 'E1' ORDER BY PTLQ.F_NOVEDAD";
     try {
-        h.r.HorasNovedad();
+        h.r.hours.HorasNovedad();
         FAIL() << "the run went on";
     } catch (const RunStopped& e) {
         const std::string message = e.what();
@@ -452,7 +452,7 @@ TEST(HoursNovelties, RefusedStatementStopsTheRunWithTheStatementOnTheClipboard) 
 
     // a user who goes on gets no rows and no value
     h.r.host.askEnd = [](const std::string&) { return false; };
-    h.r.HorasNovedad();
+    h.r.hours.HorasNovedad();
     EXPECT_EQ(h.r.loc.VALORLIQ, 0);
 }
 
@@ -464,7 +464,7 @@ TEST(HoursSubjects, HourlySalaryFromTheSubjectsMarkedOne) {
     h.Subjects("L1", {{"A1", 1200000, "1"}, {"A2", 600000, "2"}});
     h.Employee(D(2022, 5, 1));
     h.r.loc.CNSEMPH = Pad("L1", 40);
-    h.r.SalarioAsignatura();
+    h.r.hours.SalarioAsignatura();
     EXPECT_DOUBLE_EQ(h.r.w.SALARIOM, 1200000);
     EXPECT_DOUBLE_EQ(h.r.w.SALARIOH, 5000);
     EXPECT_TRUE(h.Trace().empty());
@@ -476,7 +476,7 @@ TEST(HoursSubjects, NoSubjectMarkedOneGivesNoHourlySalary) {
     h.Employee(D(2022, 5, 1));
     h.r.w.SALARIOH = 99;
     h.r.loc.CNSEMPH = Pad("L1", 40);
-    h.r.SalarioAsignatura();
+    h.r.hours.SalarioAsignatura();
     EXPECT_EQ(h.r.w.SALARIOH, 0);
     EXPECT_EQ(h.Trace(), std::vector<std::string>{"Empleado " + kE1 + " sin salario POR ASIGNATURA definido"});
 }
@@ -510,7 +510,7 @@ TEST(HoursSubjects, HoursValuedPerSubjectOfThePaymentGrouping) {
         h.r.loc.MANUAL = c.manual;
         h.r.loc.OPERACION = "4";
         h.r.w.HORASNVN = c.hours;
-        h.r.ValorAsignaturas();
+        h.r.hours.ValorAsignaturas();
         EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, c.value);
         EXPECT_EQ(h.r.loc.OPERACION, " ");
     }
@@ -523,7 +523,7 @@ TEST(HoursSubjects, SubjectThatIsNoConceptIsReportedAndSkipped) {
     h.r.db.HSL.rec.TPSALARIO = "D";
     h.r.loc.CNSEMPH = Pad("L1", 40);
     h.r.w.HORASNVN = 2;
-    h.r.ValorAsignaturas();
+    h.r.hours.ValorAsignaturas();
     EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, 40000);
     EXPECT_EQ(h.Trace(), std::vector<std::string>{"Empleado " + kE1 + " Concepto No encontrado  ZZ"});
 }
@@ -553,7 +553,7 @@ TEST(HoursSubjects, SalaryInForceOnADay) {
         h.r.loc.CNSEMPHACT = Pad("L1", 40);
         h.r.loc.CNSEMPH = Pad("XX", 40);
         h.r.loc.FECHA_ = c.day;
-        h.r.BuscarSlrCausado();
+        h.r.hours.BuscarSlrCausado();
         EXPECT_EQ(Clip(h.r.loc.CNSEMPH), "L1");
         EXPECT_DOUBLE_EQ(h.r.w.SALARIOH, c.salarioH);
         EXPECT_EQ(h.Trace(), c.trace);
@@ -566,10 +566,10 @@ TEST(HoursSubjects, TracesFollowTheRunSwitch) {
     h.Salary(D(2023, 6, 1), "M", "L1");
     h.Subjects("L1", {{"A1", 240000, "1"}});
     h.Employee(D(2023, 6, 1));
-    h.r.LiquidarPTUD();
+    h.r.hours.LiquidarPTUD();
     EXPECT_TRUE(h.Trace().empty());
     h.r.prm.Debug = 1;
-    h.r.LiquidarPTUD();
+    h.r.hours.LiquidarPTUD();
     EXPECT_TRUE(h.TraceHas(" RECORDS(QEMPM) 2"));
     EXPECT_TRUE(h.TraceHas(" PARA EL EMPLEADO " + kE1 + " NRO SALARIOS  2 TIPOS M"));
     EXPECT_TRUE(h.TraceHas(" FILTRADO HSL BUSCAR SALARIO CAUSADO  SELECT * FROM HSL  WHERE  HSL.EMPLEADO = 'E1'"

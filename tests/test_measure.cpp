@@ -89,7 +89,7 @@ TEST(MeasureDays, CountsAroundTheChangeDate) {
         FrtgnRun& r = *f.run;
         r.frt.TIPCLD = c.tipcld;
         r.db.GLO.W_F_CAMBIO = c.change;
-        r.BuscarDias();
+        r.measure.BuscarDias();
         EXPECT_EQ(r.w.w_DA, c.wantDA) << c.name;
         EXPECT_EQ(r.w.w_DD, c.wantDD) << c.name;
         EXPECT_EQ(r.w.f_ini, c.first) << c.name;
@@ -116,7 +116,7 @@ TEST(MeasureDays, WindowFromParametersOrReportPeriod) {
         if (c.first) f.Param("C1", "Frt:FIniRtr", c.first);
         if (c.last) f.Param("C1", "Frt:FFinRtr", c.last);
         f.LoadParameters();
-        f.run->BuscarDias();
+        f.run->measure.BuscarDias();
         EXPECT_EQ(f.run->frt.FINIRTR, c.wantFirst) << (c.first ? c.first : "none");
         EXPECT_EQ(f.run->frt.FFINRTR, c.wantLast) << (c.last ? c.last : "none");
         EXPECT_EQ(f.run->w.w_DD, c.wantLast - D(2023, 3, 1) + 1);
@@ -125,7 +125,7 @@ TEST(MeasureDays, WindowFromParametersOrReportPeriod) {
     MeasureFixture f;
     f.Window(D(2023, 2, 1), D(2023, 2, 20));
     f.LoadParameters();
-    f.run->BuscarDias();
+    f.run->measure.BuscarDias();
     EXPECT_EQ(f.run->frt.FINIRTR, D(2023, 2, 1));
     EXPECT_EQ(f.run->frt.FFINRTR, D(2023, 2, 20));
 }
@@ -137,7 +137,7 @@ TEST(MeasureDays, TraceOfACommercialCountWithFebruaryTopUp) {
     FrtgnRun& r = *f.run;
     r.frt.DEBUG = 1;
     r.frt.TIPCLD = "C";
-    r.BuscarDias();
+    r.measure.BuscarDias();
     const std::vector<std::string> want = {
         " INICIO BuscarDias Fecha Inicial 01.01.2023 Fecha Final 30.03.2023 Fecha Cambio 01.03.2023 Frt:TpRtr DS" +
             std::string(11, ' ') + "Frt:VerFecHVA",
@@ -159,7 +159,7 @@ TEST(MeasureDays, TopUpAfterTheChangeIsTracedAsDaysAfter) {
     r.frt.DEBUG = 1;
     r.frt.TIPCLD = "C";
     r.db.GLO.W_F_CAMBIO = D(2023, 2, 15);
-    r.BuscarDias();
+    r.measure.BuscarDias();
     EXPECT_EQ(f.Trace().back(), " Dias Despues w_Dd$ 16 despues de sumar Dias Antes DIASFEB# 2");
 }
 
@@ -198,7 +198,7 @@ TEST(MeasureFebruary, ShortfallOfTheFebruaryTheWindowEndsIn) {
         r.frt.TIPCLD = c.tipcld;
         r.w.f_ini = c.first;
         r.w.f_fin = c.last;
-        r.manejofebrero();
+        r.measure.manejofebrero();
         EXPECT_EQ(r.w.DIASFEB, c.wantDays) << c.name;
         EXPECT_EQ(r.w.FechaFeb, c.wantFechaFeb) << c.name;
     }
@@ -211,10 +211,10 @@ TEST(MeasureFebruary, SwitchIsReadForTheConceptOfTheGlobalBuffer) {
     r.frt.TIPCLD = "C";
     r.w.f_ini = D(2023, 1, 1);
     r.w.f_fin = D(2023, 3, 31);
-    r.manejofebrero();  // the buffer holds C1, which has no switch
+    r.measure.manejofebrero();  // the buffer holds C1, which has no switch
     EXPECT_EQ(r.w.DIASFEB, 0);
     r.db.GLO.TAB_C.Concepto = "C2  ";
-    r.manejofebrero();
+    r.measure.manejofebrero();
     EXPECT_EQ(r.w.DIASFEB, 2);
     EXPECT_EQ(r.frt.PAGADIASFEB, "S   ");
 }
@@ -282,7 +282,7 @@ TEST(MeasureVacations, WindowNarrowedToTheVacation) {
         FrtgnRun& r = *f.run;
         r.frt.TPRTR = Pad("V", 12);
         r.db.GLO.W_F_CAMBIO = c.change;
-        r.BuscarDias();
+        r.measure.BuscarDias();
         EXPECT_EQ(r.w.fvac, c.wantFvac) << c.name;
         EXPECT_EQ(r.w.f_ini, c.wantIni) << c.name;
         EXPECT_EQ(r.w.f_fin, c.wantFin) << c.name;
@@ -299,7 +299,7 @@ TEST(MeasureVacations, EveryVacationTypeInAnyCaseIsNarrowed) {
         f.LoadParameters();
         f.Vac("2023", D(2023, 3, 10), D(2023, 3, 20));
         f.run->frt.TPRTR = Pad(type, 12);
-        f.run->BuscarDias();
+        f.run->measure.BuscarDias();
         EXPECT_EQ(f.run->w.w_DD, 19) << type;
     }
     for (const char* type : {"DS", "PTUD", "", "VX"}) {
@@ -308,7 +308,7 @@ TEST(MeasureVacations, EveryVacationTypeInAnyCaseIsNarrowed) {
         f.LoadParameters();
         f.Vac("2023", D(2023, 3, 10), D(2023, 3, 20));
         f.run->frt.TPRTR = Pad(type, 12);
-        f.run->BuscarDias();
+        f.run->measure.BuscarDias();
         EXPECT_EQ(f.run->w.w_DD, 31) << type;
     }
 }
@@ -320,7 +320,7 @@ TEST(MeasureVacations, NoVacationMeansNoDaysAndNoFebruaryTopUp) {
     FrtgnRun& r = *f.run;
     r.frt.TPRTR = Pad("vu", 12);
     r.frt.TIPCLD = "C";
-    r.BuscarDias();
+    r.measure.BuscarDias();
     EXPECT_EQ(r.w.w_DA, 0);
     EXPECT_EQ(r.w.w_DD, 0);
     EXPECT_EQ(r.w.DIASFEB, 0);
@@ -334,12 +334,12 @@ TEST(MeasureVacations, MovedChangeDateHoldsForLaterConcepts) {
     f.Vac("2023", D(2023, 3, 10), D(2023, 3, 20));
     FrtgnRun& r = *f.run;
     r.frt.TPRTR = Pad("V", 12);
-    r.BuscarDias();
+    r.measure.BuscarDias();
     EXPECT_EQ(r.db.GLO.W_F_CAMBIO, D(2023, 3, 10));
     // the next concept, of another type, counts from the moved date
     r.w.w_DA = r.w.w_DD = 0;
     r.frt.TPRTR = Pad("DS", 12);
-    r.BuscarDias();
+    r.measure.BuscarDias();
     EXPECT_EQ(r.w.w_DA, 9);
     EXPECT_EQ(r.w.w_DD, 22);
 }
@@ -354,7 +354,7 @@ TEST(MeasureVacations, HistoryIsReadWhenAskedWhateverItHolds) {
         f.Hva("2023", D(2023, 3, 12), D(2023, 3, 15));
         FrtgnRun& r = *f.run;
         r.frt.TPRTR = Pad("VN", 12);
-        r.BuscarDias();
+        r.measure.BuscarDias();
         EXPECT_EQ(r.w.f_ini, D(2023, 3, 12)) << verFecHva;
         EXPECT_EQ(r.w.f_fin, D(2023, 3, 24)) << verFecHva;
         EXPECT_EQ(r.w.w_DD, 24) << verFecHva;
@@ -371,7 +371,7 @@ TEST(MeasureVacations, TraceOfTheVacationTable) {
     r.frt.FFINRTR = D(2023, 3, 31);
     r.frt.VALFVAC = "S   ";
     r.frt.VERFSALR = "    ";
-    r.BuscarVAC();
+    r.measure.BuscarVAC();
     const std::vector<std::string> want = {
         " FILTRADO VAC  SELECT * FROM VAC WHERE  VAC.EMPLEADO = 'E1' AND  VAC.ESTADO  >= '1' ORDER BY VAC.ANO",
         " VAC:F_Reg_R 20.03.2023 Frt:FIniRtr 01.03.2023 Vac:F_Sal_R 10.03.2023 Frt:FFinRtr 31.03.2023",
@@ -390,7 +390,7 @@ TEST(MeasureVacations, TraceOfTheHistoryShowsTheLastDayOfVacation) {
     r.frt.FINIRTR = D(2023, 3, 1);
     r.frt.FFINRTR = D(2023, 3, 31);
     r.frt.VALFVAC = "N   ";
-    r.BuscarHVA();
+    r.measure.BuscarHVA();
     const std::vector<std::string> want = {
         " FILTRADO HVA  SELECT * FROM HVA WHERE  HVA.EMPLEADO = 'E1' ORDER BY HVA.ANO",
         " HVA:F_Reg_R 20.03.2023 Frt:FIniRtr 01.03.2023 HVA:F_Sal_R 10.03.2023 Frt:FFinRtr 31.03.2023",
@@ -404,7 +404,7 @@ TEST(MeasureVacations, RefusedStatementStopsTheRun) {
     MeasureFixture f;
     f.backend->execute("DROP TABLE VAC");
     FrtgnRun& r = *f.run;
-    EXPECT_THROW(r.BuscarVAC(), RunStopped);
+    EXPECT_THROW(r.measure.BuscarVAC(), RunStopped);
 }
 
 // ---------------------------------------------------------------- payments
@@ -451,7 +451,7 @@ TEST(MeasurePayments, WindowOfThePayments) {
         r.frt.TIPCLD = c.tipcld;
         r.db.GLO.W_F_CAMBIO = c.change;
         r.db.EMP.rec.F_ANTIGUEDAD = c.seniority;
-        r.BuscarPago();
+        r.measure.BuscarPago();
         EXPECT_EQ(r.w.f_ini, c.wantIni) << c.name;
         EXPECT_EQ(r.w.f_fin, c.wantFin) << c.name;
     }
@@ -482,7 +482,7 @@ TEST(MeasurePayments, ValueAndHoursPaidOverTheWindow) {
         f.Params({{"Frt:AgrPago", "PAG"}, {"Frt:AgrHrsPago", c.agrHrsPago}});
         FrtgnRun& r = *f.run;
         r.db.GLO.W_F_CAMBIO = D(2023, 3, 15);
-        r.BuscarPago();
+        r.measure.BuscarPago();
         EXPECT_EQ(r.rtr.VLRPGDCPT, c.wantValue) << c.name;
         EXPECT_EQ(r.w.VlrPago, c.wantValue) << c.name;
         EXPECT_EQ(r.rtr.HORPGDCPT, c.wantHours) << c.name;
@@ -502,7 +502,7 @@ TEST(MeasurePayments, BlankGroupingPaidNothingAndKeepsTheWindow) {
     r.rtr.HORPGDCPT = 6;
     r.w.HrsPago = 7;
     r.w.VlrPago = 8;
-    r.BuscarPago();
+    r.measure.BuscarPago();
     EXPECT_EQ(r.rtr.VLRPGDCPT, 0);
     EXPECT_EQ(r.rtr.HORPGDCPT, 0);
     EXPECT_EQ(r.w.HrsPago, 0);
@@ -520,7 +520,7 @@ TEST(MeasurePayments, TraceOfTheReportPeriodRule) {
     FrtgnRun& r = *f.run;
     r.frt.DEBUG = 1;
     r.db.GLO.W_F_CAMBIO = D(2023, 2, 15);
-    r.BuscarPago();
+    r.measure.BuscarPago();
     const std::string change = std::to_string(D(2023, 2, 15));
     const std::vector<std::string> want = {
         " INICIO BuscarPago Frt:AgrPago PAG",
@@ -572,7 +572,7 @@ TEST(MeasureAverage, WindowAndDivisor) {
         r.frt.AGRPROMEDIO = "PRO ";
         r.db.GLO.W_F_CAMBIO = change;
         r.db.EMP.rec.F_ANTIGUEDAD = c.seniority;
-        r.promedio();
+        r.measure.promedio();
         EXPECT_EQ(r.w.f_ini, c.wantIni) << c.name;
         EXPECT_EQ(r.w.f_fin, c.wantFin) << c.name;
         EXPECT_EQ(r.w.divisor, c.wantDivisor) << c.name;
@@ -592,7 +592,7 @@ TEST(MeasureAverage, SumOverTheWindowPerDay) {
     FrtgnRun& r = *f.run;
     r.frt.AGRPROMEDIO = "PRO ";
     r.db.GLO.W_F_CAMBIO = change;
-    r.promedio();
+    r.measure.promedio();
     EXPECT_EQ(r.w.Promedio, 10);
 
     // hired 100 days before: the same sum over 101 days
@@ -604,7 +604,7 @@ TEST(MeasureAverage, SumOverTheWindowPerDay) {
     g.run->frt.AGRPROMEDIO = "PRO ";
     g.run->db.GLO.W_F_CAMBIO = change;
     g.run->db.EMP.rec.F_ANTIGUEDAD = change - 100;
-    g.run->promedio();
+    g.run->measure.promedio();
     EXPECT_EQ(g.run->w.Promedio, 10);
 }
 
@@ -616,7 +616,7 @@ TEST(MeasureAverage, DivisorNotAboveZeroGivesNoAverage) {
     r.frt.AGRPROMEDIO = "PRO ";
     r.db.GLO.W_F_CAMBIO = change;
     r.db.EMP.rec.F_ANTIGUEDAD = change + 1;
-    r.promedio();
+    r.measure.promedio();
     EXPECT_EQ(r.w.divisor, 0);
     EXPECT_EQ(r.w.Promedio, 0);
 }
@@ -632,7 +632,7 @@ TEST(MeasureAverage, Trace) {
     r.frt.AGRPROMEDIO = "PRO ";
     r.db.GLO.W_F_CAMBIO = D(2023, 3, 15);
     r.db.EMP.rec.F_ANTIGUEDAD = D(2023, 2, 1);
-    r.promedio();
+    r.measure.promedio();
     const std::vector<std::string> want = {
         " Dias Promedio 365 Antiguedad 01.02.2023 Fecha Inicial 01.02.2023 divisor 45",
         " Promedio 4500 Fecha Inicial 01.02.2023 Fecha Final 15.03.2023 divisor 45",
@@ -681,7 +681,7 @@ TEST(MeasureSplitBase, GrowthOfTheOtherBaseIsAdded) {
         FrtgnRun& r = *f.run;
         r.w.w_DD = c.w_DD;
         r.frt.FACTOR = c.factor;
-        r.BuscarOBase();
+        r.measure.BuscarOBase();
         EXPECT_EQ(r.w.DIASPER, 30) << c.name;
         EXPECT_EQ(r.w.ValorAntes, c.wantAntes) << c.name;
         EXPECT_EQ(r.w.ValorDespues, c.wantDespues) << c.name;
@@ -721,7 +721,7 @@ TEST(MeasureSplitBase, DefaultAndGivenWindows) {
         r.db.EMP.rec.F_ANTIGUEDAD = c.seniority;
         r.db.TNM.rec.HORS_POR_MES = 240;
         r.db.TNM.rec.HRS_DIA = 8;
-        r.BuscarOBase();
+        r.measure.BuscarOBase();
         EXPECT_EQ(r.frt.FCORTEANTES, c.wantCutBefore) << c.name;
         EXPECT_EQ(r.frt.FCORTEDESPUES, c.wantCutAfter) << c.name;
         EXPECT_EQ(r.w.f_ini, c.wantIni) << c.name;
@@ -737,7 +737,7 @@ TEST(MeasureSplitBase, BlankGroupingAndMissingDaysPerMonth) {
         f.Params({});
         FrtgnRun& r = *f.run;
         r.w.DIASPER = 99;
-        r.BuscarOBase();
+        r.measure.BuscarOBase();
         EXPECT_EQ(r.rtr.VLRTTLCPT, 500);
         EXPECT_EQ(r.w.DIASPER, 99);  // nothing beyond the grouping is computed
     }
@@ -747,7 +747,7 @@ TEST(MeasureSplitBase, BlankGroupingAndMissingDaysPerMonth) {
         f.Params({{"Frt:AgrOBase", "OB"}});
         FrtgnRun& r = *f.run;
         r.db.TNM.rec.HRS_DIA = 0;
-        r.BuscarOBase();
+        r.measure.BuscarOBase();
         EXPECT_EQ(r.w.ValorDespues, 0);
         EXPECT_EQ(r.rtr.VLRTTLCPT, 500);
     }
@@ -760,7 +760,7 @@ TEST(MeasureSplitBase, Trace) {
     f.Params({{"Frt:AgrOBase", "OB"}});
     FrtgnRun& r = *f.run;
     r.frt.DEBUG = 1;
-    r.BuscarOBase();
+    r.measure.BuscarOBase();
     const std::vector<std::string> want = {
         " Frt:DiasAntes 0 Frt:FCorteAntes  Frt:DivAntes 0 Dias Despues 10 DIASPER$ 30",
         " Frt:DiasAntes 30 Frt:FCorteAntes 28.02.2023 Frt:DivAntes 30",

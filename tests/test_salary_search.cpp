@@ -29,7 +29,7 @@ TEST(SalarySearch, OldSalaryIsTheLastRowBeforeTheChange) {
     f.Salary(2022, 1, 1, 1200000);
     f.Salary(2023, 1, 1, 2400000, "M");
     f.Salary(2024, 2, 1, 2640000, "F");
-    f.run->BuscarSlr();
+    f.run->retro.BuscarSlr();
     EXPECT_DOUBLE_EQ(f.run->loc.SLRHORANT, 2400000.0 / 240);
     EXPECT_DOUBLE_EQ(f.run->loc.SLRHORACT, 2640000.0 / 240);
     EXPECT_EQ(f.run->loc.TPSALARIO, "F");
@@ -45,7 +45,7 @@ TEST(SalarySearch, LaterRowsCountOnlyWithUpperCaseS) {
         f.Salary(2023, 1, 1, 2400000);
         f.Salary(2024, 2, 1, 2640000);
         f.Salary(2024, 6, 1, 3000000);
-        f.run->BuscarSlr();
+        f.run->retro.BuscarSlr();
         EXPECT_DOUBLE_EQ(f.run->loc.SLRHORANT, c.want) << c.revSalPost;
     }
 }
@@ -53,7 +53,7 @@ TEST(SalarySearch, LaterRowsCountOnlyWithUpperCaseS) {
 TEST(SalarySearch, OnlyRowOnTheChangeDateLeavesNoOldSalaryAndSaysSo) {
     SalaryFixture f;
     f.Salary(2024, 2, 1, 2640000);
-    f.run->BuscarSlr();
+    f.run->retro.BuscarSlr();
     EXPECT_DOUBLE_EQ(f.run->loc.SLRHORANT, 0);
     EXPECT_EQ(f.run->w.ChgSal, 1);
     EXPECT_EQ(f.Trace(), std::vector<std::string>{"    Para empleado E1                   el salario Anteriror "
@@ -84,7 +84,7 @@ TEST(SalarySearch, DecisionBySinFAum) {
         f.run->db.EMP.rec.F_ULT_SALAR = c.change;
         f.Salary(2020, 1, 1, c.oldSalary ? c.oldSalary : 2640000);
         f.Insert("HSL", {{"EMPLEADO", "E1"}, {"F_AUMENTO", Cell::date(c.change)}, {"SALARIO", 2640000.0}});
-        f.run->BuscarSlr();
+        f.run->retro.BuscarSlr();
         EXPECT_EQ(f.run->w.ChgSal, c.processed) << c.sinFAum << " " << DateDots(c.fecha) << " " << DateDots(c.change);
     }
 }
@@ -94,7 +94,7 @@ TEST(SalarySearch, TracesUnderTheRunSwitch) {
     f.run->prm.Debug = 1;
     f.Salary(2023, 1, 1, 2400000);
     f.Salary(2024, 2, 1, 2640000);
-    f.run->BuscarSlr();
+    f.run->retro.BuscarSlr();
     auto t = f.Trace();
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[0], " 1-Salario Anterior empleado E1                   HSL:Salario 2400000 TNM:Dias_P 30 "

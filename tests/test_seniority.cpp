@@ -58,7 +58,7 @@ TEST(Seniority, DaysOfAnEarlierEmployment) {
         s.Insert("VLD", {{"INCLUYE_DIA", c.bothEnds}});
         s.EarlierEmployment(D(2010, 3, 1), D(2012, 8, 31));
         s.Configure({{"FRT:VerEMR", "S"}, {"FRT:TipCldEMR", c.calendar}});
-        s.r.BuscarAntiguedad();
+        s.r.measure.BuscarAntiguedad();
         EXPECT_DOUBLE_EQ(s.r.w.DIASRETIROS, c.days);
     }
 }
@@ -71,7 +71,7 @@ TEST(Seniority, OnlyEmploymentsBeforeTheCurrentOneCount) {
     s.EarlierEmployment(D(2016, 1, 1), D(2016, 6, 30));
     s.Insert("EMR", {{"EMPLEADO", "E2"}, {"F_ANTIGUEDAD", Date(2011, 1, 1)}, {"F_RETIRO", Date(2011, 2, 1)}});
     s.Configure({{"FRT:VerEMR", "S"}});
-    s.r.BuscarAntiguedad();
+    s.r.measure.BuscarAntiguedad();
     EXPECT_DOUBLE_EQ(s.r.w.DIASRETIROS, 914 + 10);  // no VLD row: ends not both counted
 }
 
@@ -81,7 +81,7 @@ TEST(Seniority, EarlierEmploymentsCountOnlyWhenAskedWithUpperCaseS) {
         SeniorityWorld s;
         s.EarlierEmployment(D(2010, 3, 1), D(2012, 8, 31));
         s.Configure({{"FRT:VerEMR", verEmr}});
-        s.r.BuscarAntiguedad();
+        s.r.measure.BuscarAntiguedad();
         EXPECT_EQ(s.r.w.DIASRETIROS, 0);
         EXPECT_EQ(s.r.w.FANTIG, D(2015, 1, 1));
     }
@@ -105,7 +105,7 @@ TEST(Seniority, ParameterFallbacks) {
         SCOPED_TRACE(c.name);
         SeniorityWorld s;
         s.Configure(c.params);
-        s.r.BuscarAntiguedad();
+        s.r.measure.BuscarAntiguedad();
         EXPECT_DOUBLE_EQ(s.r.frt.DIASANO, c.daysPerYear);
         EXPECT_DOUBLE_EQ(s.r.frt.FCTINT, c.percent);
     }
@@ -131,7 +131,7 @@ TEST(Seniority, YearsAndRowOfTheSeniorityTable) {
         SeniorityWorld s;
         s.r.frt.FFINRTR = D(2015, 1, 1) + 3620;
         s.Configure(c.params, c.withTable);
-        s.r.BuscarAntiguedad();
+        s.r.measure.BuscarAntiguedad();
         EXPECT_EQ(s.r.w.w_TAnt, c.years);
         EXPECT_DOUBLE_EQ(s.r.db.TAG.rec.PORCENTAJE, c.percent);
     }
@@ -150,7 +150,7 @@ TEST(Seniority, EarlierEmploymentsMoveTheSeniorityDateBack) {
         s.EarlierEmployment(D(2010, 3, 1), D(2012, 8, 31));
         s.Configure({{"FRT:VerEMR", "S"}});
         s.r.frt.TIPCLD = c.calendar;
-        s.r.BuscarAntiguedad();
+        s.r.measure.BuscarAntiguedad();
         EXPECT_EQ(s.r.w.FANTIG, c.seniorityDate);
         EXPECT_EQ(s.r.w.F_CUMPLE, c.seniorityDate);
         EXPECT_EQ(s.r.w.w_TAnt, 11);  // rather than 9 from 01.01.2015
@@ -162,18 +162,18 @@ TEST(Seniority, RefusedEmploymentStatementStopsTheRun) {
     SeniorityWorld s;
     s.Configure({{"FRT:VerEMR", "S"}});
     s.backend->execute("DROP TABLE EMR");
-    EXPECT_THROW(s.r.BuscarAntiguedad(), RunStopped);
+    EXPECT_THROW(s.r.measure.BuscarAntiguedad(), RunStopped);
 }
 
 TEST(Seniority, TracesFollowTheConceptSwitch) {
     SeniorityWorld s;
     s.Configure({{"FRT:VerEMR", "S"}});
     s.r.prm.Debug = 1;  // the run's switch does not apply here
-    s.r.BuscarAntiguedad();
+    s.r.measure.BuscarAntiguedad();
     EXPECT_TRUE(s.Trace().empty());
 
     s.r.frt.DEBUG = 1;
-    s.r.BuscarAntiguedad();
+    s.r.measure.BuscarAntiguedad();
     EXPECT_TRUE(s.TraceHas(" Buscar Antiguedad del 01.01.2023 al 31.12.2023 Dias Ano 365 Tabla Antiguedad "
                            " Antiguedad Vigente 01.01.2015"));
     EXPECT_TRUE(s.TraceHas(" Dias Trabajados por Multiples Retiros 0 FRT:VerEMR S"));

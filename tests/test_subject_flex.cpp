@@ -56,9 +56,9 @@ public:
         for (const auto& [k, v] : ps) Param("C1", k, v);
         LoadParameters();
         FrtgnRun& r = *run;
-        r.frt.BUSCAREMPM = Pad(r.Cpt("Frt:BuscarEMPM"), 4);
-        r.frt.AGRUPFLEX = Pad(r.Cpt("Frt:AgrupFlex"), 4);
-        r.frt.TIPSLRFLEX = Pad(r.Cpt("Frt:TipSlrFlex"), 4);
+        r.frt.BUSCAREMPM = Pad(r.lib.VARCPTGEN(r.rtr.CONCEPTO, "No", "No", "Frt:BuscarEMPM"), 4);
+        r.frt.AGRUPFLEX = Pad(r.lib.VARCPTGEN(r.rtr.CONCEPTO, "No", "No", "Frt:AgrupFlex"), 4);
+        r.frt.TIPSLRFLEX = Pad(r.lib.VARCPTGEN(r.rtr.CONCEPTO, "No", "No", "Frt:TipSlrFlex"), 4);
         r.loc.TPSALARIO = tpsalario;
     }
 };
@@ -99,7 +99,7 @@ TEST(SubjectSalary, ReplacesBothSalariesOrLeavesThem) {
         SalaryWorld f;
         for (const auto& h : c.rows) f.History({h});
         f.Concept(c.params, c.tpsalario);
-        f.run->AsignaturaEMPM();
+        f.run->retro.AsignaturaEMPM();
         EXPECT_EQ(f.run->loc.SLRHORANT, c.wantAnt) << c.name;
         EXPECT_EQ(f.run->loc.SLRHORACT, c.wantAct) << c.name;
     }
@@ -112,7 +112,7 @@ TEST(SubjectSalary, NoCurrentRowLeavesTheNewSalaryAtZero) {
     f.History({{D(2023, 6, 1), "M", "L1", ""}});
     f.Concept({{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "M");
     f.run->frt.REVSALPOST = "S   ";
-    f.run->AsignaturaEMPM();
+    f.run->retro.AsignaturaEMPM();
     EXPECT_EQ(f.run->w.CNSHSL, 1);
     EXPECT_EQ(f.run->loc.SLRHORANT, 10);
     EXPECT_EQ(f.run->loc.SLRHORACT, 0);
@@ -123,7 +123,7 @@ TEST(SubjectSalary, LeavesTheStateOfTheLastRowRead) {
     SalaryWorld f;
     f.History({{Old(), "D", "L1", "P1"}, {Change(), "M", "L2", "P2"}});
     f.Concept({{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "M");
-    f.run->AsignaturaEMPM();
+    f.run->retro.AsignaturaEMPM();
     EXPECT_EQ(f.run->loc.TPSALARIO, "M");
     EXPECT_EQ(f.run->loc.CNSEMD, Pad("L2", 12));
     EXPECT_EQ(f.run->loc.CNSEMPB, Pad("P1", 12));   // only BUSCAHSLANT sets it here
@@ -136,7 +136,7 @@ TEST(SubjectSalary, TraceUnderTheRunSwitch) {
     f.History({{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}});
     f.Concept({{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "M");
     f.run->prm.Debug = 1;
-    f.run->AsignaturaEMPM();
+    f.run->retro.AsignaturaEMPM();
     const std::vector<std::string> want = {
         " BUSCAHSLANT LOC:CNSEMD L1" + std::string(11, ' ') + "LOC:TPSALARIO M LOC:F_AUMENTO 01/01/2022",
         // the buffer holds the row the reading stopped at, the change's
@@ -151,7 +151,7 @@ TEST(SubjectSalary, TraceUnderTheRunSwitch) {
     g.History({{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}});
     g.Concept({{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "M");
     g.run->frt.DEBUG = 1;
-    g.run->AsignaturaEMPM();
+    g.run->retro.AsignaturaEMPM();
     EXPECT_EQ(g.Trace(), std::vector<std::string>{want[0]});
 }
 
@@ -187,7 +187,7 @@ TEST(FlexSalary, ReplacesAddsToOrClearsBothSalaries) {
         SalaryWorld f;
         for (const auto& h : c.rows) f.History({h});
         f.Concept(c.params, c.tpsalario);
-        f.run->BuscarEMPC();
+        f.run->retro.BuscarEMPC();
         EXPECT_EQ(f.run->loc.SLRHORANT, c.wantAnt) << c.name;
         EXPECT_EQ(f.run->loc.SLRHORACT, c.wantAct) << c.name;
         EXPECT_EQ(f.run->loc.TPSALARIO, c.wantType) << c.name;
@@ -199,7 +199,7 @@ TEST(FlexSalary, NoCurrentRowLeavesTheNewSalaryAtZero) {
     f.History({{D(2023, 6, 1), "F", "", "B1"}});
     f.Concept({{"Frt:AgrupFlex", "GF"}}, "F");
     f.run->frt.REVSALPOST = "S   ";
-    f.run->BuscarEMPC();
+    f.run->retro.BuscarEMPC();
     EXPECT_EQ(f.run->loc.SLRHORANT, 2);
     EXPECT_EQ(f.run->loc.SLRHORACT, 0);
     EXPECT_EQ(f.run->loc.CNSEMPB, Pad("B1", 12));
@@ -217,7 +217,7 @@ TEST(FlexSalary, PeriodAmountOverDaysAndHoursOfThePeriod) {
         r.db.TNM.rec.HRS_DIA = c.hrsDia;
         r.loc.CNSEMPB = Pad("B2", 12);
         r.frt.AGRUPFLEX = "GF  ";
-        r.SalarioEMPC();
+        r.retro.SalarioEMPC();
         EXPECT_EQ(r.w.W_SAL_BH, c.want) << c.diasP << " x " << c.hrsDia;
     }
 }
@@ -228,11 +228,11 @@ TEST(FlexSalary, SubjectStepRunsFirstAndTheFlexibleStepSeesItsType) {
     f.History({{Old(), "F", "L1", "B1"}, {Change(), "F", "L2", "B2"}});
     f.Concept({{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}, {"Frt:AgrupFlex", "GF"}}, "M");
     FrtgnRun& r = *f.run;
-    r.AsignaturaEMPM();
+    r.retro.AsignaturaEMPM();
     EXPECT_EQ(r.loc.SLRHORANT, 10);
     EXPECT_EQ(r.loc.SLRHORACT, 20);
     EXPECT_EQ(r.loc.TPSALARIO, "F");
-    r.BuscarEMPC();
+    r.retro.BuscarEMPC();
     EXPECT_EQ(r.loc.SLRHORANT, 2);
     EXPECT_EQ(r.loc.SLRHORACT, 4);
 }
@@ -258,7 +258,7 @@ TEST(FlexSalary, TraceUnderEitherSwitch) {
         f.Concept({{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "AD"}}, "F");
         f.run->prm.Debug = which == 1;
         f.run->frt.DEBUG = which == 2;
-        f.run->BuscarEMPC();
+        f.run->retro.BuscarEMPC();
         if (which == 0)
             EXPECT_TRUE(f.Trace().empty());
         else
@@ -270,7 +270,7 @@ TEST(FlexSalary, RefusedHistoryStatementStopsTheRun) {
     SalaryWorld f;
     f.Concept({{"Frt:AgrupFlex", "GF"}}, "F");
     f.backend->execute("DROP TABLE HSL");
-    EXPECT_THROW(f.run->BuscarEMPC(), RunStopped);
+    EXPECT_THROW(f.run->retro.BuscarEMPC(), RunStopped);
 }
 
 }  // namespace

@@ -4,12 +4,13 @@
 // salary in force that day is found first, then the hours are valued per
 // subject or at the hourly subject salary; AcumularValor adds each valued
 // item to LOC:VALORLIQ.
+#include "hours/hours.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
@@ -24,7 +25,7 @@ bool IsDay31(int32_t date) {
 }
 }  // namespace
 
-void FrtgnRun::HorasAsistencia() {
+void Hours::HorasAsistencia() {
     const EmpRecord& emp = db.EMP.rec;
     const PtudRecord& ptud = db.PTUD.rec;
     const int32_t periodEnd = db.CPR.rec.F_FINAL;
@@ -67,7 +68,7 @@ void FrtgnRun::HorasAsistencia() {
     }
 }
 
-void FrtgnRun::HorasNovedad() {
+void Hours::HorasNovedad() {
     const EmpRecord& emp = db.EMP.rec;
     const PtlqRecord& ptlq = db.PTLQ.rec;
     const int32_t periodEnd = db.CPR.rec.F_FINAL;
@@ -109,6 +110,6 @@ void FrtgnRun::HorasNovedad() {
     }
 }
 
-void FrtgnRun::AcumularValor() { loc.VALORLIQ += w.w_Valor; }
+void Hours::AcumularValor() { loc.VALORLIQ += w.w_Valor; }
 
 }  // namespace frtgn

@@ -5,10 +5,11 @@
 // produces hours and value for the salary type in force: novelty hours and
 // programmed hours for monthly salaries per subject ("M"), attendance or
 // novelty hours per subject for hourly subject values ("D").
+#include "hours/hours.h"
+
 #include <cmath>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
@@ -16,7 +17,7 @@ namespace {
 int32_t TruncHours(double hours) { return TruncInt32(hours); }
 }  // namespace
 
-void FrtgnRun::RecorrerPeriodos() {
+void Hours::RecorrerPeriodos() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
     const double hrsDia = db.TNM.rec.HRS_DIA;
@@ -96,7 +97,7 @@ void FrtgnRun::RecorrerPeriodos() {
     }
 }
 
-void FrtgnRun::HorasPorTipo() {
+void Hours::HorasPorTipo() {
     // The salary type is read afresh at every step: the day-by-day routines
     // may leave another salary row in the HSL buffer.
     auto type = [this] { return ClipUpper(db.HSL.rec.TPSALARIO); };

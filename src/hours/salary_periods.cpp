@@ -6,21 +6,16 @@
 // or only day-valued salaries) the programmed hours of the payroll type are
 // valued directly. The value lands in LOC:VALORLIQ, the hours worked under
 // the new salary in LOC:TOTHRSRET.
+#include "hours/hours.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
 namespace {
-
-// The salary history of one employee in date order.
-std::string HistoryStatement(const std::string& employee) {
-    return " SELECT * FROM HSL  WHERE  HSL.EMPLEADO = " + PayrollLibrary::FNSQLFMT(employee) +
-           " ORDER BY  HSL.F_AUMENTO ";
-}
 
 // Inserts `e` after the entries dated on or before it, keeping date order.
 void InsertByDate(std::vector<QempmEntry>& list, QempmEntry e) {
@@ -31,7 +26,26 @@ void InsertByDate(std::vector<QempmEntry>& list, QempmEntry e) {
 
 }  // namespace
 
-void FrtgnRun::LiquidarPTUD() {
+Hours::Hours(RunState& s, RunLog& runLog, SalaryHistory& salaryHistory)
+    : RunModule(s, runLog),
+      history(salaryHistory),
+      loc(s.loc),
+      frt(s.frt),
+      rpt(s.rpt),
+      w(s.w),
+      prm(s.prm),
+      prog(s.prog),
+      QEMPM(s.QEMPM),
+      QHCP(s.QHCP),
+      statement(s.statement) {}
+
+void Hours::AbrirHistoria() {
+    statement = SalaryHistory::Statement(db.EMP.rec.EMPLEADO);
+    if (RunDebug()) Write(" FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
+    if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
+}
+
+void Hours::LiquidarPTUD() {
     const EmpRecord& emp = db.EMP.rec;
     HslRecord& hsl = db.HSL.rec;
     loc.cprdesde = rpt.FCHINI;
@@ -75,7 +89,7 @@ void FrtgnRun::LiquidarPTUD() {
     HorasPorTipo();
 }
 
-void FrtgnRun::RevisarAumento() {
+void Hours::RevisarAumento() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
     if (RunDebug()) Write(" EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) +
@@ -91,9 +105,7 @@ void FrtgnRun::RevisarAumento() {
                               DateDots(emp.F_ULT_SALAR));
         BuscarSlrAnterior();
         loc.FchUltSlr = 0;
-        statement = HistoryStatement(emp.EMPLEADO);
-        if (RunDebug()) Write(" FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
-        if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
+        AbrirHistoria();
         while (db.HSL.Next()) {
             if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                                   " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
@@ -132,14 +144,12 @@ void FrtgnRun::RevisarAumento() {
     });
 }
 
-void FrtgnRun::BuscarSlrAnterior() {
+void Hours::BuscarSlrAnterior() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
     loc.FchUltSlr = 0;
-    statement = HistoryStatement(emp.EMPLEADO);
-    if (RunDebug()) Write(" FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
-    if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
-    while (SiguienteSalarioAnterior()) {
+    AbrirHistoria();
+    while (history.SiguienteSalarioAnterior()) {
         if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
                               " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
                               DateSlashes(loc.FINICIAL) + " LOC:FFINAL " + DateSlashes(loc.FFINAL) +

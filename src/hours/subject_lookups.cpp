@@ -4,12 +4,13 @@
 // into an hourly salary; ValorAsignaturas values hours per subject of the
 // concept's payment grouping (a value per hour for day-valued salaries, a
 // monthly salary spread over the hours of a month otherwise).
+#include "hours/hours.h"
+
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-bool FrtgnRun::AsignaturasEncontradas(const std::string& link) {
+bool Hours::AsignaturasEncontradas(const std::string& link) {
     const EmpRecord& emp = db.EMP.rec;
     db.EMPM.Clear();
     db.EMPH.CNSEMPH = Pad(link, 40);
@@ -25,7 +26,7 @@ bool FrtgnRun::AsignaturasEncontradas(const std::string& link) {
     return subjects;
 }
 
-void FrtgnRun::BuscarSlrCausado() {
+void Hours::BuscarSlrCausado() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
     loc.CNSEMPH = loc.CNSEMPHACT;
@@ -35,9 +36,7 @@ void FrtgnRun::BuscarSlrCausado() {
     if (loc.FECHA_ >= emp.F_ULT_SALAR) return;
 
     loc.FchUltSlr = 0;
-    statement = " SELECT * FROM HSL  WHERE  HSL.EMPLEADO = " + Fmt(emp.EMPLEADO) + " ORDER BY  HSL.F_AUMENTO ";
-    if (RunDebug()) Write(" FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
-    if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
+    AbrirHistoria();
     while (db.HSL.Next()) {
         if (hsl.F_AUMENTO > emp.F_ULT_SALAR) break;
         if (hsl.F_AUMENTO > loc.FECHA_) continue;
@@ -70,7 +69,7 @@ void FrtgnRun::BuscarSlrCausado() {
     if (ClipUpper(hsl.TPSALARIO) == "M") SalarioAsignatura();
 }
 
-void FrtgnRun::SalarioAsignatura() {
+void Hours::SalarioAsignatura() {
     const EmpRecord& emp = db.EMP.rec;
     const EmpmRecord& empm = db.EMPM.rec;
     w.SALARIOM = 0;
@@ -90,7 +89,7 @@ void FrtgnRun::SalarioAsignatura() {
     if (RunDebug()) Write(" SALARIOH$ " + TraceNumber(w.SALARIOH) + " LOC:CNSEMPH " + loc.CNSEMPH);
 }
 
-void FrtgnRun::ValorAsignaturas() {
+void Hours::ValorAsignaturas() {
     const EmpRecord& emp = db.EMP.rec;
     const EmpmRecord& empm = db.EMPM.rec;
     const double hoursPerMonth = db.TNM.rec.HORS_POR_MES;

@@ -5,16 +5,17 @@
 // An employee hired inside the window has the window start on the hiring
 // date and the divisor shortened to match, so a short employment is not
 // averaged over days he was not there.
+#include "measure/measure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::promedio() {
+void Measure::promedio() {
     const EmpRecord& emp = db.EMP.rec;
     frt.DIASPROMEDIO = WholeNumberOf(Cpt("Frt:Diaspromedio"));
     if (frt.DIASPROMEDIO <= 0) frt.DIASPROMEDIO = frt.TIPCLD == "J" ? 360 : 365;

@@ -6,10 +6,11 @@
 // months, topped up for a short February by manejofebrero). No bound is put
 // on the counts: a change date outside the window gives a negative count on
 // one side, and the calculation types take it as it is.
+#include "measure/measure.h"
+
 #include <cmath>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
@@ -22,14 +23,17 @@ bool IsVacationType(std::string_view type) {
 }
 }  // namespace
 
-double FrtgnRun::DiferenciaComercial(double from, double to) {
+Measure::Measure(RunState& s, RunLog& runLog)
+    : RunModule(s, runLog), loc(s.loc), frt(s.frt), rpt(s.rpt), rtr(s.rtr), w(s.w), statement(s.statement) {}
+
+double Measure::DiferenciaComercial(double from, double to) {
     int ya, ma, da, yb, mb, db_;
     YearMonthDay(WholeDay(from), ya, ma, da);
     YearMonthDay(WholeDay(to), yb, mb, db_);
     return 360.0 * (yb - ya) + 30.0 * (mb - ma) + (db_ - da);
 }
 
-void FrtgnRun::BuscarDias() {
+void Measure::BuscarDias() {
     frt.VERFECHVA = Pad(Cpt("Frt:VerFecHVA"), 4);
     frt.FFINRTR = DateOf(Cpt("Frt:FFinRtr"));
     if (frt.FFINRTR <= 0) frt.FFINRTR = rpt.FCHFNL;

@@ -4,14 +4,15 @@
 // shortfall for the February of the year the window ends in (only that one)
 // and the last day of that February; BuscarDias adds the shortfall on the
 // side of the change date where February ends.
+#include "measure/measure.h"
+
 #include <cmath>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::manejofebrero() {
+void Measure::manejofebrero() {
     w.DIASFEB = 0;
     // The switch belongs to the concept of the global concept buffer, which
     // the concept loop keeps on the concept in hand.

@@ -5,17 +5,17 @@
 // over the hours grouping in that window. The window never starts before the
 // employee's seniority date. A blank payment grouping means nothing was paid
 // and leaves the window of an earlier routine untouched.
+#include "measure/measure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
 namespace {
-
 
 // How the window is chosen: administrators type "s", " S" or "fa" alike,
 // so blanks on both sides and case do not count.
@@ -26,7 +26,7 @@ std::string WindowRule(std::string_view text) {
 }
 }  // namespace
 
-void FrtgnRun::BuscarPago() {
+void Measure::BuscarPago() {
     const EmpRecord& emp = db.EMP.rec;
     w.HrsPago = 0;
     w.VlrPago = 0;

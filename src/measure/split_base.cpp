@@ -5,16 +5,17 @@
 // growth of that daily value, times the days after the change date and the
 // concept's factor, to the concept's total. A base that did not grow adds
 // nothing.
+#include "measure/measure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::BuscarOBase() {
+void Measure::BuscarOBase() {
     const EmpRecord& emp = db.EMP.rec;
     const TnmRecord& tnm = db.TNM.rec;
     frt.AGROBASE = Pad(Cpt("Frt:AgrOBase"), 4);

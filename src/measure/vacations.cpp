@@ -5,10 +5,11 @@
 // order, narrow the window to that span and, when the concept asks for it,
 // move the employee's change date forward to the first day of the vacation.
 // A moved change date stays for the employee's remaining concepts.
+#include "measure/measure.h"
+
 #include <cmath>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
@@ -17,7 +18,7 @@ namespace {
 constexpr double kNoLeaveYet = 999999;
 }  // namespace
 
-void FrtgnRun::VacacionDelPeriodo(int32_t leave, int32_t back, std::string_view table) {
+void Measure::VacacionDelPeriodo(int32_t leave, int32_t back, std::string_view table) {
     const std::string t(table);
     if (CptDebug()) Write(" " + t + ":F_Reg_R " + DateDots(back) + " Frt:FIniRtr " + DateDots(frt.FINIRTR) + " " +
                           (t == "VAC" ? "Vac" : t) + ":F_Sal_R " + DateDots(leave) + " Frt:FFinRtr " +
@@ -37,7 +38,7 @@ void FrtgnRun::VacacionDelPeriodo(int32_t leave, int32_t back, std::string_view 
     w.fvac = 1;
 }
 
-void FrtgnRun::VentanaDeVacacion() {
+void Measure::VentanaDeVacacion() {
     if (w.fvac == 0) return;
     w.f_ini = w.FchSalVac;
     w.f_fin = w.FchRegVac - 1;  // the return date is a working day
@@ -52,7 +53,7 @@ void FrtgnRun::VentanaDeVacacion() {
     }
 }
 
-void FrtgnRun::BuscarVAC() {
+void Measure::BuscarVAC() {
     w.fvac = 0;
     w.fsv = kNoLeaveYet;
     loc.FILTER = " SELECT * FROM VAC WHERE  VAC.EMPLEADO = " + Fmt(db.EMP.rec.EMPLEADO) + " AND " +
@@ -67,7 +68,7 @@ void FrtgnRun::BuscarVAC() {
     VentanaDeVacacion();
 }
 
-void FrtgnRun::BuscarHVA() {
+void Measure::BuscarHVA() {
     w.fvac = 0;
     w.fsv = kNoLeaveYet;
     loc.FILTER = " SELECT * FROM HVA WHERE  HVA.EMPLEADO = " + Fmt(db.EMP.rec.EMPLEADO) + " ORDER BY HVA.ANO";

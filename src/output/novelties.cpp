@@ -2,12 +2,13 @@
 // the payroll period of the run. A refused add is reported in the trace log
 // and the run goes on; the counters move all the same, so the consecutive
 // numbers of later novelties skip the failed one.
+#include "output/output.h"
+
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::GenerarNVN() {
+void Output::GenerarNVN() {
     if (CptDebug()) Write(" GenerarNVN loc:Cpto " + loc.CPTO);
     const EmpRecord& emp = db.EMP.rec;
     db.NVN.Clear();

@@ -3,12 +3,13 @@
 // formula as the payroll department writes it); then the final values are
 // rounded, the day factor applied, and the concept accepted or rejected with
 // the concept code and operation of its novelty.
+#include "retro/retro.h"
+
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-bool FrtgnRun::TipoDeCalculo() {
+bool Retro::TipoDeCalculo() {
     const std::string code = ClipUpper(frt.TPRTR);
     const std::string& emp = db.EMP.rec.EMPLEADO;
     auto N = [](double v) { return TraceNumber(v); };
@@ -36,7 +37,7 @@ bool FrtgnRun::TipoDeCalculo() {
     double& VP = rtr.VLRPGDCPT;
     double total = 0;
     auto seniorityPercent = [&] {
-        BuscarAntiguedad();
+        measure.BuscarAntiguedad();
         return w.w_TAnt > 0 ? db.TAG.rec.PORCENTAJE : 0.0;
     };
     auto noOldSalary = [&](const char* type) {
@@ -57,7 +58,7 @@ bool FrtgnRun::TipoDeCalculo() {
         HA = 0;
         HC = DD * Hd;
         rtr.VLRTTLCPT = (SC - SA) * DD * F;
-        BuscarOBase();
+        measure.BuscarOBase();
         total = rtr.VLRTTLCPT;
     } else if (code == "VN" || code == "VH") {
         HP = w.HrsPago;
@@ -149,7 +150,7 @@ bool FrtgnRun::TipoDeCalculo() {
         VP = 0;
         total = (RC - RA) * HP * F;
     } else if (code == "PTUD") {
-        LiquidarPTUD();
+        hours.LiquidarPTUD();
         HA = 0;
         HC = HP;
         total = loc.VALORLIQ;

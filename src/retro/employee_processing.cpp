@@ -3,41 +3,33 @@
 // concept line is read afresh from the list, gets its parameters, salaries,
 // average, payments and days, is valued by its calculation type and, when
 // accepted, is printed, written to the text file and paid as a novelty.
-#include "output/retro_report.h"
-#include "platform/progress.h"
+#include "retro/retro.h"
+
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::PasoEventos() {
-    if (IsWebHost()) return;
-    if (++prog.pumpSteps >= 100) {
-        if (progressDisplay) progressDisplay->ProcessEvents();
-        prog.pumpSteps = 0;
-    }
-}
+Retro::Retro(RunState& s, RunLog& runLog, SalaryHistory& salaryHistory, Measure& measures, Hours& hoursBased,
+             Output& outputs)
+    : RunModule(s, runLog),
+      history(salaryHistory),
+      measure(measures),
+      hours(hoursBased),
+      output(outputs),
+      loc(s.loc),
+      frt(s.frt),
+      rpt(s.rpt),
+      RTR(s.RTR),
+      rtr(s.rtr),
+      w(s.w),
+      prm(s.prm),
+      host(s.host) {}
 
-void FrtgnRun::ActualizarProgreso() {
-    ++prog.processed;
-    if (prog.percent >= 100) return;
-    int64_t pct = prog.total == 0 ? 0 : prog.processed * 100 / prog.total;
-    prog.percent = static_cast<int>(pct > 100 ? 100 : pct);
-    if (prog.percent != prog.shown) {
-        prog.shown = prog.percent;
-        db.GLO.TREG = prog.percent;
-        if (progressDisplay) {
-            progressDisplay->SetPercent(prog.percent);
-            progressDisplay->Refresh();
-        }
-    }
-}
-
-void FrtgnRun::ProcesarEmpleado() {
+void Retro::ProcesarEmpleado() {
     const EmpRecord& emp = db.EMP.rec;
     loc.APENMB = Pad(Clip(emp.APELLIDO) + " " + Clip(emp.NOMBRE), 30);
     if (!IsWebHost()) {
-        ActualizarProgreso();
+        log.ActualizarProgreso();
         PasoEventos();
     }
     loc.TOTHRSRET = 0;
@@ -52,10 +44,7 @@ void FrtgnRun::ProcesarEmpleado() {
     loc.SlrHorActOrg = loc.SLRHORACT;
     if (RunDebug()) Write(" empleado Despues de BuscarSlr " + emp.EMPLEADO + " ChgSal# " + std::to_string(w.ChgSal));
     if (w.ChgSal == 0) return;
-    if (!IsWebHost() && progressDisplay) {
-        progressDisplay->SetText(Clip(loc.APENMB));
-        progressDisplay->Refresh();
-    }
+    log.MostrarEmpleado(Clip(loc.APENMB));
     db.GLO.W_F_CAMBIO = emp.F_ULT_SALAR;
     if (RunDebug()) Write(" 1-.EMPLEADO " + emp.EMPLEADO + " RECORDS(RTR) " + std::to_string(RTR.size()) +
                               " GLO:w_f_cambio " + DateDots(db.GLO.W_F_CAMBIO));
@@ -67,7 +56,7 @@ void FrtgnRun::ProcesarEmpleado() {
     }
 }
 
-void FrtgnRun::ProcesarConcepto() {
+void Retro::ProcesarConcepto() {
     const EmpRecord& emp = db.EMP.rec;
     // The global concept buffer holds the concept in hand.
     db.GLO.TAB_C.Concepto = rtr.CONCEPTO;
@@ -111,7 +100,7 @@ void FrtgnRun::ProcesarConcepto() {
     if (EqualsNoCase(frt.PROMEDIO, "S")) {
         frt.AGRPROMEDIO = Pad(Cpt("Frt:Agrpromedio"), 4);
         if (IsBlank(frt.AGRPROMEDIO)) return;
-        promedio();
+        measure.promedio();
     }
     const double hd = db.TNM.rec.HRS_DIA;
     w.SlrDiaAnt = loc.SLRHORANT * hd + w.Promedio;
@@ -121,14 +110,14 @@ void FrtgnRun::ProcesarConcepto() {
     if (CptDebug()) Write(" SlrDiaAnt$ " + TraceNumber(w.SlrDiaAnt) + " SlrDiaAct$ " + TraceNumber(w.SlrDiaAct) +
                               " rtr:SlrAnt " + TraceNumber(rtr.SLRANT) + " rtr:SlrAct " + TraceNumber(rtr.SLRACT) +
                               " Frt:TipCld " + frt.TIPCLD + " Frt:promedio " + frt.PROMEDIO);
-    BuscarPago();
+    measure.BuscarPago();
     frt.TPRTR = Pad(Cpt("Frt:TpRtr"), 12);
-    BuscarDias();
+    measure.BuscarDias();
     if (!TipoDeCalculo()) return;
 
-    if (!IsWebHost()) ImprimirDetalle();
-    EscribirLinea();
-    GenerarNVN();
+    if (!IsWebHost()) output.ImprimirDetalle();
+    output.EscribirLinea();
+    output.GenerarNVN();
     if (EqualsNoCase(frt.AFECACU, "S")) {
         frt.ANOACU = Pad(Cpt("Frt:AnoAcu"), 4);
         frt.MESACU = Pad(Cpt("Frt:MesAcu"), 2);
@@ -140,27 +129,10 @@ void FrtgnRun::ProcesarConcepto() {
             loc.PERACU = frt.PERACU;
             loc.OPERACION = "5";
             loc.CPTO = frt.CPTACU;
-            GenerarNVN();
+            output.GenerarNVN();
             loc.CPTO = Pad(db.PRT.rec.CPT_RET, 4);
         }
     }
-}
-
-void FrtgnRun::ImprimirDetalle() {
-    if (!report) return;
-    ReportDetailData d;
-    d.concepto = rtr.CONCEPTO;
-    d.descripcion = rtr.DESCRIPCION;
-    d.fctbsc = rtr.FCTBSC;
-    d.slrant = rtr.SLRANT;
-    d.slract = rtr.SLRACT;
-    d.horant = rtr.HORANTCPT;
-    d.horact = rtr.HORACTCPT;
-    d.horpgd = rtr.HORPGDCPT;
-    d.vlrpgd = rtr.VLRPGDCPT;
-    d.vlrttl = rtr.VLRTTLCPT;
-    d.vlrret = rtr.VLRRETCPT;
-    report->detail(db.EMP.rec.EMPLEADO, loc.APENMB, d);
 }
 
 }  // namespace frtgn

@@ -6,7 +6,7 @@
 
 #include "external/payroll_library.h"
 #include "platform/values.h"
-#include "run/frtgn_run.h"
+#include "retro/retro.h"
 
 namespace frtgn {
 
@@ -81,7 +81,7 @@ std::string DescribeParameterProblem(std::string_view conceptCode, const Paramet
 
 // A concept whose parameters are out of range is not calculated, for any
 // employee; the trace log says why the first time the concept is met.
-bool FrtgnRun::ConceptParametersInRange() {
+bool Retro::ConceptParametersInRange() {
     auto known = conceptInRange.find(rtr.CONCEPTO);
     if (known != conceptInRange.end()) return known->second;
     const auto problems = ConceptParameterProblems(lib, rtr.CONCEPTO);

@@ -1,30 +1,25 @@
 // Old and new salary search: the hourly salary in force before the change
 // date from the salary history, the current one through the payroll
 // library, and whether the employee is processed at all.
+#include "retro/retro.h"
+
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-bool FrtgnRun::SiguienteSalarioAnterior() {
-    const int32_t change = db.EMP.rec.F_ULT_SALAR;
-    const bool laterRowsCount = Clip(frt.REVSALPOST) == "S";
-    while (db.HSL.Next()) {
-        if (!laterRowsCount) return db.HSL.rec.F_AUMENTO < change;
-        if (db.HSL.rec.F_AUMENTO != change) return true;
-    }
-    return false;
+void Retro::AbrirHistoria() {
+    db.GLO.FILTRADO = SalaryHistory::Statement(db.EMP.rec.EMPLEADO);
+    if (!db.HSL.SetStatement(Clip(db.GLO.FILTRADO))) Stop(std::to_string(db.ErrorCode()) + " " + db.Error());
 }
 
-void FrtgnRun::BuscarSlr() {
+void Retro::BuscarSlr() {
     const EmpRecord& emp = db.EMP.rec;
     const TnmRecord& tnm = db.TNM.rec;
     HslRecord& hsl = db.HSL.rec;
     loc.SLRHORANT = 0;
     loc.SLRHORACT = 0;
-    db.GLO.FILTRADO = " SELECT * FROM HSL  WHERE  HSL.Empleado = " + Fmt(emp.EMPLEADO) + " ORDER BY HSL.F_AUMENTO ";
-    if (!db.HSL.SetStatement(Clip(db.GLO.FILTRADO))) Stop(std::to_string(db.ErrorCode()) + " " + db.Error());
-    while (SiguienteSalarioAnterior()) {
+    AbrirHistoria();
+    while (history.SiguienteSalarioAnterior()) {
         loc.SLRHORANT = SafeDiv(hsl.SALARIO, tnm.DIAS_P * tnm.HRS_DIA);
         if (RunDebug())
             Write(" 1-Salario Anterior empleado " + emp.EMPLEADO + " HSL:Salario " + TraceNumber(hsl.SALARIO) +

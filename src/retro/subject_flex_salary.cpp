@@ -7,12 +7,13 @@
 // new hourly salary of the concept in hand only; the salary type, links and
 // raise date they leave in LOC are not restored, so later steps and concepts
 // see the last salary row read here.
+#include "retro/retro.h"
+
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::AsignaturaEMPM() {
+void Retro::AsignaturaEMPM() {
     const HslRecord& hsl = db.HSL.rec;
     if (ClipUpper(frt.BUSCAREMPM) != "S") return;
     frt.AGRUPEMPM = Pad(Cpt("Frt:AgrupEMPM"), 4);
@@ -38,7 +39,7 @@ void FrtgnRun::AsignaturaEMPM() {
     if (RunDebug()) Write(" ASIGNATURA HSL:TPSALARIO " + hsl.TPSALARIO + " AGRUPACION " + frt.AGRUPEMPM);
 }
 
-void FrtgnRun::BuscarEMPC() {
+void Retro::BuscarEMPC() {
     const HslRecord& hsl = db.HSL.rec;
     const bool debug = RunDebug() || CptDebug();
     if (debug) {
@@ -88,14 +89,13 @@ void FrtgnRun::BuscarEMPC() {
                      TraceNumber(loc.SLRHORANT) + " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
 }
 
-void FrtgnRun::BUSCAHSLANT() {
+void Retro::BUSCAHSLANT() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
     loc.CNSEMD = Pad("0", 12);
     loc.TPSALARIO = " ";
-    db.GLO.FILTRADO = " SELECT * FROM HSL  WHERE  HSL.Empleado = " + Fmt(emp.EMPLEADO) + " ORDER BY HSL.F_AUMENTO ";
-    if (!db.HSL.SetStatement(Clip(db.GLO.FILTRADO))) Stop(std::to_string(db.ErrorCode()) + " " + db.Error());
-    while (SiguienteSalarioAnterior()) {
+    AbrirHistoria();
+    while (history.SiguienteSalarioAnterior()) {
         loc.CNSEMD = Pad(hsl.CNSEMD, 12);
         loc.TPSALARIO = Pad(hsl.TPSALARIO, 1);
         loc.F_AUMENTO = hsl.F_AUMENTO;
@@ -106,7 +106,7 @@ void FrtgnRun::BUSCAHSLANT() {
                                         " LOC:F_AUMENTO " + DateSlashes(loc.F_AUMENTO));
 }
 
-void FrtgnRun::SalarioEMPM() {
+void Retro::SalarioEMPM() {
     const HslRecord& hsl = db.HSL.rec;
     // the subject salaries are valued per hour already
     w.W_SAL_BH = lib.O_SALEMPM(db.EMP.rec.EMPLEADO, loc.CNSEMD, loc.TPSALARIO, frt.AGRUPEMPM);
@@ -114,7 +114,7 @@ void FrtgnRun::SalarioEMPM() {
                           hsl.TPSALARIO + " AGRUPACION " + frt.AGRUPEMPM);
 }
 
-void FrtgnRun::SalarioEMPC() {
+void Retro::SalarioEMPC() {
     const TnmRecord& tnm = db.TNM.rec;
     const bool debug = RunDebug() || CptDebug();
     w.W_SAL_BH = 0;

@@ -3,22 +3,24 @@
 // and the one clean-up step, so nothing a run allocates outlives it.
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 
-#include "output/retro_report.h"
 #include "platform/printing.h"
-#include "platform/progress.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
 
 namespace frtgn {
 
 FrtgnRun::FrtgnRun(DataLibrary& database, RunHost runHost)
-    : db(database), lib(database), host(std::move(runHost)) {}
+    : RunState(database, std::move(runHost)),
+      log(*this),
+      history(db, frt),
+      output(*this, log),
+      measure(*this, log),
+      hours(*this, log, history),
+      retro(*this, log, history, measure, hours, output),
+      selection(*this, log, retro, output) {}
 
-FrtgnRun::~FrtgnRun() { CerrarArchivoTexto(); }
-
-bool FrtgnRun::IsWebHost() const { return ClipUpper(db.SYF.PROCESO_WEB) == "QORIN.EXE"; }
+FrtgnRun::~FrtgnRun() = default;
 
 void FrtgnRun::Salir() {
     db.GLO.GLOBALRESPONSE = response == 0 ? 2 : response;
@@ -59,7 +61,7 @@ void FrtgnRun::FRTGN() {
         LeerParametrosIniciales();
         IniciarENV();
         if (RTR.empty()) {
-            if (IsWebHost()) Write("Debe Definir Agrupacion o Concepto En Parametros");
+            if (log.IsWebHost()) log.Write("Debe Definir Agrupacion o Concepto En Parametros");
             else if (host.note) host.note("En Parametros: Debe Definir Agrupacion o Concepto ");
             Salir();
         }
@@ -67,42 +69,22 @@ void FrtgnRun::FRTGN() {
         Today(db.GLO.FECHA, db.GLO.HORA);
         db.SYF.PROCESO = "FRTGN";
         PrepararSalida();
-        RecorrerEmpleados();
+        selection.RecorrerEmpleados();
         response = 1;
-        if (IsWebHost()) Salir();
+        if (log.IsWebHost()) Salir();
         Terminar();
         Salir();
     } catch (const RunExit&) {
     }
 }
 
-void FrtgnRun::PrepararArchivoTexto() {
-    CerrarArchivoTexto();
-    std::string name = Clip(db.SYF.TMPFILE);
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
-    textFile = std::fopen(name.c_str(), "w+");
-}
-
-void FrtgnRun::AbrirArchivoTexto() {
-    if (textFile) return;
-    textFile = std::fopen(Clip(db.SYF.TMPFILE).c_str(), "a+");
-}
-
-void FrtgnRun::CerrarArchivoTexto() {
-    if (textFile) {
-        std::fclose(textFile);
-        textFile = nullptr;
-    }
-}
-
 void FrtgnRun::PrepararSalida() {
-    if (IsWebHost()) {
+    if (log.IsWebHost()) {
         db.SYF.DESTINO = "ARCHIVO";
         db.SYF.TMPFILE = Clip(db.GLO.appPath) + Clip(db.SYF.PROCESO) + Clip(db.GLO.USUARIO) + ".txt";
-        Write("  iniciando " + db.SYF.PROCESO + "syf:tmpfile " + Clip(db.SYF.TMPFILE));
-        Write("  Frt:Debug " + std::to_string(prm.Debug) + " VERSION " + Clip(db.SYF.CNFOPCION));
-        PrepararArchivoTexto();
+        log.Write("  iniciando " + db.SYF.PROCESO + "syf:tmpfile " + Clip(db.SYF.TMPFILE));
+        log.Write("  Frt:Debug " + std::to_string(prm.Debug) + " VERSION " + Clip(db.SYF.CNFOPCION));
+        output.PrepararArchivoTexto();
     } else {
         // The device was chosen on the command line before the run; a blank
         // process means the choice was abandoned.
@@ -112,7 +94,7 @@ void FrtgnRun::PrepararSalida() {
             // printer in use before is remembered
             db.SYF.SAVPRINTER = DefaultPrinterName();
         }
-        if (ClipUpper(db.SYF.DESTINO) == "ARCHIVO") PrepararArchivoTexto();
+        if (ClipUpper(db.SYF.DESTINO) == "ARCHIVO") output.PrepararArchivoTexto();
     }
     loc.FILTER.clear();
     loc.TITINF = "Novedades de Retroactividad ";
@@ -125,41 +107,25 @@ void FrtgnRun::PrepararSalida() {
     }
     prog.percent = 0;
     prog.shown = 0;
-    if (!IsWebHost()) {
-        progressDisplay = std::make_unique<ProgressDisplay>(Clip(db.PRT.rec.DESCRIPCION), host.terminal && !host.quiet);
-        progressDisplay->SetText("");
-        report = std::make_unique<RetroReport>();
-        ReportHeaderData h;
-        h.empresa = db.GLO.EMPRESA;
-        h.titulo = loc.TITINF;
-        h.usuario = db.GLO.USUARIO;
-        h.nominaDescripcion = db.NOM.rec.DESCRIPCION;
-        h.hora = db.GLO.HORA;
-        h.fecha = db.GLO.FECHA;
-        h.diaIni = rpt.DIAINI;
-        h.diaFin = rpt.DIAFIN;
-        h.fchIni = rpt.FCHINI;
-        h.fchFnl = rpt.FCHFNL;
-        ReportFont font;
-        if (db.SYF.SLCFONT) {
-            font.set = true;
-            font.typeface = Clip(db.SYF.TYPEFACE);
-            font.size = db.SYF.FONTSIZE;
-            font.color = db.SYF.FONTCOLOR;
-            font.style = db.SYF.FONTSTYLE;
-        }
-        report->open(h, font, db.SYF.LANDSCAPE);
+    if (!log.IsWebHost()) {
+        log.AbrirProgreso(Clip(db.PRT.rec.DESCRIPCION), host.terminal && !host.quiet);
+        output.AbrirReporte();
     }
 }
 
+void FrtgnRun::Terminar() {
+    log.CerrarProgreso();
+    output.TerminarReporte();
+    if (ClipUpper(db.SYF.DESTINO) == "ARCHIVO") output.CerrarArchivoTexto();
+}
+
 void FrtgnRun::Limpiar() {
-    if (progressDisplay) progressDisplay->Close();
-    progressDisplay.reset();
-    report.reset();
+    log.CerrarProgreso();
+    output.CerrarReporte();
     QEMPM.clear();
     QHCP.clear();
     RTR.clear();
-    CerrarArchivoTexto();
+    output.CerrarArchivoTexto();
 }
 
 }  // namespace frtgn

@@ -24,17 +24,17 @@ void FrtgnRun::LeerParametrosFinales() {
 void FrtgnRun::IniciarENV() {
     const PrtRecord& prt = db.PRT.rec;
     loc.TIPOLIQ = 0;
-    if (RunDebug()) Write(" IniciarENV PRT:Cpt_Ret " + prt.CPT_RET + " PRT:Agrup_CPT " + prt.AGRUP_CPT +
+    if (log.RunDebug()) log.Write(" IniciarENV PRT:Cpt_Ret " + prt.CPT_RET + " PRT:Agrup_CPT " + prt.AGRUP_CPT +
                           " PRT:PROCESO " + prt.PROCESO);
     if (!IsBlank(prt.CPT_RET)) {
         db.CPT.Clear();
         db.CPT.rec.CONCEPTO = Pad(prt.CPT_RET, 4);
         if (!db.CPT.GetByKey()) {
-            Write("Concepto no Definido " + Clip(prt.CPT_RET));
+            log.Write("Concepto no Definido " + Clip(prt.CPT_RET));
             Salir();
         }
         if (!IsBlank(prt.AGRUP_CPT)) {
-            carga_agr();
+            selection.carga_agr();
             loc.TIPOLIQ = 1;
         } else {
             RtrLine line;
@@ -45,14 +45,14 @@ void FrtgnRun::IniciarENV() {
             loc.TIPOLIQ = 2;
         }
     } else if (!IsBlank(prt.AGRUP_CPT)) {
-        carga_agr();
+        selection.carga_agr();
         loc.TIPOLIQ = 3;
     }
 
     db.TNM.Clear();
     db.TNM.rec.TIPO_NOM = Pad(db.GLO.TIPO_NOM, 4);
     if (!db.TNM.GetByKey()) {
-        Write(" Tipo de Nomina no Definido Envio Generado " + db.GLO.TIPO_NOM);
+        log.Write(" Tipo de Nomina no Definido Envio Generado " + db.GLO.TIPO_NOM);
         Salir();
     }
 
@@ -67,16 +67,16 @@ void FrtgnRun::IniciarENV() {
     };
     readPeriod(prt.ANO_INI, prt.MES_INI, prt.PER_INI);
     rpt.FCHINI = db.CPR.rec.F_INICIAL;
-    if (RunDebug()) Write(" Rpt:FchIni " + DateDots(rpt.FCHINI));
+    if (log.RunDebug()) log.Write(" Rpt:FchIni " + DateDots(rpt.FCHINI));
     readPeriod(prt.ANO_FIN, prt.MES_FIN, prt.PER_FIN);
     rpt.FCHFNL = db.CPR.rec.F_FINAL;
-    if (RunDebug()) Write(" Rpt:FchIni " + DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) +
+    if (log.RunDebug()) log.Write(" Rpt:FchIni " + DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) +
                           " loc:tpfil " + Clip(loc.TPFIL) + " PRT:Nomina " + Clip(prt.NOMINA));
     readPeriod(db.GLO.ANO, db.GLO.MES, db.GLO.PRD);
     rpt.DIAINI = db.CPR.rec.F_INICIAL;
     rpt.DIAFIN = db.CPR.rec.F_FINAL;
     w.NroNovedad = 1;
-    if (RunDebug()) Write(" Rpt:DiaIni " + DateDots(rpt.DIAINI) + " Rpt:DiaFin " + DateDots(rpt.DIAFIN));
+    if (log.RunDebug()) log.Write(" Rpt:DiaIni " + DateDots(rpt.DIAINI) + " Rpt:DiaFin " + DateDots(rpt.DIAFIN));
 }
 
 }  // namespace frtgn

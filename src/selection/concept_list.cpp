@@ -1,13 +1,14 @@
 // Concept list and schedule loading: the concepts every employee is
 // evaluated for, and the concepts of the ordinary schedules.
+#include "selection/selection.h"
+
 #include <algorithm>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::carga_agr() {
+void Selection::carga_agr() {
     loc.FILTER = " SELECT * FROM CAD  WHERE  CAD.AGRUPACION = " + Fmt(db.PRT.rec.AGRUP_CPT) + " AND " +
                  " CAD.CONCEPTO   > " + Fmt(" ") + " ORDER BY CAD.CONCEPTO";
     if (!db.CAD.SetStatement(Clip(loc.FILTER))) StopB(" EMP ");
@@ -29,7 +30,7 @@ void FrtgnRun::carga_agr() {
     }
 }
 
-void FrtgnRun::CargarHorarios() {
+void Selection::CargarHorarios() {
     QHCP.clear();
     statement = "SELECT * FROM HCP  WHERE  HCP.GRUPOCPTOS = " + Fmt("Ordinario") + " ORDER BY HCP.HORARIO";
     if (!db.HCP.SetStatement(Clip(statement))) StopA(" ", Clip(statement));

@@ -1,10 +1,11 @@
 // The employee run loop: the schedule list, the header of the text export
 // file, then every employee of the payroll (or of an occupation grouping)
 // handed to the employee processing in order.
+#include "selection/selection.h"
+
 #include <algorithm>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
@@ -17,9 +18,20 @@ bool Wanted(const RunHost& host, const std::string& employee) {
 }
 }  // namespace
 
-void FrtgnRun::RecorrerEmpleados() {
+Selection::Selection(RunState& s, RunLog& runLog, Retro& retroCalculation, Output& outputs)
+    : RunModule(s, runLog),
+      retro(retroCalculation),
+      output(outputs),
+      loc(s.loc),
+      RTR(s.RTR),
+      QHCP(s.QHCP),
+      prm(s.prm),
+      host(s.host),
+      statement(s.statement) {}
+
+void Selection::RecorrerEmpleados() {
     CargarHorarios();
-    if (ClipUpper(db.SYF.DESTINO) == "ARCHIVO") EscribirEncabezado();
+    if (ClipUpper(db.SYF.DESTINO) == "ARCHIVO") output.EscribirEncabezado();
     const bool includeRetired = ClipUpper(prm.IncRet) == "S";
     const std::string tpfil = ClipUpper(loc.TPFIL);
     if (tpfil == "EMPLEADO") {
@@ -31,7 +43,7 @@ void FrtgnRun::RecorrerEmpleados() {
         if (!db.EMP.SetStatement(Clip(loc.FILTER))) StopA(" EMP ", Clip(loc.FILTER));
         while (db.EMP.Next()) {
             if (!Wanted(host, db.EMP.rec.EMPLEADO)) continue;
-            ProcesarEmpleado();
+            retro.ProcesarEmpleado();
         }
     } else if (tpfil == "AGRUPACION") {
         loc.FILTER = " SELECT * FROM OGR  WHERE  OGR.AGRUPACION = " + Fmt(db.PRT.rec.AGRUP_OCUP) + " And " +
@@ -45,7 +57,7 @@ void FrtgnRun::RecorrerEmpleados() {
             if (Clip(db.EMP.rec.TIPO_NOM) + Clip(db.EMP.rec.CLASE_NOM) != nomina) continue;
             if (!includeRetired && !IsBlank(db.EMP.rec.ESTADO)) continue;
             if (!Wanted(host, db.EMP.rec.EMPLEADO)) continue;
-            ProcesarEmpleado();
+            retro.ProcesarEmpleado();
         }
     }
 }

@@ -5,14 +5,15 @@
 // row (whose percentage the caller applies). DiasReingresos counts the
 // earlier employments of EMR, by calendar or commercial days, with or
 // without both ends as CargarVLD finds the setting in VLD.
+#include "measure/measure.h"
+
 #include <cmath>
 
 #include "platform/values.h"
-#include "run/frtgn_run.h"
 
 namespace frtgn {
 
-void FrtgnRun::BuscarAntiguedad() {
+void Measure::BuscarAntiguedad() {
     const EmpRecord& emp = db.EMP.rec;
     w.w_TAnt = 0;
     frt.FCTINT = NumberOf(Cpt("FRT:FctInt"));
@@ -61,7 +62,7 @@ void FrtgnRun::BuscarAntiguedad() {
     if (CptDebug()) Write(" w_TAnt# " + std::to_string(w.w_TAnt));
 }
 
-void FrtgnRun::CargarVLD() {
+void Measure::CargarVLD() {
     statement = "SELECT * FROM VLD ";
     if (!db.VLD.SetStatement(Clip(statement))) StopC();
     // only the first row carries the setting; an empty table leaves the buffer as it was
@@ -70,7 +71,7 @@ void FrtgnRun::CargarVLD() {
     DiasReingresos();
 }
 
-void FrtgnRun::DiasReingresos() {
+void Measure::DiasReingresos() {
     const EmpRecord& emp = db.EMP.rec;
     const EmrRecord& emr = db.EMR.rec;
     frt.TIPCLDEMR = Pad(Cpt("FRT:TipCldEMR"), 4);

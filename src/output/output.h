@@ -1,0 +1,54 @@
+// The outputs of a run: the novelties (NVN), the text export file and the
+// report "Novedades de Retroactividad". Output alone opens, writes and
+// closes the text file and the report; run asks it to, retro hands it each
+// accepted concept line.
+//
+// Writes: NVN rows, GLO:NUMERO/VALORES/HORAS, w.NroNovedad, failedAdds; the
+// text file and the report it owns. Reads: the line buffer rtr, loc (CPTO,
+// OPERACION, HRSRETCPT, APENMB, the accumulator period, TITINF), rpt, the
+// EMP/CPR/PRT/NOM buffers and the globals.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "run/run_module.h"
+
+namespace frtgn {
+
+class RetroReport;
+
+class Output : RunModule {
+public:
+    Output(RunState& s, RunLog& log);
+    ~Output();
+
+    void GenerarNVN();
+
+    // ---- the text export file ----
+    void PrepararArchivoTexto();        // recreated empty
+    void CerrarArchivoTexto();
+    void EscribirEncabezado();          // header line
+    void EscribirLinea();               // detail line of the concept in hand
+
+    // ---- the report (desktop) ----
+    void AbrirReporte();                // its first page, with the run's header
+    void ImprimirDetalle();             // the concept in hand
+    // The last page closed, the pages exported when asked, the preview shown
+    // and the pages printed on request.
+    void TerminarReporte();
+    void CerrarReporte();               // dropped unfinished (end-of-run clean-up)
+
+private:
+    Loc& loc;
+    const Rpt& rpt;
+    const RtrLine& rtr;
+    Work& w;
+    const RunHost& host;
+    int64_t& failedAdds;
+    std::FILE* textFile = nullptr;
+    std::unique_ptr<RetroReport> report;
+};
+
+}  // namespace frtgn

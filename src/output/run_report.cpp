@@ -1,0 +1,101 @@
+// The report of a desktop run: opened with the run's header, a detail line
+// per accepted concept, and the finishing: the last page closed, the pages
+// exported when asked, the preview shown and the pages printed on request
+// (to the print queue, or to the file of the destination "Disco").
+#include "output/output.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "output/page_export.h"
+#include "output/retro_report.h"
+#include "platform/printing.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+Output::Output(RunState& s, RunLog& runLog)
+    : RunModule(s, runLog), loc(s.loc), rpt(s.rpt), rtr(s.rtr), w(s.w), host(s.host), failedAdds(s.failedAdds) {}
+
+Output::~Output() { CerrarArchivoTexto(); }
+
+void Output::AbrirReporte() {
+    report = std::make_unique<RetroReport>();
+    ReportHeaderData h;
+    h.empresa = db.GLO.EMPRESA;
+    h.titulo = loc.TITINF;
+    h.usuario = db.GLO.USUARIO;
+    h.nominaDescripcion = db.NOM.rec.DESCRIPCION;
+    h.hora = db.GLO.HORA;
+    h.fecha = db.GLO.FECHA;
+    h.diaIni = rpt.DIAINI;
+    h.diaFin = rpt.DIAFIN;
+    h.fchIni = rpt.FCHINI;
+    h.fchFnl = rpt.FCHFNL;
+    ReportFont font;
+    if (db.SYF.SLCFONT) {
+        font.set = true;
+        font.typeface = Clip(db.SYF.TYPEFACE);
+        font.size = db.SYF.FONTSIZE;
+        font.color = db.SYF.FONTCOLOR;
+        font.style = db.SYF.FONTSTYLE;
+    }
+    report->open(h, font, db.SYF.LANDSCAPE);
+}
+
+void Output::ImprimirDetalle() {
+    if (!report) return;
+    ReportDetailData d;
+    d.concepto = rtr.CONCEPTO;
+    d.descripcion = rtr.DESCRIPCION;
+    d.fctbsc = rtr.FCTBSC;
+    d.slrant = rtr.SLRANT;
+    d.slract = rtr.SLRACT;
+    d.horant = rtr.HORANTCPT;
+    d.horact = rtr.HORACTCPT;
+    d.horpgd = rtr.HORPGDCPT;
+    d.vlrpgd = rtr.VLRPGDCPT;
+    d.vlrttl = rtr.VLRTTLCPT;
+    d.vlrret = rtr.VLRRETCPT;
+    report->detail(db.EMP.rec.EMPLEADO, loc.APENMB, d);
+}
+
+void Output::CerrarReporte() { report.reset(); }
+
+void Output::TerminarReporte() {
+    if (!report) return;
+    report->close();
+    const std::string destination = ClipUpper(db.SYF.DESTINO);
+    if (destination == "METAFILE") {
+        try {
+            int pages = ExportPages(report->previewList(), Clip(db.SYF.TMPFILE));
+            if (host.note) host.note(std::to_string(pages) + " page(s) exported to " + Clip(db.SYF.TMPFILE) + ".wsy");
+        } catch (const PageExportError& e) {
+            if (host.note) host.note(std::string("the pages were not exported: ") + e.what());
+        }
+    }
+    char tmpl[] = "/tmp/frtgn-report-XXXXXX.pdf";
+    int fd = mkstemps(tmpl, 4);
+    if (fd < 0) return;
+    close(fd);
+    std::string pdf = tmpl;
+    report->writePdf(pdf);
+    bool print = ShowPreview(pdf, report->pageTexts(), host.answerPrint);
+    if (print) {
+        if (Clip(db.SYF.DESTINO) == "Disco") {
+            report->writePdf(Clip(db.SYF.TMPFILE));
+            if (host.note) host.note("report printed to the file " + Clip(db.SYF.TMPFILE));
+        } else {
+            PrintOutcome po = PrintDocument(pdf, db.SYF.NCOPIAS);
+            if (host.note && !po.message.empty()) host.note(po.message);
+        }
+    } else if (Clip(db.SYF.DESTINO) == "Disco" || Clip(db.SYF.DESTINO) == "Impresora") {
+        if (host.note) host.note("the report was not printed (answer the preview with --print to print it)");
+    }
+    std::error_code ec;
+    std::filesystem::remove(pdf, ec);
+}
+
+}  // namespace frtgn

@@ -1,0 +1,62 @@
+// The retroactive calculation of an employee: the salary search decides
+// whether there is a change to process; then every concept line is read
+// afresh from the concept list, gets its parameters, salaries (by subject or
+// flexible where the salary row says so), measurements, and is valued by its
+// calculation type; an accepted line goes to the outputs.
+//
+// Writes: the line buffer rtr, loc (salaries, APENMB, HRSRETCPT, CPTO,
+// OPERACION, the accumulator period), frt (the concept's parameters),
+// w.ChgSal, w.SlrDiaAnt/SlrDiaAct, w.FactDias, GLO:W_F_CAMBIO.
+// Reads: RTR, rpt, prm, the measurements of measure and the value of hours.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "history/salary_history.h"
+#include "hours/hours.h"
+#include "measure/measure.h"
+#include "output/output.h"
+#include "run/run_module.h"
+
+namespace frtgn {
+
+class Retro : RunModule {
+public:
+    Retro(RunState& s, RunLog& log, SalaryHistory& history, Measure& measure, Hours& hours, Output& output);
+
+    void ProcesarEmpleado();
+    void ProcesarConcepto();            // one concept line in the line buffer
+    void BuscarSlr();
+    bool TipoDeCalculo();               // calculation type and final values; true = accepted
+    // False, with the reason in the trace log, when a day count, date or
+    // factor of the concept in hand is out of range: the concept is not
+    // calculated.
+    bool ConceptParametersInRange();
+    void AsignaturaEMPM();
+    void BuscarEMPC();
+    void BUSCAHSLANT();
+    void SalarioEMPM();
+    void SalarioEMPC();
+
+private:
+    // The employee's salary history opened on HSL (its text in GLO:FILTRADO).
+    void AbrirHistoria();
+
+    SalaryHistory& history;
+    Measure& measure;
+    Hours& hours;
+    Output& output;
+    Loc& loc;
+    Frt& frt;
+    const Rpt& rpt;
+    const std::vector<RtrLine>& RTR;
+    RtrLine& rtr;
+    Work& w;
+    const RunParams& prm;
+    const RunHost& host;
+    // Concepts met so far, and whether their parameters are in range.
+    std::map<std::string, bool, std::less<>> conceptInRange;
+};
+
+}  // namespace frtgn
