@@ -90,7 +90,6 @@ void Retro::BuscarEMPC() {
 }
 
 void Retro::BUSCAHSLANT() {
-    const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
     loc.CNSEMD = Pad("0", 12);
     loc.TPSALARIO = " ";
