@@ -1,9 +1,8 @@
 // Support of the tests that compare engines and make whole runs through the
-// host: a test database on a chosen engine (an SQLite file or :memory:, or a
-// schema of its own on the PostgreSQL server of FRTGN_PG_URI), a headless run
-// through ExecuteRun with everything it leaves behind (novelties, trace log,
-// text file, register), a second payroll beside the sample company's, and
-// a child process of the frtgn binary with its output.
+// host, on a test database (TestDb, fixture.h) of the engine they choose: a
+// headless run through ExecuteRun with everything it leaves behind
+// (novelties, trace log, text file, register), a second payroll beside the
+// sample company's, and a child process of the frtgn binary with its output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,46 +25,6 @@
 #include "host/run_command.h"
 
 namespace frtgn::test {
-
-// A database of one test on an engine the test chooses. On PostgreSQL it is
-// a new schema, dropped with the object.
-class TestDb {
-public:
-    static std::unique_ptr<TestDb> Sqlite(const std::string& path = ":memory:") {
-        auto t = std::unique_ptr<TestDb>(new TestDb);
-        t->target_ = path;
-        t->backend = openSqlite(path, false);
-        t->backend->createSchema();
-        return t;
-    }
-    static std::unique_ptr<TestDb> Postgres(const std::string& uri) {
-        auto t = std::unique_ptr<TestDb>(new TestDb);
-        t->schema_ = NewSchemaName();
-        t->target_ = UriWithSchema(uri, t->schema_);
-        t->backend = OpenInNewSchema(uri, t->schema_);
-        t->backend->createSchema();
-        return t;
-    }
-    ~TestDb() {
-        if (!schema_.empty() && backend) DropSchema(*backend, schema_);
-    }
-    TestDb(const TestDb&) = delete;
-    TestDb& operator=(const TestDb&) = delete;
-
-    // What frtgn --db takes to reach this database (on PostgreSQL the URI
-    // with the schema as search path).
-    const std::string& target() const { return target_; }
-    const std::string& schema() const { return schema_; }
-    // Another connection to the same database.
-    std::unique_ptr<Backend> Connect() const { return openBackend(target_, true); }
-
-    std::unique_ptr<Backend> backend;
-
-private:
-    TestDb() = default;
-    std::string target_;
-    std::string schema_;
-};
 
 // ---- reading a database the same way on every engine ----
 

@@ -1,5 +1,6 @@
-// Test fixture: a database with the whole schema, a data library and a run
-// object on it, helpers to add rows and read the trace.
+// The database of one test (TestDb), and the fixture of the procedure's
+// tests: a test database, a data library and a run object on it, helpers to
+// add rows and read the trace.
 //
 // The database is an in-memory SQLite one, unless the environment asks for
 // PostgreSQL: with FRTGN_TEST_BACKEND=postgresql and FRTGN_PG_URI naming a
@@ -95,33 +96,62 @@ inline void DropSchema(Backend& be, const std::string& schema) noexcept {
     }
 }
 
-// A database for one test on the engine the environment names, with the
-// whole schema; on PostgreSQL `schema` receives the name of its schema.
-inline std::unique_ptr<Backend> OpenTestDatabase(const std::string& path, std::string& schema) {
-    std::unique_ptr<Backend> be;
-    if (path == ":memory:" && FixturesOnPostgres()) {
-        schema = NewSchemaName();
-        be = OpenInNewSchema(*PostgresTestUri(), schema);
-    } else {
-        be = openSqlite(path, false);
+// The database of one test, with the whole schema: an SQLite file or
+// :memory:, or a schema of its own on a PostgreSQL server, dropped with the
+// object.
+class TestDb {
+public:
+    // On the engine the environment names (see the top of this file); a
+    // file path stays on SQLite.
+    static std::unique_ptr<TestDb> ForEnvironment(const std::string& path = ":memory:") {
+        if (path == ":memory:" && FixturesOnPostgres()) return Postgres(*PostgresTestUri());
+        return Sqlite(path);
     }
-    be->createSchema();
-    return be;
-}
+    static std::unique_ptr<TestDb> Sqlite(const std::string& path = ":memory:") {
+        auto t = std::unique_ptr<TestDb>(new TestDb);
+        t->target_ = path;
+        t->backend = openSqlite(path, false);
+        t->backend->createSchema();
+        return t;
+    }
+    static std::unique_ptr<TestDb> Postgres(const std::string& uri) {
+        auto t = std::unique_ptr<TestDb>(new TestDb);
+        t->schema_ = NewSchemaName();
+        t->target_ = UriWithSchema(uri, t->schema_);
+        t->backend = OpenInNewSchema(uri, t->schema_);
+        t->backend->createSchema();
+        return t;
+    }
+    ~TestDb() {
+        if (!schema_.empty() && backend) DropSchema(*backend, schema_);
+    }
+    TestDb(const TestDb&) = delete;
+    TestDb& operator=(const TestDb&) = delete;
+
+    // What frtgn --db takes to reach this database (on PostgreSQL the URI
+    // with the schema as search path).
+    const std::string& target() const { return target_; }
+    const std::string& schema() const { return schema_; }
+    // Another connection to the same database.
+    std::unique_ptr<Backend> Connect() const { return openBackend(target_, true); }
+
+    std::unique_ptr<Backend> backend;
+
+private:
+    TestDb() = default;
+    std::string target_;
+    std::string schema_;
+};
 
 class RunFixture {
-    std::string schema_;  // PostgreSQL: the fixture's own schema (first, so it is there for `backend`)
+    std::unique_ptr<TestDb> database_;  // first, so it outlives the run and the data library
 
 public:
     explicit RunFixture(const std::string& path = ":memory:")
-        : backend(OpenTestDatabase(path, schema_)), db(std::make_unique<DataLibrary>(*backend)) {
+        : database_(TestDb::ForEnvironment(path)),
+          backend(database_->backend.get()),
+          db(std::make_unique<DataLibrary>(*backend)) {
         run = std::make_unique<FrtgnRun>(*db, RunHost{});
-    }
-    ~RunFixture() {
-        if (schema_.empty() || !backend) return;
-        run.reset();
-        db.reset();
-        DropSchema(*backend, schema_);
     }
     RunFixture(const RunFixture&) = delete;
     RunFixture& operator=(const RunFixture&) = delete;
@@ -159,7 +189,7 @@ public:
         return false;
     }
 
-    std::unique_ptr<Backend> backend;
+    Backend* backend;  // the test database's
     std::unique_ptr<DataLibrary> db;
     std::unique_ptr<FrtgnRun> run;
 };

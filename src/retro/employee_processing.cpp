@@ -27,6 +27,8 @@ Retro::Retro(RunState& s, RunLog& runLog, SalaryHistory& salaryHistory, Measure&
 
 void Retro::ProcesarEmpleado() {
     const EmpRecord& emp = db.EMP.rec;
+    if (host.stopRequested && host.stopRequested->load())
+        throw StopRequested("stopped before employee " + Clip(emp.EMPLEADO));
     loc.APENMB = Pad(Clip(emp.APELLIDO) + " " + Clip(emp.NOMBRE), 30);
     if (!IsWebHost()) {
         log.ActualizarProgreso();
@@ -35,10 +37,10 @@ void Retro::ProcesarEmpleado() {
     loc.TOTHRSRET = 0;
     loc.HRSRETCPT = 0;
     w.ChgSal = 0;
-    if (RunDebug()) {
-        Write(" ");
-        Write(" Inicia empleado " + emp.EMPLEADO + " Antes de BuscarSlr " + emp.APELLIDO);
-    }
+    if (host.traceOwner) host.traceOwner({});
+    if (RunDebug()) Write(" ");
+    if (host.traceOwner) host.traceOwner(emp.EMPLEADO);
+    if (RunDebug()) Write(" Inicia empleado " + emp.EMPLEADO + " Antes de BuscarSlr " + emp.APELLIDO);
     BuscarSlr();
     loc.SlrHorAntOrg = loc.SLRHORANT;
     loc.SlrHorActOrg = loc.SLRHORACT;

@@ -16,7 +16,7 @@ RunLog::~RunLog() = default;
 
 void RunLog::Write(std::string_view text) { db.AddTrace(text); }
 
-bool RunLog::IsWebHost() const { return ClipUpper(db.SYF.PROCESO_WEB) == "QORIN.EXE"; }
+bool RunLog::IsWebHost() const { return EqualsNoCase(Clip(db.SYF.PROCESO_WEB), kWebHostProcess); }
 
 void RunLog::Stop(const std::string& message, std::string_view clip) {
     if (!clip.empty()) {

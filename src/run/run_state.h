@@ -9,10 +9,12 @@
 // salary history. "run" below means run/run_sequence.cpp and run_setup.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "external/data_library.h"
@@ -217,10 +219,27 @@ struct RunHost {
     // Each novelty the database took, with the concept-list line that
     // produced it (the host keeps the run's novelties in its register).
     std::function<void(const NvnRecord& novelty, const RtrLine& line)> noveltyAdded;
+    // Told whose trace lines follow: an employee's code as its processing
+    // begins, blank for the line that separates two employees. Null: nobody
+    // listens.
+    std::function<void(std::string_view employee)> traceOwner;
+    // Set (by a signal, a stop button) to stop the run before its next
+    // employee: the run ends with StopRequested. Null: never.
+    const std::atomic<bool>* stopRequested = nullptr;
 };
+
+// The process name of the web host (SYF:PROCESO_WEB); any other name is a
+// desktop host.
+inline constexpr std::string_view kWebHostProcess = "Qorin.exe";
 
 // The program was stopped by a refused statement (the user chose to end).
 class RunStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The host asked the run to stop (RunHost::stopRequested).
+class StopRequested : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -1,0 +1,34 @@
+// explain's run: one employee's trace lines out of a full debug run.
+#include "host/explain.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "external/data_library.h"
+#include "platform/values.h"
+#include "run/frtgn_run.h"
+
+namespace frtgn {
+
+Explanation::Explanation(RunRequest& r) {
+    char tmpl[] = "/tmp/frtgn-explain-XXXXXX";
+    if (char* d = mkdtemp(tmpl)) folder_ = d;
+    r.appPath = folder_;
+    r.headless = true;
+    r.dryRun = true;
+}
+
+Explanation::~Explanation() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+void Explanation::follow(DataLibrary& db, RunHost& host, const std::string& employee) {
+    auto mine = std::make_shared<bool>(false);
+    host.traceOwner = [mine, code = Clip(employee)](std::string_view owner) { *mine = Clip(owner) == code; };
+    db.traceFilter = [mine](std::string_view) { return *mine; };
+}
+
+}  // namespace frtgn

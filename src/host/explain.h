@@ -1,0 +1,34 @@
+// explain: a dry run of the whole selection with every trace switch on, of
+// which only one employee's trace lines are kept. The run tells the host
+// whose lines follow (RunHost::traceOwner); the lines of every other
+// employee, and the line that separates two employees, are never stored.
+#pragma once
+
+#include <string>
+
+#include "host/run_command.h"
+
+namespace frtgn {
+
+class DataLibrary;
+struct RunHost;
+
+class Explanation {
+public:
+    // Turns `request` into explain's run: headless, dry, its text file in a
+    // folder of its own that goes with the object.
+    explicit Explanation(RunRequest& request);
+    ~Explanation();
+    Explanation(const Explanation&) = delete;
+    Explanation& operator=(const Explanation&) = delete;
+
+    // Keeps in the trace log only the lines of `employee`: from its opening
+    // line to the next employee's (the lines after the last employee stay
+    // with it).
+    static void follow(DataLibrary& db, RunHost& host, const std::string& employee);
+
+private:
+    std::string folder_;
+};
+
+}  // namespace frtgn

@@ -1,0 +1,113 @@
+// The checks of a run request: its options, then the request against the
+// database it names. Nothing here writes.
+#include "host/run_request.h"
+
+#include <filesystem>
+
+#include "backend/backend.h"
+#include "external/data_library.h"
+#include "host/run_checks.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+const char* kDestinations[] = {"Pantalla", "Impresora", "Disco", "Archivo", "MetaFile"};
+
+void CheckSchema(Backend& be, const std::string& target) {
+    for (const char* t : {"EMP", "HSL", "CPT", "CAD", "TNM", "CPR", "PRT", "NVN", "RRU", "RUN", "RNV", "VSV", "VCP"})
+        if (!be.hasTable(t))
+            throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
+                             " is missing): run frtgn init --db " + shownTarget(target));
+}
+
+}  // namespace
+
+void ValidatePeriod(RunRequest& r) {
+    if (r.process.empty()) throw UsageError("--process is required");
+    // a longer code would be cut to the key's width and find another process
+    if (CharCount(r.process) > 4) throw UsageError("--process has at most 4 characters, got '" + r.process + "'");
+    if (r.payrollType.empty()) throw UsageError("--payroll-type is required");
+    if (r.payrollClass.empty()) throw UsageError("--payroll-class is required");
+    if (r.year.size() != 4 || !AllDigits(r.year)) throw UsageError("--year must be 4 digits, got '" + r.year + "'");
+    if (!AllDigits(r.month) || r.month.size() > 2 || std::stoi(r.month) < 1 || std::stoi(r.month) > 12)
+        throw UsageError("--month must be 1 to 12, got '" + r.month + "'");
+    if (r.month.size() == 1) r.month = "0" + r.month;
+    if (r.period.empty() || CharCount(r.period) > 2) throw UsageError("--period must be 1 or 2 characters, got '" + r.period + "'");
+    if (r.period.size() == 1 && AllDigits(r.period)) r.period = "0" + r.period;
+    if (CharCount(r.payrollType) > 4) throw UsageError("--payroll-type has at most 4 characters, got '" + r.payrollType + "'");
+    if (CharCount(r.payrollClass) > 4) throw UsageError("--payroll-class has at most 4 characters, got '" + r.payrollClass + "'");
+    bool known = false;
+    for (const char* d : kDestinations)
+        if (EqualsNoCase(d, r.destination)) { r.destination = d; known = true; }
+    if (!known)
+        throw UsageError("unknown destination '" + r.destination +
+                         "': use Pantalla, Impresora, Disco, Archivo or MetaFile");
+    if ((r.destination == "Disco" || r.destination == "Archivo" || r.destination == "MetaFile") && r.file.empty() &&
+        !r.headless)
+        throw UsageError("destination " + r.destination + " needs --file PATH");
+    if (!r.file.empty() && !r.headless) {
+        auto parent = std::filesystem::path(r.file).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent))
+            throw UsageError("the folder of --file '" + r.file + "' does not exist");
+    }
+    if (r.copies < 1) throw UsageError("--copies must be at least 1");
+    if (!r.font.empty()) {
+        auto comma = r.font.find(',');
+        if (comma == std::string::npos || comma == 0 || !AllDigits(r.font.substr(comma + 1)))
+            throw UsageError("--font must be FACE,SIZE (for example \"DejaVu Sans Mono,9\"), got '" + r.font + "'");
+    }
+    if (r.replace && r.append) throw UsageError("--replace and --append exclude each other");
+}
+
+void CheckRequest(RunRequest& r) {
+    ValidatePeriod(r);
+    if (r.explain && r.employees.size() != 1) throw UsageError("explain needs exactly one --employee CODE");
+}
+
+std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) {
+    if (!IsPostgresTarget(r.db) && !std::filesystem::exists(r.db))
+        throw UsageError("database '" + r.db + "' does not exist (create it with frtgn init --db " + r.db +
+                         " or frtgn demo --db " + r.db + ")");
+    return openBackend(r.db, true);
+}
+
+void CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
+    Backend& be = db.backend();
+    CheckSchema(be, r.db);
+    db.PRT.Clear();
+    db.PRT.rec.PROCESO = Pad(r.process, 4);
+    if (!db.PRT.GetByKey()) throw UsageError("process '" + r.process + "' is not in table PRT");
+    for (const auto& e : r.employees) {
+        Cell p[] = {Cell::text(Clip(e))};
+        std::vector<Cell> row;
+        if (CharCount(e) > 20 || !be.query("SELECT 1 FROM EMP WHERE EMPLEADO = ?", p)->next(row))
+            throw UsageError("employee '" + e + "' is not in table EMP");
+    }
+    CheckPayingPeriod(db, r);
+    db.NOM.Clear();
+    db.NOM.rec.NOMINA = db.PRT.rec.NOMINA;
+    db.NOM.GetByKey();
+}
+
+void CheckRerun(DataLibrary& db, const RunRequest& r) {
+    if (r.replace || r.append || r.dryRun || r.explain) return;
+    Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
+                Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
+    auto c = db.backend().query("SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? "
+                                "AND MES = ? AND PERIODO = ? AND ORIGEN = ?",
+                                p);
+    std::vector<Cell> row;
+    const int64_t existing = c->next(row) ? row[0].asInteger() : 0;
+    if (existing > 0)
+        throw UsageError("NVN already holds " + std::to_string(existing) + " novelties of payroll " + r.payrollType +
+                         "/" + r.payrollClass + " " + r.year + "-" + r.month + " period " + r.period + " origin '" +
+                         Clip(db.PRT.rec.ORIGEN) + "': use --replace to replace them or --append to add");
+}
+
+}  // namespace frtgn
