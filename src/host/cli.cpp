@@ -13,6 +13,7 @@
 #include "backend/backend.h"
 #include "host/demo.h"
 #include "host/listing.h"
+#include "host/register_listing.h"
 #include "host/run_command.h"
 #include "host/run_novelties.h"
 #include "platform/values.h"
@@ -132,12 +133,16 @@ int RunCommandLine(int argc, char** argv) {
     std::string dbRuns;
     auto* runs = app.add_subcommand("runs", "list the register of runs");
     runs->add_option("--db", dbRuns, "SQLite file or postgresql:// URI")->required();
+    std::string runsFormat = "table";
+    runs->add_option("--format", runsFormat, "table (default, |-separated), csv or json");
 
     std::string dbTrace;
     int64_t traceRun = 0;
     auto* trace = app.add_subcommand("trace", "print the trace log of one run");
     trace->add_option("--db", dbTrace, "SQLite file or postgresql:// URI")->required();
     trace->add_option("--run", traceRun, "run id (see frtgn runs)")->required();
+    std::string traceFormat = "table";
+    trace->add_option("--format", traceFormat, "table (default: the lines as written), csv or json");
 
     std::string dbNov, novFormat = "table";
     int64_t novRun = 0;
@@ -201,16 +206,13 @@ int RunCommandLine(int argc, char** argv) {
             return o.exitCode;
         }
         if (*runs) {
+            const ListingFormat format = ParseListingFormat(runsFormat);
             auto be = OpenExisting(dbRuns);
-            auto c = be->query("SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, "
-                               "MODO, ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS FROM RUN ORDER BY ID");
-            std::vector<Cell> row;
-            std::cout << "id|process|type|class|year|month|period|user|started|ended|mode|status|novelties|value|"
-                         "hours|not added\n";
-            while (c->next(row)) {
-                for (size_t i = 0; i < row.size(); ++i) std::cout << (i ? "|" : "") << row[i].asText();
-                std::cout << "\n";
-            }
+            Listing l = RunsListing(*be);
+            if (format == ListingFormat::Table)
+                l.WriteSeparated(std::cout, '|', kRunsShownColumns);
+            else
+                l.Write(std::cout, format);
             return 0;
         }
         if (*novelties) {
@@ -227,12 +229,13 @@ int RunCommandLine(int argc, char** argv) {
             return 0;
         }
         if (*trace) {
+            const ListingFormat format = ParseListingFormat(traceFormat);
             auto be = OpenExisting(dbTrace);
-            Cell p[] = {Cell::integer(traceRun)};
-            std::vector<Cell> row;
-            if (!be->query("SELECT ID FROM RUN WHERE ID = ?", p)->next(row))
-                throw UsageError("there is no run " + std::to_string(traceRun) + " in the register (see frtgn runs)");
-            for (const auto& line : RunTrace(*be, traceRun)) std::cout << line << "\n";
+            RequireRun(*be, traceRun);
+            if (format == ListingFormat::Table)
+                for (const auto& line : RunTrace(*be, traceRun)) std::cout << line << "\n";
+            else
+                TraceListing(*be, traceRun).Write(std::cout, format);
             return 0;
         }
     } catch (const UsageError& e) {

@@ -88,6 +88,16 @@ std::string Listing::Json() const {
     return out + (rows_.empty() ? "]" : "\n]");
 }
 
+void Listing::WriteSeparated(std::ostream& out, char separator, size_t columns) const {
+    columns = std::min(columns, columns_.size());
+    for (size_t i = 0; i < columns; ++i) out << (i ? std::string(1, separator) : "") << columns_[i].heading;
+    out << "\n";
+    for (const auto& row : rows_) {
+        for (size_t i = 0; i < columns; ++i) out << (i ? std::string(1, separator) : "") << row[i].text;
+        out << "\n";
+    }
+}
+
 void Listing::Write(std::ostream& out, ListingFormat format) const {
     switch (format) {
         case ListingFormat::Json:

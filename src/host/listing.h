@@ -44,6 +44,9 @@ public:
     // blanks, the headings first. CSV: the keys first. JSON: an array.
     void Write(std::ostream& out, ListingFormat format) const;
     std::string Json() const;  // the JSON array alone, for nesting
+    // The headings and the texts of the first `columns` columns, each line
+    // joined by `separator` (the `|`-separated form of frtgn runs).
+    void WriteSeparated(std::ostream& out, char separator, size_t columns) const;
 
 private:
     std::vector<ListingColumn> columns_;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 
+#include "host/register_listing.h"
 #include "host/run_command.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
@@ -39,8 +40,7 @@ RunRow ReadRun(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
     auto c = be.query("SELECT ESTADO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN FROM RUN WHERE ID = ?", p);
     std::vector<Cell> row;
-    if (!c->next(row))
-        throw UsageError("there is no run " + std::to_string(runId) + " in the register (see frtgn runs)");
+    if (!c->next(row)) RequireRun(be, runId);  // says there is none
     return {Clip(row[0].asText()), Clip(row[1].asText()), Clip(row[2].asText()), Clip(row[3].asText()),
             Clip(row[4].asText()), Clip(row[5].asText()), Clip(row[6].asText())};
 }

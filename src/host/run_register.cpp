@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "backend/backend.h"
+#include "host/run_options.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -24,12 +25,14 @@ std::string LocalTime() {
 
 int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user, const std::string& origin) {
     std::vector<std::string> cols{"PROCESO", "TIPO_NOM", "CLASE_NOM", "ANO", "MES", "PERIODO", "USUARIO", "INICIO",
-                                  "FIN", "MODO", "ESTADO", "NOVEDADES", "VALOR", "HORAS", "FALLIDAS", "ORIGEN"};
+                                  "FIN", "MODO", "ESTADO", "NOVEDADES", "VALOR", "HORAS", "FALLIDAS", "ORIGEN",
+                                  "OPCIONES"};
     std::vector<Cell> vals{Cell::text(r.process), Cell::text(r.payrollType), Cell::text(r.payrollClass),
                            Cell::text(r.year), Cell::text(r.month), Cell::text(r.period),
                            Cell::text(CutChars(user, 20)), Cell::text(LocalTime()), Cell::text(""),
                            Cell::text(r.headless || r.explain ? "web" : "desktop"), Cell::text("running"),
-                           Cell::integer(0), Cell::real(0), Cell::real(0), Cell::integer(0), Cell::text(origin)};
+                           Cell::integer(0), Cell::real(0), Cell::real(0), Cell::integer(0), Cell::text(origin),
+                           Cell::text(RunOptionsText(OptionsOf(r)))};
     return be.insertReturningId("RUN", cols, vals);
 }
 

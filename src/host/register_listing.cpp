@@ -1,0 +1,77 @@
+// The register and the trace log as listings.
+#include "host/register_listing.h"
+
+#include "backend/backend.h"
+#include "host/run_command.h"
+#include "host/run_options.h"
+
+namespace frtgn {
+
+Listing RunsListing(Backend& be) {
+    // keys for CSV and JSON, headings as `frtgn runs` has always shown them
+    Listing out({{"id", "id"},
+                 {"process", "process"},
+                 {"payroll_type", "type"},
+                 {"payroll_class", "class"},
+                 {"year", "year"},
+                 {"month", "month"},
+                 {"period", "period"},
+                 {"user", "user"},
+                 {"started", "started"},
+                 {"ended", "ended"},
+                 {"mode", "mode"},
+                 {"status", "status"},
+                 {"novelties", "novelties"},
+                 {"value", "value"},
+                 {"hours", "hours"},
+                 {"not_added", "not added"},
+                 {"origin", "origin"},
+                 {"options", "options"},
+                 // the options one by one, for CSV and JSON
+                 {"explain", ""},
+                 {"employees", ""},
+                 {"replace", ""},
+                 {"append", ""},
+                 {"dry_run", ""},
+                 {"other_payroll", ""},
+                 {"again", ""},
+                 {"debug", ""}});
+    auto c = be.query("SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, ESTADO, "
+                      "NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, OPCIONES FROM RUN ORDER BY ID");
+    std::vector<Cell> r;
+    while (c->next(r)) {
+        std::vector<ListingCell> row;
+        for (size_t i = 0; i < r.size(); ++i) {
+            const bool number = i == 0 || (i >= 12 && i <= 15);
+            row.push_back(number ? ListingCell{r[i].asText(), true, {}} : TextCell(r[i].asText()));
+        }
+        const RunOptions o = ParseRunOptions(r[17].asText());
+        std::string codes, json = "[";
+        for (size_t i = 0; i < o.employees.size(); ++i) {
+            codes += (i ? " " : "") + o.employees[i];
+            json += (i ? ", " : "") + JsonString(o.employees[i]);
+        }
+        row.push_back(FlagCell(o.explain));
+        row.push_back({codes, false, json + "]"});
+        for (bool f : {o.replace, o.append, o.dryRun, o.otherPayroll, o.again, o.debug}) row.push_back(FlagCell(f));
+        out.Add(std::move(row));
+    }
+    return out;
+}
+
+void RequireRun(Backend& be, int64_t runId) {
+    Cell p[] = {Cell::integer(runId)};
+    std::vector<Cell> row;
+    if (!be.query("SELECT ID FROM RUN WHERE ID = ?", p)->next(row))
+        throw UsageError("there is no run " + std::to_string(runId) + " in the register (see frtgn runs)");
+}
+
+Listing TraceListing(Backend& be, int64_t runId) {
+    RequireRun(be, runId);
+    Listing out({{"line", "line"}, {"text", "text"}});
+    long long n = 0;
+    for (const auto& line : RunTrace(be, runId)) out.Add({IntegerCell(++n), TextCell(line)});
+    return out;
+}
+
+}  // namespace frtgn

@@ -1,0 +1,32 @@
+// The options of a run that change what it writes, as the register keeps
+// them (RUN.OPCIONES): in command-line form, "explain --employee E00012" or
+// "--replace --dry-run --employee E1 --employee E2", so that a person reads
+// them as typed and a program reads them back with ParseRunOptions. The
+// employees come last.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frtgn {
+
+struct RunRequest;
+
+struct RunOptions {
+    bool explain = false;
+    std::vector<std::string> employees;
+    bool replace = false, append = false, dryRun = false, otherPayroll = false, again = false, debug = false;
+};
+
+// RUN.OPCIONES holds this many characters; a longer list of employees ends
+// in "+N more".
+inline constexpr size_t kRunOptionsWidth = 4000;
+
+RunOptions OptionsOf(const RunRequest& request);
+// The command-line form; a code that starts with "-" or holds anything but
+// letters, digits and ".-_" is put in single quotes, a quote in it doubled.
+std::string RunOptionsText(const RunOptions& options);
+RunOptions ParseRunOptions(std::string_view text);
+
+}  // namespace frtgn

@@ -1,0 +1,115 @@
+// frtgn runs and frtgn trace for people and programs: the register shows
+// each run's origin and options (as typed: --employee, --replace, --append,
+// --dry-run, explain, ...), and both commands give CSV and JSON.
+#include <regex>
+
+#include "cli_harness.h"
+#include "host/run_options.h"
+
+namespace frtgn::clitest {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(RunOptionsText, ReadsBackWhatItWrote) {
+    struct Case {
+        RunOptions options;
+        std::string text;
+    } cases[] = {
+        {{}, ""},
+        {{true, {"E00012"}}, "explain --employee E00012"},
+        {{false, {"E1", "O'Neil 2", ""}, true, false, true},
+         "--replace --dry-run --employee E1 --employee 'O''Neil 2' --employee ''"},
+        {{false, {"--replace"}, false, true, false, true, true, true},
+         "--append --other-payroll --again --debug --employee '--replace'"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(RunOptionsText(k.options), k.text);
+        RunOptions back = ParseRunOptions(k.text);
+        EXPECT_EQ(RunOptionsText(back), k.text);
+        EXPECT_EQ(back.employees, k.options.employees);
+        EXPECT_EQ(back.replace, k.options.replace);
+        EXPECT_EQ(back.append, k.options.append);
+    }
+    // a list longer than the column ends in "+N more"
+    RunOptions many;
+    for (int i = 0; i < 1000; ++i) many.employees.push_back("EMPLEADO" + std::to_string(i));
+    const std::string text = RunOptionsText(many);
+    EXPECT_LE(text.size(), kRunOptionsWidth);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(" \\+(\\d+) more$"))) << text.substr(text.size() - 40);
+    EXPECT_EQ(ParseRunOptions(text).employees.size() + std::stoul(m[1]), 1000u);
+}
+
+TEST(RunsListing, ShowsEachRunsOptionsInEachForm) {
+    TempDir dir;
+    Company c(dir);
+    const Args runs[] = {
+        RunArgs(c.path, "RET1", {"--headless", "--dry-run", "--employee", "E2", "--employee", "E1"}),
+        RunArgs(c.path, "RET1", {"--headless", "--debug"}),
+        RunArgs(c.path, "RET1", {"--headless", "--replace", "--employee", "E1"}),
+        {"explain", "--db", c.path, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01", "--year",
+         "2024", "--month", "04", "--period", "01", "--user", "tester", "--employee", "E2"},
+    };
+    for (const auto& a : runs) ASSERT_EQ(Frtgn(a, dir.path()).status, 0);
+    auto masked = [](const std::string& out) {
+        return std::regex_replace(out, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"), "T");
+    };
+    Result table = Frtgn({"runs", "--db", c.path}, dir.path());
+    ASSERT_EQ(table.status, 0) << table.all();
+    EXPECT_EQ(masked(table.out),
+              "id|process|type|class|year|month|period|user|started|ended|mode|status|novelties|value|hours|not "
+              "added|origin|options\n"
+              "1|RET1|01|01|2024|04|01|tester|T|T|web|dry run|4|54000|0|0|RT|--dry-run --employee E2 --employee E1\n"
+              "2|RET1|01|01|2024|04|01|tester|T|T|web|completed|4|54000|0|0|RT|--debug\n"
+              "3|RET1|01|01|2024|04|01|tester|T|T|web|completed|2|24000|0|0|RT|--replace --employee E1\n"
+              "4|RET1|01|01|2024|04|01|tester|T|T|web|dry run|4|54000|0|0|RT|explain --employee E2\n");
+    Result json = Frtgn({"runs", "--db", c.path, "--format", "json"}, dir.path());
+    ASSERT_EQ(json.status, 0) << json.all();
+    auto lines = Lines(masked(json.out));
+    ASSERT_EQ(lines.size(), 6u) << json.out;
+    EXPECT_EQ(lines[1],
+              "  {\"id\": 1, \"process\": \"RET1\", \"payroll_type\": \"01\", \"payroll_class\": \"01\", \"year\": "
+              "\"2024\", \"month\": \"04\", \"period\": \"01\", \"user\": \"tester\", \"started\": \"T\", \"ended\": "
+              "\"T\", \"mode\": \"web\", \"status\": \"dry run\", \"novelties\": 4, \"value\": 54000, \"hours\": 0, "
+              "\"not_added\": 0, \"origin\": \"RT\", \"options\": \"--dry-run --employee E2 --employee E1\", "
+              "\"explain\": false, \"employees\": [\"E2\", \"E1\"], \"replace\": false, \"append\": false, "
+              "\"dry_run\": true, \"other_payroll\": false, \"again\": false, \"debug\": false},");
+    EXPECT_NE(lines[4].find("\"explain\": true, \"employees\": [\"E2\"], \"replace\": false, \"append\": false, "
+                            "\"dry_run\": false,"),
+              std::string::npos)
+        << lines[4];
+    Result csv = Frtgn({"runs", "--db", c.path, "--format", "csv"}, dir.path());
+    auto rows = Lines(masked(csv.out));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[3], "3,RET1,01,01,2024,04,01,tester,T,T,web,completed,2,24000,0,0,RT,--replace --employee E1,,E1,"
+                       "yes,,,,,\r");
+}
+
+TEST(TraceListing, CsvAndJsonHoldTheLinesAsWritten) {
+    TempDir dir;
+    Company c(dir);
+    c.Exec("UPDATE EMP SET APELLIDO = 'Alvarez \"el, viejo\"' WHERE EMPLEADO = 'E1'");
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless", "--debug"}), dir.path()).status, 0);
+    Result plain = Frtgn({"trace", "--db", c.path, "--run", "1"}, dir.path());
+    ASSERT_EQ(plain.status, 0) << plain.all();
+    const auto lines = Lines(plain.out);
+    ASSERT_GT(lines.size(), 10u);
+    Result json = Frtgn({"trace", "--db", c.path, "--run", "1", "--format", "json"}, dir.path());
+    ASSERT_EQ(json.status, 0) << json.all();
+    auto j = Lines(json.out);
+    ASSERT_EQ(j.size(), lines.size() + 2);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string text = std::regex_replace(lines[i], std::regex("\""), "\\\"");
+        EXPECT_EQ(j[i + 1], "  {\"line\": " + std::to_string(i + 1) + ", \"text\": \"" + text + "\"}" +
+                                (i + 1 < lines.size() ? "," : ""));
+    }
+    Result csv = Frtgn({"trace", "--db", c.path, "--run", "1", "--format", "csv"}, dir.path());
+    EXPECT_NE(csv.out.find(" Antes de BuscarSlr Alvarez \"\"el, viejo\"\"\"\r\n"), std::string::npos) << csv.out;
+    Result none = Frtgn({"trace", "--db", c.path, "--run", "5", "--format", "json"}, dir.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "frtgn: there is no run 5 in the register (see frtgn runs)\n");
+}
+
+}  // namespace
+}  // namespace frtgn::clitest
