@@ -3,6 +3,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <map>
 
 #include "backend_support.h"
 
@@ -30,11 +31,13 @@ std::string RunName(const CompanyRun& run, size_t index) {
 // raised while it ran (a division by zero, an operation without a number).
 struct EngineRun {
     RunResult result;
+    std::vector<std::string> recorded;  // the run's register of novelties (RNV)
+    std::vector<std::string> own;       // NVN rows of the run's payroll, paying period and origin
     int floatingPoint = 0;
     std::string thrown;
 };
 
-EngineRun Make(Backend& be, const RunRequest& r) {
+EngineRun Make(Backend& be, const RunRequest& r, const CompanyRun& run) {
     EngineRun e;
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
@@ -43,6 +46,14 @@ EngineRun Make(Backend& be, const RunRequest& r) {
         e.thrown = x.what();
     }
     e.floatingPoint = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+    if (!e.thrown.empty()) return e;
+    e.recorded = Rows(be, "SELECT * FROM RNV WHERE RUN_ID = ? ORDER BY CONSECUTIVO, EMPLEADO, CONCEPTO, OPERACION",
+                      {Cell::integer(e.result.runId)});
+    e.own = Rows(be,
+                 "SELECT CONSECUTIVO, F_INICIAL, F_FINAL, VALOR FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND "
+                 "ANO = ? AND MES = ? AND PERIODO = ? AND ORIGEN = ? ORDER BY CONSECUTIVO",
+                 {Cell::text(run.payrollType), Cell::text(run.payrollClass), Cell::text(run.year),
+                  Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)});
     return e;
 }
 
@@ -59,6 +70,41 @@ bool IsFiniteNumber(const std::string& text) {
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     return end && *end == '\0' && std::isfinite(v);
+}
+
+double NumberIn(const std::string& row, const std::string& name) { return std::strtod(Field(row, name).c_str(), nullptr); }
+
+// A completed run's novelties agree with its register row: as many as it
+// added (after the earlier ones when appended), numbered 1 to N, dated with
+// the paying period, worth as much as the register says.
+void CheckNovelties(const EngineRun& e, const CompanyRun& run, int64_t before, const std::string& name,
+                    std::vector<std::string>& faults) {
+    const RunResult& r = e.result;
+    if (r.exitCode != 0 || r.registerRow.empty()) return;
+    // the register counts every add, the refused ones (duplicates) too
+    const int64_t refused = static_cast<int64_t>(NumberIn(r.registerRow[0], "FALLIDAS"));
+    const int64_t added = static_cast<int64_t>(NumberIn(r.registerRow[0], "NOVEDADES")) - refused;
+    const int64_t expected = (run.append ? before : 0) + added;
+    if (static_cast<int64_t>(e.own.size()) != expected)
+        faults.push_back(name + ": " + std::to_string(e.own.size()) + " novelties of the run's origin, " +
+                         std::to_string(expected) + " expected from the register");
+    if (refused > 0) return;  // a refused add leaves its number unused and its value in the register's total
+    double value = 0;
+    for (size_t i = 0; i < e.own.size(); ++i) {
+        const std::string& row = e.own[i];
+        if (NumberIn(row, "CONSECUTIVO") != static_cast<double>(i + 1)) {
+            faults.push_back(name + ": novelty " + std::to_string(i + 1) + " numbered otherwise: " + row);
+            break;
+        }
+        if (NumberIn(row, "F_INICIAL") != run.periodFirst || NumberIn(row, "F_FINAL") != run.periodLast) {
+            faults.push_back(name + ": novelty not dated with the paying period: " + row);
+            break;
+        }
+        if (!run.append || static_cast<int64_t>(i) >= before) value += NumberIn(row, "VALOR");
+    }
+    if (RoundDecimal(value, 2) != RoundDecimal(NumberIn(r.registerRow[0], "VALOR"), 2))
+        faults.push_back(name + ": novelties worth " + TraceNumber(value) + ", register " +
+                         Field(r.registerRow[0], "VALOR"));
 }
 
 // What is wrong with a run whatever the other engine does.
@@ -91,6 +137,21 @@ void Compare(const std::vector<std::string>& a, const std::vector<std::string>& 
     if (!d.empty()) differences.push_back(name + ": " + what + " differ at " + d);
 }
 
+// The trace switches only write trace lines: the same runs without them
+// (no --debug, no concept's "Frt:Debug") give the same novelties, text
+// files and register.
+void CompareQuiet(const EngineRun& traced, const EngineRun& quiet, const std::string& name,
+                  std::vector<std::string>& faults) {
+    if (traced.thrown != quiet.thrown || !traced.thrown.empty()) return;
+    const RunResult &x = traced.result, &y = quiet.result;
+    std::vector<std::string> d;
+    if (x.summary != y.summary) d.push_back(name + ": summary '" + x.summary + "', without tracing '" + y.summary + "'");
+    Compare(x.novelties, y.novelties, "NVN rows", name, d);
+    Compare(Lines(x.textFile), Lines(y.textFile), "text files", name, d);
+    Compare(traced.recorded, quiet.recorded, "recorded novelties", name, d);
+    for (auto& line : d) faults.push_back("with and without the trace switches: " + line);
+}
+
 }  // namespace
 
 ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, Backend* pg,
@@ -98,17 +159,25 @@ ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, 
     ComparisonOutcome out;
     LoadCompany(sqlite, company);
     if (pg) LoadCompany(*pg, company);
+    auto quiet = TestDb::Sqlite();
+    LoadCompany(*quiet->backend, company, true);
+    std::map<std::string, int64_t> before;  // novelties of each origin before its run
     for (size_t i = 0; i < company.runs.size(); ++i) {
         const CompanyRun& run = company.runs[i];
         const std::string name = RunName(run, i);
         const RunRequest request = RequestFor(run, dir);
-        // One folder for both, so that the trace lines naming the text file
-        // read alike; each run's file is read right after it.
-        const EngineRun a = Make(sqlite, request);
+        // One folder for every engine, so that the trace lines naming the
+        // text file read alike; each run's file is read right after it.
+        const EngineRun a = Make(sqlite, request, run);
         ++out.runs;
         CheckRun(a, name, out.faults);
+        CheckNovelties(a, run, before[run.origin], name, out.faults);
+        before[run.origin] = static_cast<int64_t>(a.own.size());
+        RunRequest untraced = request;
+        untraced.debug = false;
+        CompareQuiet(a, Make(*quiet->backend, untraced, run), name, out.faults);
         if (!pg) continue;
-        const EngineRun b = Make(*pg, request);
+        const EngineRun b = Make(*pg, request, run);
         if (a.thrown != b.thrown) out.differences.push_back(name + ": thrown '" + a.thrown + "' and '" + b.thrown + "'");
         if (!a.thrown.empty() || !b.thrown.empty()) continue;
         const RunResult &x = a.result, &y = b.result;
@@ -121,13 +190,15 @@ ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, 
         Compare(x.novelties, y.novelties, "NVN rows", name, out.differences);
         Compare(Lines(x.textFile), Lines(y.textFile), "text files", name, out.differences);
         Compare(x.trace, y.trace, "trace logs", name, out.differences);
+        Compare(a.recorded, b.recorded, "recorded novelties (RNV)", name, out.differences);
     }
     out.novelties = Count(sqlite, "SELECT COUNT(*) FROM NVN");
     return out;
 }
 
-ComparisonOutcome CompareCompanyOnNewDatabases(const RandomCompany& company, const std::string& pgUri) {
-    auto sqlite = TestDb::Sqlite();
+ComparisonOutcome CompareCompanyOnNewDatabases(const RandomCompany& company, const std::string& pgUri,
+                                               const std::string& sqlitePath) {
+    auto sqlite = TestDb::Sqlite(sqlitePath);
     std::unique_ptr<TestDb> pg;
     if (!pgUri.empty()) pg = TestDb::Postgres(pgUri);
     const auto dir = std::filesystem::temp_directory_path() / ("frtgn-company-" + NewSchemaName());

@@ -28,9 +28,11 @@ struct ComparisonOutcome {
 ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, Backend* pg,
                                  const std::filesystem::path& dir);
 
-// The same on new databases: an in-memory SQLite one, and a schema of its
-// own on the PostgreSQL server of `pgUri` (none when it is empty), dropped
-// afterwards.
-ComparisonOutcome CompareCompanyOnNewDatabases(const RandomCompany& company, const std::string& pgUri);
+// The same on new databases: an SQLite one (in memory, or the new file
+// `sqlitePath`, kept with the company and its runs for a closer look), and a
+// schema of its own on the PostgreSQL server of `pgUri` (none when it is
+// empty), dropped afterwards.
+ComparisonOutcome CompareCompanyOnNewDatabases(const RandomCompany& company, const std::string& pgUri,
+                                               const std::string& sqlitePath = ":memory:");
 
 }  // namespace frtgn::test

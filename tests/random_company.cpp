@@ -606,7 +606,8 @@ private:
         for (const auto& p : processes_) {
             const Payroll& pay = payrolls_[p.payroll];
             const Period& paying = pay.periods[p.payingPeriod];
-            CompanyRun r{p.code, pay.type, pay.klass, paying.year, paying.month, paying.period};
+            CompanyRun r{p.code, pay.type, pay.klass, paying.year, paying.month, paying.period, p.origin,
+                         paying.first, paying.last};
             r.debug = rng_.chance(75);
             co_.runs.push_back(r);
         }
@@ -645,9 +646,12 @@ RandomCompany MakeRandomCompany(uint64_t seed, const RandomCompanyOptions& optio
     return Generator(seed, options).Make();
 }
 
-void LoadCompany(Backend& be, const RandomCompany& company) {
+void LoadCompany(Backend& be, const RandomCompany& company, bool withoutTraceSwitches) {
     be.begin();
-    for (const auto& r : company.rows) be.insert(r.table, r.columns, r.values);
+    for (const auto& r : company.rows) {
+        if (withoutTraceSwitches && r.table == "VCP" && r.values[1].s == "Frt:Debug") continue;
+        be.insert(r.table, r.columns, r.values);
+    }
     be.commit();
 }
 

@@ -41,6 +41,8 @@ struct CompanyRow {
 // One run to make on the company: a process paid in one paying period.
 struct CompanyRun {
     std::string process, payrollType, payrollClass, year, month, period;
+    std::string origin;  // the process's PRT.ORIGEN
+    int32_t periodFirst = 0, periodLast = 0;  // the paying period's days
     bool debug = true;   // the run's debug switch (--debug)
     bool append = false; // a second run of a process, appended (its adds are duplicates)
 };
@@ -62,7 +64,8 @@ struct RandomCompany {
 RandomCompany MakeRandomCompany(uint64_t seed, const RandomCompanyOptions& options = {});
 
 // Stores the company's rows in an initialised, empty database, in one
-// transaction.
-void LoadCompany(Backend& backend, const RandomCompany& company);
+// transaction; `withoutTraceSwitches` leaves out the concepts' "Frt:Debug"
+// parameters.
+void LoadCompany(Backend& backend, const RandomCompany& company, bool withoutTraceSwitches = false);
 
 }  // namespace frtgn::test

@@ -4,15 +4,18 @@
 // throwaway server; alone it takes:
 //
 //   frtgn_compare_engines --first N --count N [--pg URI] [--ties]
-//                         [--max-employees N] [--verbose]
+//                         [--max-employees N] [--verbose] [--save DIR]
 //
-// Without --pg only the SQLite runs are made and checked for faults. One
+// Without --pg only the SQLite runs are made and checked for faults. --save
+// keeps each company with its runs in DIR/company-SEED.sqlite, for a closer
+// look with frtgn or sqlite3. One
 // line per company that differs or shows a fault ("seed N: ..."), then one
 // line of counts:
 //   companies C, runs R, novelties V, equal E, different D, faulty F, seconds S
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -25,7 +28,7 @@ namespace {
 int Usage(const char* message) {
     std::cerr << "frtgn_compare_engines: " << message
               << "\nusage: frtgn_compare_engines --first N --count N [--pg URI] [--ties] [--max-employees N] "
-                 "[--verbose]\n";
+                 "[--verbose] [--save DIR]\n";
     return 2;
 }
 
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
     std::string uri;
     RandomCompanyOptions options;
     bool verbose = false;
+    std::string saveDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
             else if (a == "--ties") options.ties = true;
             else if (a == "--max-employees") options.maxEmployees = std::stoi(value());
             else if (a == "--verbose") verbose = true;
+            else if (a == "--save") saveDir = value();
             else return Usage(("unknown option " + a).c_str());
         } catch (const std::exception&) {
             return Usage(("option " + a + " needs a number").c_str());
@@ -57,7 +62,10 @@ int main(int argc, char** argv) {
         const RandomCompany company = MakeRandomCompany(seed, options);
         ComparisonOutcome out;
         try {
-            out = CompareCompanyOnNewDatabases(company, uri);
+            const std::string file =
+                saveDir.empty() ? ":memory:" : saveDir + "/company-" + std::to_string(seed) + ".sqlite";
+            if (!saveDir.empty()) std::filesystem::remove(file);
+            out = CompareCompanyOnNewDatabases(company, uri, file);
         } catch (const std::exception& e) {
             out.faults.push_back(std::string("the comparison failed: ") + e.what());
         }
