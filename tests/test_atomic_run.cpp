@@ -127,20 +127,25 @@ TEST_F(AtomicRerun, IsRefusedWithoutReplaceOrAppend) {
     EXPECT_EQ(c.Count("NVN"), 8);
 }
 
-TEST_F(AtomicRerun, AppendAddsNoDuplicateAndReportsEachFailedAdd) {
+TEST_F(AtomicRerun, AppendAddsWhatIsMissingAndNamesWhatIsThere) {
     c.Employee("E3", "Cano", 2400000, 2640000);  // numbered 5 and 6: these two are new
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--append"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.all();
-    EXPECT_EQ(r.out, "completed: 6 novelties, value 78000, hours 0, 4 not added\n");
+    EXPECT_EQ(r.out, "completed: 2 novelties, value 24000, hours 0, 4 already in NVN\n");
     auto n = c.Novelties();
     EXPECT_EQ(n, (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000",
                                            "4|E2|H002|20000", "5|E3|H001|8000", "6|E3|H002|16000"}));
-    int failed = 0;
-    for (const auto& line : TraceOf(c, dir, c.LastRunId()))
+    int failed = 0, named = 0;
+    for (const auto& line : TraceOf(c, dir, c.LastRunId())) {
         failed += std::regex_match(line, std::regex("Error .* ADD NVN .*"));
-    EXPECT_EQ(failed, 4);
+        named += std::regex_match(line, std::regex("employee E[12] concept H00[12] already has a novelty of payroll "
+                                                   "01/01 2024-04 period 01 origin 'RT': not added"));
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(named, 4);
+    EXPECT_NE(r.err.find("employee/concept E2/H002"), std::string::npos) << r.all();
     Sql s(c.path);
-    EXPECT_EQ(s.One("SELECT ESTADO, NOVEDADES, FALLIDAS FROM RUN WHERE ID = 2"), "completed|6|4");
+    EXPECT_EQ(s.One("SELECT ESTADO, NOVEDADES, FALLIDAS FROM RUN WHERE ID = 2"), "completed|2|0");
 }
 
 TEST_F(AtomicRerun, ReplaceReplacesTheEarlierNovelties) {

@@ -139,5 +139,18 @@ TEST(PayingPeriod, ARangePaidInAnotherPeriodIsPaidAgainOnlyWhenAskedFor) {
     EXPECT_EQ(c.Count("NVN"), 8);
 }
 
+// ------------------------------------------------- --append
+
+TEST(Append, AnotherEmployeeIsNumberedAfterTheHighestAndLosesNothing) {
+    TempDir dir;
+    Company c(dir);
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless", "--employee", "E1"}), dir.path()).status, 0);
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--employee", "E2", "--append"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.all();
+    EXPECT_EQ(r.out, "completed: 2 novelties, value 30000, hours 0\n");
+    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000",
+                                                       "4|E2|H002|20000"}));
+}
+
 }  // namespace
 }  // namespace frtgn::clitest

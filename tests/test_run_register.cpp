@@ -146,14 +146,13 @@ TEST_F(RegisterOnDemo, DryRunWritesNoNoveltyAndCountsWhatTheRealRunWrites) {
 
     // A dry run is allowed over novelties of the same period and origin, and
     // shows what a run replacing them would write; asked to show an append,
-    // it counts every add as failed.
+    // it adds none of them: each employee and concept has its novelty already.
     Result again = Frtgn(Run({"--dry-run"}), dir.path());
     EXPECT_EQ(again.status, 0) << again.all();
     EXPECT_EQ(again.out, dry.out);
     Result append = Frtgn(Run({"--dry-run", "--append"}), dir.path());
     EXPECT_EQ(append.status, 0) << append.all();
-    EXPECT_EQ(append.out, "dry run: " + n + " novelties would be written, value " + v + ", hours " + h + ", " + n +
-                              " not added\n");
+    EXPECT_EQ(append.out, "dry run: 0 novelties would be written, value 0, hours 0, " + n + " already in NVN\n");
     EXPECT_EQ(std::to_string(Novelties()), n);
 }
 

@@ -55,7 +55,9 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
     cmd.add_flag("--quiet", r.quiet, "no progress display");
     cmd.add_flag("--replace", r.replace,
                  "delete the novelties of the same period and origin first (in the run's transaction)");
-    cmd.add_flag("--append", r.append, "add to novelties of the same period and origin (duplicates are refused)");
+    cmd.add_flag("--append", r.append,
+                 "add to novelties of the same period and origin: numbered after the highest one there; an "
+                 "employee and concept that already has one is not added and is named");
     cmd.add_flag("--again", r.again,
                  "pay although the process's origin already has novelties of this payroll in another paying period "
                  "(refused without it: the retroactive range would be paid twice)");

@@ -87,4 +87,19 @@ void CheckPayingPeriod(DataLibrary& db, const RunRequest& r) {
     CheckRunParameters(db);
 }
 
+NoveltiesThere ReadNoveltiesThere(Backend& be, const RunRequest& r, const std::string& origin) {
+    NoveltiesThere there;
+    Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
+                Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(origin))};
+    const std::string where = " FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+                              "AND PERIODO = ? AND ORIGEN = ?";
+    std::vector<Cell> row;
+    auto highest = be.query("SELECT MAX(CONSECUTIVO)" + where, p);
+    if (highest->next(row) && !row[0].isNull()) there.highest = TruncInt32(row[0].asReal());
+    highest.reset();
+    auto paid = be.query("SELECT DISTINCT EMPLEADO, CONCEPTO" + where, p);
+    while (paid->next(row)) there.paid.emplace(Clip(row[0].asText()), Clip(row[1].asText()));
+    return there;
+}
+
 }  // namespace frtgn

@@ -11,6 +11,7 @@
 #include "backend/backend.h"
 #include "external/data_library.h"
 #include "host/explain.h"
+#include "host/run_checks.h"
 #include "host/run_globals.h"
 #include "host/run_novelties.h"
 #include "host/run_register.h"
@@ -35,7 +36,19 @@ std::string Summary(const char* head, const RunOutcome& o) {
                     (std::string(head) == "dry run: " ? " would be written" : "") + ", value " + TraceNumber(o.value) +
                     ", hours " + TraceNumber(o.hours);
     if (o.failed > 0) s += ", " + std::to_string(o.failed) + " not added";
+    if (!o.alreadyPaid.empty()) s += ", " + std::to_string(o.alreadyPaid.size()) + " already in NVN";
     return s;
+}
+
+// Each employee and concept an --append run did not add, named on stderr
+// (the first ones; the trace log of the run names every one).
+void NoteAlreadyPaid(RunOutcome& o) {
+    constexpr size_t kNamed = 20;
+    for (size_t i = 0; i < o.alreadyPaid.size() && i < kNamed; ++i)
+        o.notes.push_back("not added, already in NVN for this period and origin: employee/concept " + o.alreadyPaid[i]);
+    if (o.alreadyPaid.size() > kNamed)
+        o.notes.push_back("... and " + std::to_string(o.alreadyPaid.size() - kNamed) +
+                          " more not added (frtgn trace --run " + std::to_string(o.runId) + " names each)");
 }
 
 // A dry run shows what a run with --replace would write, unless it is asked
@@ -64,6 +77,8 @@ std::optional<std::string> RunInTransaction(DataLibrary& db, const RunRequest& r
         out.value = g.VALORES;
         out.hours = g.HORAS;
         out.failed = run.failedAdds;
+        out.alreadyPaid = run.skippedAlreadyPaid;
+        NoteAlreadyPaid(out);
         out.concepts = run.lib.conceptsEvaluated();
         RoundTotals(out);
         if (g.GLOBALRESPONSE != 1) {
@@ -130,6 +145,11 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
     FillGlobals(db, r);
     RunOutcome out;
     RunHost host = MakeRunHost(r, out);
+    if (r.append) {
+        NoveltiesThere there = ReadNoveltiesThere(be, r, db.PRT.rec.ORIGEN);
+        host.firstNovelty = there.highest + 1;
+        host.alreadyPaid = std::move(there.paid);
+    }
     // Only the explained employee's lines are worth storing while the whole
     // selection runs with every switch on.
     if (r.explain) Explanation::follow(db, host, r.employees[0]);

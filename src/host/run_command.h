@@ -43,6 +43,7 @@ struct RunOutcome {
     std::vector<std::string> notes;    // remarks for stderr (no printer, ...)
     int64_t runId = 0;
     int64_t novelties = 0, failed = 0;
+    std::vector<std::string> alreadyPaid;  // "employee/concept" not added: already in NVN (--append)
     double value = 0, hours = 0;
     std::vector<std::string> trace;    // the run's trace lines, for explain
     // What the run cost (frtgn run reports it on stderr with FRTGN_STATS=1):

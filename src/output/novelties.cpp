@@ -41,6 +41,7 @@ void Output::GenerarNVN() {
     if (n.VALOR <= 0) return;
     if (db.NVN.IsNull("OPERACION")) db.NVN.SetNotNull("OPERACION");
     n.ZONA = emp.ZONA;
+    if (YaPagado()) return;
     if (!db.NVN.Add()) {
         Write("Error " + db.Error() + " ADD NVN " + std::to_string(db.ErrorCode()));
         ++failedAdds;
@@ -51,6 +52,18 @@ void Output::GenerarNVN() {
     db.GLO.VALORES += n.VALOR;
     db.GLO.HORAS += n.HORAS;
     ++w.NroNovedad;
+}
+
+bool Output::YaPagado() {
+    if (host.alreadyPaid.empty()) return false;
+    const NvnRecord& n = db.NVN.rec;
+    const std::string employee = Clip(n.EMPLEADO), conceptCode = Clip(n.CONCEPTO);
+    if (!host.alreadyPaid.count({employee, conceptCode})) return false;
+    Write("employee " + employee + " concept " + conceptCode + " already has a novelty of payroll " + Clip(n.TIPO_NOM) +
+          "/" + Clip(n.CLASE_NOM) + " " + Clip(n.ANO) + "-" + Clip(n.MES) + " period " + Clip(n.PERIODO) +
+          " origin '" + Clip(n.ORIGEN) + "': not added");
+    skippedAlreadyPaid.push_back(employee + "/" + conceptCode);
+    return true;
 }
 
 }  // namespace frtgn

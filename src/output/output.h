@@ -3,7 +3,8 @@
 // closes the text file and the report; run asks it to, retro hands it each
 // accepted concept line.
 //
-// Writes: NVN rows, GLO:NUMERO/VALORES/HORAS, w.NroNovedad, failedAdds; the
+// Writes: NVN rows, GLO:NUMERO/VALORES/HORAS, w.NroNovedad, failedAdds,
+// skippedAlreadyPaid; the
 // text file and the report it owns. Reads: the line buffer rtr, loc (CPTO,
 // OPERACION, HRSRETCPT, APENMB, the accumulator period, TITINF), rpt, the
 // EMP/CPR/PRT/NOM buffers and the globals.
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "run/run_module.h"
 
@@ -25,6 +28,10 @@ public:
     ~Output();
 
     void GenerarNVN();
+    // True, with a trace line naming them, when the employee and concept
+    // of the novelty in the NVN buffer already have one of its period and
+    // origin (an --append run): it is not added.
+    bool YaPagado();
 
     // ---- the text export file ----
     void PrepararArchivoTexto();        // recreated empty
@@ -47,6 +54,7 @@ private:
     Work& w;
     const RunHost& host;
     int64_t& failedAdds;
+    std::vector<std::string>& skippedAlreadyPaid;
     std::FILE* textFile = nullptr;
     std::unique_ptr<RetroReport> report;
 };

@@ -17,7 +17,8 @@
 namespace frtgn {
 
 Output::Output(RunState& s, RunLog& runLog)
-    : RunModule(s, runLog), loc(s.loc), rpt(s.rpt), rtr(s.rtr), w(s.w), host(s.host), failedAdds(s.failedAdds) {}
+    : RunModule(s, runLog), loc(s.loc), rpt(s.rpt), rtr(s.rtr), w(s.w), host(s.host), failedAdds(s.failedAdds),
+      skippedAlreadyPaid(s.skippedAlreadyPaid) {}
 
 Output::~Output() { CerrarArchivoTexto(); }
 

@@ -75,7 +75,7 @@ void FrtgnRun::IniciarENV() {
     readPeriod(db.GLO.ANO, db.GLO.MES, db.GLO.PRD);
     rpt.DIAINI = db.CPR.rec.F_INICIAL;
     rpt.DIAFIN = db.CPR.rec.F_FINAL;
-    w.NroNovedad = 1;
+    w.NroNovedad = host.firstNovelty;
     if (log.RunDebug()) log.Write(" Rpt:DiaIni " + DateDots(rpt.DIAINI) + " Rpt:DiaFin " + DateDots(rpt.DIAFIN));
 }
 

@@ -12,9 +12,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "external/data_library.h"
@@ -226,6 +228,11 @@ struct RunHost {
     // Set (by a signal, a stop button) to stop the run before its next
     // employee: the run ends with StopRequested. Null: never.
     const std::atomic<bool>* stopRequested = nullptr;
+    // Adding to the novelties already there (--append): the first
+    // consecutive number to give, and each employee and concept (clipped)
+    // that already has a novelty of the period and origin.
+    int32_t firstNovelty = 1;
+    std::set<std::pair<std::string, std::string>> alreadyPaid;
 };
 
 // The process name of the web host (SYF:PROCESO_WEB); any other name is a
@@ -273,6 +280,10 @@ struct RunState {
     int response = 0;          // the run's answer: run
     std::string statement;     // the run's statement buffer: selection, hours, measure
     int64_t failedAdds = 0;    // novelties whose add the database refused: output; read by the host
+    // Employee and concept of each novelty not added because one of the
+    // period and origin was already there, as "E00013/0012": output; read by
+    // the host.
+    std::vector<std::string> skippedAlreadyPaid;
 };
 
 }  // namespace frtgn
