@@ -207,5 +207,74 @@ TEST_F(BackendsEqual, TextCutInsideACharacterByItsWidthIsStillAdded) {
     ExpectSameLines(whole(a.trace), whole(b.trace), "trace logs", true);
 }
 
+// Rows that tie in the procedure's orders come in the order they were added,
+// on both engines, even after an update of the earlier one (which moves its
+// row on PostgreSQL): an employee added later with the surname of E00007
+// (and a code that sorts before it), and a grouping whose employees share
+// two occupations.
+void LoadTies(Backend& be) {
+    CreateDemo(be, 25, 42);
+    be.begin();
+    be.execute("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
+               "CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA) "
+               "SELECT 'A-TIE', e.TIPO_NOM, e.CLASE_NOM, e.ESTADO, s.APELLIDO, 'Tie', e.F_ULT_SALAR, e.F_ANTIGUEDAD, "
+               "e.CENTRO_COSTO, e.SUCURSAL, e.DEPARTAMENTO, e.CARGO, e.PROYECTO, e.AREA, e.CIUDAD, e.ZONA "
+               "FROM EMP e, EMP s WHERE e.EMPLEADO = 'E00003' AND s.EMPLEADO = 'E00007'");
+    be.execute("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO, TPSALARIO) "
+               "SELECT 'A-TIE', F_AUMENTO, SALARIO + 77, TPSALARIO FROM HSL WHERE EMPLEADO = 'E00003'");
+    be.execute("INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
+               "SELECT 'A-TIE', TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR FROM LIQ WHERE EMPLEADO = 'E00003'");
+    // the surname changed and changed back: a new row version on PostgreSQL
+    be.execute("UPDATE EMP SET APELLIDO = 'Z' || APELLIDO WHERE EMPLEADO = 'E00007'");
+    be.execute("UPDATE EMP SET APELLIDO = substr(APELLIDO, 2) WHERE EMPLEADO = 'E00007'");
+    // occupations alternating by the code's last digit, added in descending
+    // code order
+    be.execute("INSERT INTO OGR (AGRUPACION, DATO, OFICIO, EMPLEADO) SELECT 'PLANTA', 'COMPARTEN', "
+               "CASE WHEN substr(EMPLEADO, 6, 1) IN ('1', '3', '5', '7', '9') THEN 'OF-A' ELSE 'OF-B' END, EMPLEADO "
+               "FROM EMP ORDER BY EMPLEADO DESC");
+    be.execute("UPDATE OGR SET OFICIO = 'X' WHERE DATO = 'COMPARTEN' AND EMPLEADO IN ('E00021', 'E00004')");
+    be.execute("UPDATE OGR SET OFICIO = CASE WHEN EMPLEADO = 'E00021' THEN 'OF-A' ELSE 'OF-B' END "
+               "WHERE DATO = 'COMPARTEN' AND OFICIO = 'X'");
+    be.execute("INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
+               "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
+               "SELECT 'RET6', 'Oficios compartidos', 'PLANTA', 'COMPARTEN', AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
+               "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, 'R6' FROM PRT WHERE PROCESO = 'RET1'");
+    be.commit();
+}
+
+TEST_F(BackendsEqual, TiesComeInTheOrderRowsWereAdded) {
+    Load(LoadTies);
+    for (Backend* be : {sqlite_->backend.get(), pg_->backend.get()}) {
+        SCOPED_TRACE(be->engine());
+        // the procedure's statements, as it writes them
+        auto codes = [&](const std::string& sql) {
+            std::vector<std::string> out;
+            auto c = be->query(sql);
+            std::vector<Cell> row;
+            size_t k = 0;
+            while (k < c->columns().size() && c->columns()[k] != "EMPLEADO") ++k;
+            while (c->next(row)) out.push_back(row[k].s);
+            return out;
+        };
+        const auto surname = codes(" SELECT * FROM EMP  WHERE  EMP.APELLIDO = (SELECT APELLIDO FROM EMP WHERE "
+                                   "EMPLEADO = 'A-TIE') ORDER BY EMP.APELLIDO");
+        EXPECT_EQ(surname, (std::vector<std::string>{"E00007", "A-TIE"}));
+        const auto occupations = codes(" SELECT * FROM OGR  WHERE  OGR.AGRUPACION = 'PLANTA' And  OGR.DATO = "
+                                       "'COMPARTEN' ORDER BY OGR.OFICIO");
+        ASSERT_GT(occupations.size(), 20u);
+        // OF-A then OF-B, each in the order added: codes descending
+        auto firstB = std::find(occupations.begin(), occupations.end(), "H00006");
+        ASSERT_NE(firstB, occupations.end());
+        EXPECT_TRUE(std::is_sorted(occupations.begin(), firstB, std::greater<>())) << ::testing::PrintToString(occupations);
+        EXPECT_TRUE(std::is_sorted(firstB, occupations.end() - 1, std::greater<>())) << ::testing::PrintToString(occupations);
+        EXPECT_EQ(occupations.back(), "A-TIE");
+    }
+    const Step steps[] = {
+        {.name = "RET1 traced: two employees of one surname", .process = "RET1", .debug = true},
+        {.name = "RET6 traced: shared occupations", .process = "RET6", .debug = true},
+    };
+    for (const Step& s : steps) RunOnBoth(s);
+}
+
 }  // namespace
 }  // namespace frtgn::test

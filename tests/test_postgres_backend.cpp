@@ -193,9 +193,15 @@ TEST_F(PostgresBackend, SchemaFollowsTheTableList) {
         Rows cols = Select(*db_,
                            "SELECT upper(column_name), data_type, character_maximum_length, is_nullable,"
                            " column_default FROM information_schema.columns"
-                           " WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position",
+                           " WHERE table_schema = current_schema() AND table_name = lower(?)"
+                           " AND column_name <> 'frtgn_row' ORDER BY ordinal_position",
                            {Cell::text(t.name)});
         ASSERT_EQ(cols.size(), t.columns.size());
+        // the backend's own column of stored order, numbered by the server
+        EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema()"
+                              " AND table_name = lower('" + t.name + "') AND column_name = 'frtgn_row'"
+                              " AND data_type = 'bigint' AND is_identity = 'YES'"),
+                  t.storedOrder ? 1 : 0);
         for (size_t i = 0; i < cols.size(); ++i) {
             const ColumnDef& c = t.columns[i];
             SCOPED_TRACE(c.name);

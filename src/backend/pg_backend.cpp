@@ -21,6 +21,7 @@
 #include "backend/pg_target.h"
 #include "backend/pg_values.h"
 #include "backend/schema_ddl.h"
+#include "backend/stored_order.h"
 
 #ifndef LIBPQ_HAS_PIPELINING
 #error "the PostgreSQL backend needs libpq 14 or later (pipeline mode)"
@@ -35,7 +36,21 @@ public:
 
     std::string_view engine() const override { return "postgresql"; }
 
+    // The rows of `sql` with ties in stored order; a text the server
+    // refuses that way runs as it was written, so that what the server says
+    // of the statement is said of the statement the caller made.
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
+        auto column = [this](std::string_view table, std::string_view q) { return s_->storedOrderOf(table, q); };
+        if (auto ordered = WithStoredOrder(sql, column)) {
+            try {
+                return cursorOf(*ordered, params);
+            } catch (const DatabaseError&) {
+            }
+        }
+        return cursorOf(sql, params);
+    }
+
+    std::unique_ptr<Cursor> cursorOf(std::string_view sql, std::span<const Cell> params) {
         ++s_->counts[params.empty() ? "query" : "prepared"];
         std::string text = Converted(sql, params, s_->utf8());
         auto values = ParamTexts(params, s_->utf8());
@@ -90,6 +105,7 @@ public:
     }
 
     void createSchema() override {
+        s_->forgetTables();
         std::vector<Step> steps;
         for (auto& sql : SchemaStatements(Engine::Postgres)) steps.push_back(Exec(std::move(sql)));
         s_->runWrite(std::move(steps));

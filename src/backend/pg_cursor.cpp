@@ -66,7 +66,7 @@ bool PgCursor::next(std::vector<Cell>& row) {
             if (row_ < PQntuples(r)) {
                 row.resize(columns_.size());
                 for (size_t c = 0; c < columns_.size(); ++c)
-                    row[c] = CellOf(r, row_, static_cast<int>(c), types_[c], kinds_[c]);
+                    row[c] = CellOf(r, row_, fields_[c], types_[c], kinds_[c]);
                 ++row_;
                 return true;
             }
@@ -98,12 +98,16 @@ void PgCursor::drain() {
 void PgCursor::describe(const PGresult* r, Session& s) {
     int n = PQnfields(r);
     for (int i = 0; i < n; ++i) {
+        // The stored-order column of a table is the backend's own, as the
+        // rowid is SQLite's: a "SELECT *" does not show it.
+        Oid table = PQftable(r, i);
+        if (table != InvalidOid && std::string_view(PQfname(r, i)) == "frtgn_row") continue;
+        fields_.push_back(i);
         columns_.push_back(Upper(PQfname(r, i)));
         types_.push_back(PQftype(r, i));
         kinds_.push_back(KindOf(types_.back()));
         // Times of day are INTEGER columns: the table list tells them
         // from other integers.
-        Oid table = PQftable(r, i);
         if (types_.back() == kInt4 && table != InvalidOid && s.isTimeColumn(table, PQftablecol(r, i)))
             kinds_.back() = ColumnKind::Time;
     }

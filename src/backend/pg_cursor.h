@@ -62,6 +62,7 @@ private:
     std::vector<std::string> columns_;
     std::vector<ColumnKind> kinds_;
     std::vector<Oid> types_;
+    std::vector<int> fields_;  // the result field of each column shown
     std::deque<Result> batches_;
     int row_ = 0;
     std::exception_ptr pendingError_;

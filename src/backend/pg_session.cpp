@@ -258,6 +258,28 @@ bool Session::isTimeColumn(Oid table, int attnum) {
     return attnum > 0 && static_cast<size_t>(attnum) < it->second.size() && it->second[static_cast<size_t>(attnum)];
 }
 
+std::string Session::storedOrderOf(std::string_view table, std::string_view qualifier) {
+    std::string name = Upper(table);
+    auto it = storedOrder_.find(name);
+    if (it == storedOrder_.end()) {
+        std::string column = "ctid";
+        const TableDef* def = findTable(name);
+        if (def && def->autoId) column = "ID";
+        std::vector<std::optional<std::string>> values{name, "frtgn_row"};  // kStoredOrderColumn as the server folds it
+        try {
+            std::vector<Step> steps{Exec("SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass($1)"
+                                         " AND attname = $2 AND NOT attisdropped",
+                                         &values)};
+            auto results = tx_ == Tx::None ? runBare(std::move(steps)) : runProtected(std::move(steps));
+            if (column == "ctid" && PQntuples(results[0].get()) > 0) column = kStoredOrderColumn;
+        } catch (const DatabaseError&) {
+            // Without the catalogue the row's place serves.
+        }
+        it = storedOrder_.emplace(name, column).first;
+    }
+    return std::string(qualifier) + "." + it->second;
+}
+
 void Session::failedImplicit() {
     tx_ = Tx::None;
     pendingCloses_.clear();

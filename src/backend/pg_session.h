@@ -135,6 +135,14 @@ public:
     bool isTimeColumn(Oid table, int attnum);
     void failedImplicit();
 
+    // The expression of `table`'s stored order as `qualifier` names it:
+    // column FRTGN_ROW when the table has it, ID for the tables the database
+    // numbers, else the row's place (ctid, which an UPDATE or VACUUM FULL
+    // changes). Looked up once per table.
+    std::string storedOrderOf(std::string_view table, std::string_view qualifier);
+    // Forgets what was looked up of the tables (their columns may change).
+    void forgetTables() { storedOrder_.clear(); }
+
     std::map<std::string, uint64_t> counts;
 
 private:
@@ -148,6 +156,7 @@ private:
     std::vector<std::string> pendingCloses_;
     std::unordered_map<std::string, std::string> prepared_;
     std::map<Oid, std::vector<bool>> timeColumns_;
+    std::map<std::string, std::string, std::less<>> storedOrder_;  // by upper-cased table name
     int cursorSerial_ = 0;
     int statementSerial_ = 0;
 };

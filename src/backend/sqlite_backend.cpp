@@ -20,6 +20,7 @@
 #include "backend/backend.h"
 #include "backend/schema_ddl.h"
 #include "backend/sqlite_shape.h"
+#include "backend/stored_order.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -188,7 +189,22 @@ public:
         for (const Cell& c : params) bindOne(s, n++, c, lifetime);
     }
 
+    // The rows of `sql` with ties in stored order (the rowid); a text the
+    // database refuses that way runs as it was written, so that what it
+    // says of the statement is said of the statement the caller made.
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
+        if (auto ordered = WithStoredOrder(sql, [](std::string_view, std::string_view q) {
+                return std::string(q) + ".rowid";
+            })) {
+            try {
+                return cursorOf(*ordered, params);
+            } catch (const DatabaseError&) {
+            }
+        }
+        return cursorOf(sql, params);
+    }
+
+    std::unique_ptr<Cursor> cursorOf(std::string_view sql, std::span<const Cell> params) {
         std::unique_ptr<Compiled> owned;
         if (params.empty()) {
             ++counts_[kQuery];

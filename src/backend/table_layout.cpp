@@ -21,6 +21,7 @@ std::vector<TableDef> build() {
 #define FRTGN_KEY(...) t.back().primaryKey = {__VA_ARGS__};
 #define FRTGN_INDEX(name, ...) t.back().indexes.push_back({#name, {__VA_ARGS__}, false});
 #define FRTGN_UNIQUE(name, ...) t.back().indexes.push_back({#name, {__VA_ARGS__}, true});
+#define FRTGN_STORED_ORDER t.back().storedOrder = true;
 #define FRTGN_END
 #include "backend/tables.def"
     return t;

@@ -31,7 +31,12 @@ struct TableDef {
     std::vector<std::string> primaryKey;  // empty: none
     std::vector<IndexDef> indexes;
     bool autoId = false;                  // column ID assigned by the database
+    bool storedOrder = false;             // PostgreSQL: column kStoredOrderColumn
 };
+
+// The column in which PostgreSQL keeps the order rows were added in, for the
+// tables of the layout that say FRTGN_STORED_ORDER (SQLite has the rowid).
+inline constexpr const char* kStoredOrderColumn = "FRTGN_ROW";
 
 const std::vector<TableDef>& schemaTables();
 const TableDef* findTable(std::string_view name);

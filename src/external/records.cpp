@@ -17,6 +17,7 @@ namespace frtgn {
 #define FRTGN_KEY(...)
 #define FRTGN_INDEX(name, ...)
 #define FRTGN_UNIQUE(name, ...)
+#define FRTGN_STORED_ORDER
 #define FRTGN_END \
         };        \
         return f; \

@@ -37,6 +37,7 @@ struct FieldRef {
 #define FRTGN_KEY(...)
 #define FRTGN_INDEX(name, ...)
 #define FRTGN_UNIQUE(name, ...)
+#define FRTGN_STORED_ORDER
 #define FRTGN_END                                      \
         static const std::vector<FieldRef<Self>>& fields(); \
     };
