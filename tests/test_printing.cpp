@@ -158,3 +158,110 @@ TEST_F(ReportPrinting, ProgramsGetTheirInputAndGiveTheirOutput) {
 
 }  // namespace
 }  // namespace frtgn
+
+namespace frtgn {
+namespace {
+
+using namespace test;
+
+// What each destination does with a finished report, with and without a
+// terminal, asked or answered by --print / --no-print: which of the pager,
+// lp and the Disco file were used, what was asked, and the notes. A report
+// asked for and not printed is kept in a file the note names.
+TEST_F(ReportPrinting, EachDestinationDeliversWithOrWithoutATerminal) {
+    FakeProgram("lp", "echo 'request id is Oficina-8 (1 file(s))'");
+    const std::string paged = work / "paged.txt";
+    WriteScript(bin / "fakepager", "cat > '" + paged + "'");
+    PathGuard path(Path());
+    const std::string pdf = work / "informe.pdf";
+    WriteFile(pdf, "%PDF report");
+    const PreviewSurroundings none{false, false, false, "fakepager"}, terminal{false, true, true, "fakepager"};
+    const std::string disco = work / "r.pdf";
+    const std::string kept = "; it is in ";
+    struct Case {
+        const char* name;
+        std::string destination;
+        PrintAnswer answer;
+        PreviewSurroundings where;
+        const char* typed;
+        std::string asked;
+        bool paged, printed, written;
+        std::string note;  // the last note, up to a kept file's name
+    } cases[] = {
+        {"printer, no terminal", "Impresora", PrintAnswer::Ask, none, "", "", false, true, false,
+         "request id is Oficina-8 (1 file(s))"},
+        {"disk, no terminal", "Disco", PrintAnswer::Ask, none, "", "", false, false, true,
+         "report printed to the file " + disco},
+        {"screen, no terminal", "Pantalla", PrintAnswer::Ask, none, "", "", false, false, false,
+         "no terminal or display to show the preview on: the report was not shown (--destination Disco --file "
+         "FILE.pdf writes it to a file)"},
+        {"screen, no terminal, --print", "Pantalla", PrintAnswer::Yes, none, "", "", false, true, false,
+         "request id is Oficina-8 (1 file(s))"},
+        {"files, no terminal", "MetaFile", PrintAnswer::Ask, none, "", "", false, false, false, ""},
+        {"printer, terminal, enter", "Impresora", PrintAnswer::Ask, terminal, "\n",
+         "print the report on the printer? [Y/n, p: preview first] ", false, true, false,
+         "request id is Oficina-8 (1 file(s))"},
+        {"disk, terminal, preview then yes", "Disco", PrintAnswer::Ask, terminal, "p\ny\n",
+         "print the report to the file " + disco + "? [Y/n, p: preview first] print? [y/N] ", true, false, true,
+         "report printed to the file " + disco},
+        {"disk, terminal, no", "Disco", PrintAnswer::Ask, terminal, "n\n",
+         "print the report to the file " + disco + "? [Y/n, p: preview first] ", false, false, false,
+         "the report was not printed to the file " + disco + kept},
+        {"printer, terminal, --no-print", "Impresora", PrintAnswer::No, terminal, "y\n", "", false, false, false,
+         "the report was not printed on the printer" + kept},
+        {"disk, terminal, --print", "Disco", PrintAnswer::Yes, terminal, "n\n", "", false, false, true,
+         "report printed to the file " + disco},
+        {"screen, terminal, --no-print", "Pantalla", PrintAnswer::No, terminal, "y\n", "", true, false, false, ""},
+        {"screen, terminal, yes", "Pantalla", PrintAnswer::Ask, terminal, "y\n", "print? [y/N] ", true, true, false,
+         "request id is Oficina-8 (1 file(s))"},
+        {"files, terminal, enter", "Archivo", PrintAnswer::Ask, terminal, "\n",
+         "print the report on the printer? [y/N, p: preview first] ", false, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(paged);
+        std::filesystem::remove(bin / "lp.args");
+        std::filesystem::remove(disco);
+        std::istringstream in(c.typed);
+        std::ostringstream out;
+        auto notes = DeliverReport(pdf, {"page one\n"}, {c.destination, disco, 2, c.answer},
+                                   [](const std::string& f) { WriteFile(f, "%PDF disco"); }, c.where, in, out);
+        EXPECT_EQ(out.str(), c.asked) << c.name;
+        EXPECT_EQ(std::filesystem::exists(paged), c.paged) << c.name;
+        EXPECT_EQ(std::filesystem::exists(bin / "lp.args"), c.printed) << c.name;
+        if (c.printed) EXPECT_EQ(ArgsOf("lp"), (std::vector<std::string>{"-n", "2", pdf})) << c.name;
+        EXPECT_EQ(std::filesystem::exists(disco), c.written) << c.name;
+        if (c.note.empty()) {
+            EXPECT_TRUE(notes.empty()) << c.name << ": " << testing::PrintToString(notes);
+            continue;
+        }
+        ASSERT_FALSE(notes.empty()) << c.name;
+        EXPECT_EQ(notes.back().substr(0, c.note.size()), c.note) << c.name;
+        if (c.note.size() >= kept.size() && c.note.compare(c.note.size() - kept.size(), kept.size(), kept) == 0) {
+            std::string file = notes.back().substr(c.note.size());
+            file = file.substr(0, file.find(' '));
+            EXPECT_EQ(ReadFile(file), "%PDF report") << c.name;
+            std::filesystem::remove(file);
+        }
+    }
+}
+
+TEST_F(ReportPrinting, AReportThePrinterRefusedIsKept) {
+    PathGuard path(bin.path().string());  // no lp
+    const std::string pdf = work / "informe.pdf";
+    WriteFile(pdf, "%PDF report");
+    std::istringstream in;
+    std::ostringstream out;
+    auto notes = DeliverReport(pdf, {"page\n"}, {"Impresora", "", 1, PrintAnswer::Ask}, nullptr,
+                               {false, false, false, "less"}, in, out);
+    ASSERT_EQ(notes.size(), 1u);
+    const std::string at = "; the report is in ";
+    auto pos = notes[0].find(at);
+    ASSERT_NE(pos, std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("'lp' is not available"), std::string::npos) << notes[0];
+    const std::string file = notes[0].substr(pos + at.size());
+    EXPECT_EQ(ReadFile(file), "%PDF report");
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace frtgn

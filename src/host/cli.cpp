@@ -48,7 +48,10 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
     cmd.add_option("--copies", r.copies, "printed copies");
     cmd.add_flag("--landscape", r.landscape, "print the report in landscape");
     cmd.add_option("--font", r.font, "FACE,SIZE: font of every control of the report");
-    cmd.add_flag("--print", r.print, "answer the preview's question \"print?\" with yes");
+    auto* print = cmd.add_flag("--print", r.print,
+                               "print without asking (Pantalla: after the preview); the default without a terminal "
+                               "for Impresora and Disco");
+    cmd.add_flag("--no-print", r.noPrint, "do not print and do not ask (Pantalla: the preview only)")->excludes(print);
     cmd.add_flag("--debug", r.debug, "trace the run (overrides the run parameter Frt:Debug with 1)");
     cmd.add_flag("--dry-run", r.dryRun, "make the whole run but roll its novelties back at the end");
     cmd.add_option("--employee", r.employees, "process only this employee (repeatable)");

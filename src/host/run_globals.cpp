@@ -66,6 +66,7 @@ RunHost MakeRunHost(const RunRequest& r, RunOutcome& out) {
     host.terminal = r.terminal;
     host.quiet = r.quiet || r.headless;
     host.answerPrint = r.print;
+    host.answerNoPrint = r.noPrint;
     host.debugOverride = r.debug || r.explain ? 1 : -1;
     host.conceptDebug = r.explain;
     // explain runs the whole selection: an employee's lines may show what the

@@ -83,18 +83,10 @@ void Output::TerminarReporte() {
     close(fd);
     std::string pdf = tmpl;
     report->writePdf(pdf);
-    bool print = ShowPreview(pdf, report->pageTexts(), host.answerPrint);
-    if (print) {
-        if (Clip(db.SYF.DESTINO) == "Disco") {
-            report->writePdf(Clip(db.SYF.TMPFILE));
-            if (host.note) host.note("report printed to the file " + Clip(db.SYF.TMPFILE));
-        } else {
-            PrintOutcome po = PrintDocument(pdf, db.SYF.NCOPIAS);
-            if (host.note && !po.message.empty()) host.note(po.message);
-        }
-    } else if (Clip(db.SYF.DESTINO) == "Disco" || Clip(db.SYF.DESTINO) == "Impresora") {
-        if (host.note) host.note("the report was not printed (answer the preview with --print to print it)");
-    }
+    ReportDestination where{Clip(db.SYF.DESTINO), Clip(db.SYF.TMPFILE), db.SYF.NCOPIAS,
+                            host.answerPrint ? PrintAnswer::Yes : host.answerNoPrint ? PrintAnswer::No : PrintAnswer::Ask};
+    for (const auto& n : DeliverReport(pdf, report->pageTexts(), where, [this](const std::string& f) { report->writePdf(f); }))
+        if (host.note) host.note(n);
     std::error_code ec;
     std::filesystem::remove(pdf, ec);
 }

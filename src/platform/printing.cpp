@@ -311,4 +311,61 @@ bool ShowPreview(const std::string& pdfPath, const std::vector<std::string>& pag
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::vector<std::string>& pageTexts,
+                                       const ReportDestination& d,
+                                       const std::function<void(const std::string&)>& writeTo) {
+    return DeliverReport(pdfPath, pageTexts, d, writeTo, PreviewSurroundings::Detect(), std::cin, std::cerr);
+}
+
+std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::vector<std::string>& pageTexts,
+                                       const ReportDestination& d,
+                                       const std::function<void(const std::string&)>& writeTo,
+                                       const PreviewSurroundings& where, std::istream& in, std::ostream& out) {
+    std::vector<std::string> notes;
+    const bool printing = d.name == "Impresora" || d.name == "Disco";
+    const std::string target = d.name == "Disco" ? "to the file " + d.file : "on the printer";
+    bool print = false;
+    if (d.name == "Pantalla") {
+        if (!where.display && !where.stdoutTty) {
+            notes.push_back("no terminal or display to show the preview on: the report was not shown "
+                            "(--destination Disco --file FILE.pdf writes it to a file)");
+            print = d.answer == PrintAnswer::Yes;
+        } else {
+            PreviewSurroundings asked = where;
+            if (d.answer == PrintAnswer::No) asked.stdinTty = false;  // answered: no
+            print = ShowPreview(pdfPath, pageTexts, d.answer == PrintAnswer::Yes, asked, in, out);
+        }
+    } else if (d.answer != PrintAnswer::Ask) {
+        print = d.answer == PrintAnswer::Yes;
+    } else if (!where.stdinTty) {
+        print = printing;
+    } else {
+        // asked before any pager: the destination was chosen to print
+        out << "print the report " << target << "? " << (printing ? "[Y/n" : "[y/N") << ", p: preview first] ";
+        out.flush();
+        std::string answer;
+        std::getline(in, answer);
+        answer = Trim(answer);
+        const char a = answer.empty() ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
+        if (a == 'p')
+            print = ShowPreview(pdfPath, pageTexts, false, where, in, out);
+        else
+            print = a == ' ' ? printing : a == 'y';
+    }
+    if (print && d.name == "Disco") {
+        writeTo(d.file);
+        notes.push_back("report printed to the file " + d.file);
+    } else if (print) {
+        PrintOutcome po = PrintDocument(pdfPath, d.copies);
+        if (!po.printed)
+            notes.push_back(po.message + "; the report is in " + KeepForViewer(pdfPath));
+        else if (!po.message.empty())
+            notes.push_back(po.message);
+    } else if (printing) {
+        notes.push_back("the report was not printed " + target + "; it is in " + KeepForViewer(pdfPath) +
+                        " (--print prints it without asking)");
+    }
+    return notes;
+}
+
 }  // namespace frtgn

@@ -6,6 +6,7 @@
 // never through a shell, so no file or printer name is ever interpreted.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -60,5 +61,33 @@ struct PreviewSurroundings {
 bool ShowPreview(const std::string& pdfPath, const std::vector<std::string>& pageTexts, bool answerYes);
 bool ShowPreview(const std::string& pdfPath, const std::vector<std::string>& pageTexts, bool answerYes,
                  const PreviewSurroundings& where, std::istream& in, std::ostream& out);
+
+// The answer to "print?": asked, or given by --print / --no-print.
+enum class PrintAnswer { Ask, Yes, No };
+
+// Where a finished report goes.
+struct ReportDestination {
+    std::string name;  // Pantalla, Impresora, Disco, Archivo or MetaFile
+    std::string file;  // the PDF file of Disco
+    int copies = 1;
+    PrintAnswer answer = PrintAnswer::Ask;
+};
+
+// Delivers the report at `pdfPath` to its destination and returns the notes
+// for the user. Pantalla previews it (viewer, or pager on a terminal) and
+// asks "print?"; with neither a display nor a terminal it only says so and
+// how to have the report as a file. Impresora and Disco print (Disco: `writeTo(file)` writes
+// the PDF there); on a terminal they ask first, before any pager ("p" shows
+// the preview first), and without one they print without asking. Archivo
+// and MetaFile have written their files: on a terminal they offer to print
+// too. A report asked for and not printed, by answer or because the printer
+// failed, is kept in a file the note names.
+std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::vector<std::string>& pageTexts,
+                                       const ReportDestination& destination,
+                                       const std::function<void(const std::string&)>& writeTo);
+std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::vector<std::string>& pageTexts,
+                                       const ReportDestination& destination,
+                                       const std::function<void(const std::string&)>& writeTo,
+                                       const PreviewSurroundings& where, std::istream& in, std::ostream& out);
 
 }  // namespace frtgn

@@ -211,6 +211,7 @@ struct RunHost {
     bool terminal = false;           // a user is at a terminal
     bool quiet = false;              // no progress display
     bool answerPrint = false;        // "print?" answered yes
+    bool answerNoPrint = false;      // "print?" answered no
     int debugOverride = -1;          // >= 0 replaces "Frt:Debug"
     bool conceptDebug = false;       // every concept traced, whatever its "Frt:Debug"
     std::vector<std::string> employees;  // only these employees (empty = all)
