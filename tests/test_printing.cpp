@@ -228,7 +228,9 @@ TEST_F(ReportPrinting, EachDestinationDeliversWithOrWithoutATerminal) {
         EXPECT_EQ(out.str(), c.asked) << c.name;
         EXPECT_EQ(std::filesystem::exists(paged), c.paged) << c.name;
         EXPECT_EQ(std::filesystem::exists(bin / "lp.args"), c.printed) << c.name;
-        if (c.printed) EXPECT_EQ(ArgsOf("lp"), (std::vector<std::string>{"-n", "2", pdf})) << c.name;
+        if (c.printed) {
+            EXPECT_EQ(ArgsOf("lp"), (std::vector<std::string>{"-n", "2", pdf})) << c.name;
+        }
         EXPECT_EQ(std::filesystem::exists(disco), c.written) << c.name;
         if (c.note.empty()) {
             EXPECT_TRUE(notes.empty()) << c.name << ": " << testing::PrintToString(notes);
