@@ -30,9 +30,10 @@ TEST(DestinationsWithoutTerminal, DiscoPrintsUnlessToldNot) {
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     Result screen = Frtgn(RunArgs(c.path, "RET1", {"--dry-run"}), dir.path());
     ASSERT_EQ(screen.status, 0) << screen.all();
-    if (!display)
-            EXPECT_EQ(screen.err, "frtgn: no terminal or display to show the preview on: the report was not shown "
+    if (!display) {
+        EXPECT_EQ(screen.err, "frtgn: no terminal or display to show the preview on: the report was not shown "
                               "(--destination Disco --file FILE.pdf writes it to a file)\n");
+    }
 
     Result both = Frtgn(RunArgs(c.path, "RET1", {"--print", "--no-print"}), dir.path());
     EXPECT_EQ(both.status, 2) << both.all();
