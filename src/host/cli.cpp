@@ -16,6 +16,7 @@
 #include "host/register_listing.h"
 #include "host/run_command.h"
 #include "host/run_novelties.h"
+#include "host/web/web_commands.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -164,6 +165,8 @@ int RunCommandLine(int argc, char** argv) {
     undo->add_option("--db", dbUndo, "SQLite file or postgresql:// URI")->required();
     undo->add_option("--run", undoRun, "run id (see frtgn runs)")->required();
 
+    web::WebCommands webCommands(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -172,6 +175,7 @@ int RunCommandLine(int argc, char** argv) {
     }
 
     try {
+        if (int rc = webCommands.Run(); rc >= 0) return rc;
         if (*init) {
             auto be = openBackend(dbInit, false);
             be->createSchema();

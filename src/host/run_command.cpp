@@ -65,7 +65,7 @@ void DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
 // The procedure and the end of its transaction; the register's status, or
 // nothing when the database was lost (the register cannot be written).
 std::optional<std::string> RunInTransaction(DataLibrary& db, const RunRequest& r, RunHost host,
-                                            RunNoveltyRecorder& novelties, RunOutcome& out) {
+                                            RunNoveltyRecorder& novelties, RunOutcome& out, const RunHooks* hooks) {
     Backend& be = db.backend();
     be.begin();
     try {
@@ -93,6 +93,16 @@ std::optional<std::string> RunInTransaction(DataLibrary& db, const RunRequest& r
             novelties.WriteKept();
             out.summary = Summary("dry run: ", out);
             return "dry run";
+        }
+        if (hooks && hooks->beforeCommit) {
+            if (std::string veto = hooks->beforeCommit(be, out.runId); !veto.empty()) {
+                RollBackKeepingTrace(be, out.runId, out.trace);
+                out.novelties = 0;
+                out.summary.clear();
+                out.error = veto;
+                out.exitCode = 1;
+                return "refused";
+            }
         }
         be.commit();
         out.summary = Summary("completed: ", out);
@@ -127,7 +137,7 @@ std::optional<std::string> RunInTransaction(DataLibrary& db, const RunRequest& r
 
 }  // namespace
 
-RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
+RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks* hooks) {
     RunRequest r = request;
     CheckRequest(r);
     std::unique_ptr<Backend> owned;
@@ -153,13 +163,21 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given) {
     // Only the explained employee's lines are worth storing while the whole
     // selection runs with every switch on.
     if (r.explain) Explanation::follow(db, host, r.employees[0]);
+    if (hooks) {
+        host.stopRequested = hooks->stopRequested;
+        if (hooks->employeeStarting && !r.explain)
+            host.traceOwner = [listener = hooks->employeeStarting](std::string_view employee) {
+                if (!employee.empty()) listener(employee);
+            };
+    }
 
     out.runId = StartRegister(be, r, db.GLO.USUARIO, Clip(db.PRT.rec.ORIGEN));
     db.runId = out.runId;
+    if (hooks && hooks->registered) hooks->registered(out.runId);
     RunNoveltyRecorder novelties(be, r.dryRun, r.explain ? r.employees[0] : std::string());
     novelties.SetRun(out.runId);
     host.noveltyAdded = [&novelties](const NvnRecord& n, const RtrLine& l) { novelties.Add(n, l); };
-    const std::optional<std::string> status = RunInTransaction(db, r, std::move(host), novelties, out);
+    const std::optional<std::string> status = RunInTransaction(db, r, std::move(host), novelties, out, hooks);
     if (!status) return out;
     // Only explain shows the trace; a run's whole trace log (millions of
     // lines with "Frt:Debug" on) is not read back into memory.

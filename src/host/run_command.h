@@ -4,8 +4,11 @@
 // novelties land together or not at all, and reports the outcome.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,9 +55,19 @@ struct RunOutcome {
     uint64_t concepts = 0;
 };
 
+// What a host that watches a run (the web host) adds to it.
+struct RunHooks {
+    const std::atomic<bool>* stopRequested = nullptr;  // stop before the next employee
+    std::function<void(std::string_view employee, std::string_view name)> employeeStarting;
+    std::function<void(int64_t runId)> registered;       // the register row exists
+    // Inside the run's transaction, right before COMMIT: an empty answer
+    // commits, any other text rolls the run back with that text as its error.
+    std::function<std::string(Backend& backend, int64_t runId)> beforeCommit;
+};
+
 // Checks the request (throws UsageError) and makes the run. When `backend`
 // is given the run uses it instead of opening `request.db`.
-RunOutcome ExecuteRun(const RunRequest& request, Backend* backend = nullptr);
+RunOutcome ExecuteRun(const RunRequest& request, Backend* backend = nullptr, const RunHooks* hooks = nullptr);
 
 // The trace log of run `runId`, in the order it was written.
 std::vector<std::string> RunTrace(Backend& backend, int64_t runId);

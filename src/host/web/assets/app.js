@@ -1,0 +1,588 @@
+// Novedades de Retroactividad: the pages of the web host. Every text from
+// the server reaches the page through textContent, never as markup.
+"use strict";
+
+const estado = { yo: null, vista: null };
+
+// ---- small helpers ----
+
+function h(tag, attrs, ...children) {
+  const el = document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs || {})) {
+    if (v === false || v === null || v === undefined) continue;
+    if (k.startsWith("on")) el.addEventListener(k.slice(2), v);
+    else if (k === "text") el.textContent = v;
+    else el.setAttribute(k, v === true ? "" : v);
+  }
+  for (const c of children.flat()) {
+    if (c === null || c === undefined || c === false) continue;
+    el.append(c instanceof Node ? c : document.createTextNode(String(c)));
+  }
+  return el;
+}
+
+// Numbers as the report shows them: "," groups thousands, "." decimals.
+function numero(x, decimales) {
+  if (x === null || x === undefined || x === "") return "";
+  const d = decimales === undefined ? (Number.isInteger(x) ? 0 : 2) : decimales;
+  const [ent, dec] = Math.abs(x).toFixed(d).split(".");
+  const grupos = ent.replace(/\B(?=(\d{3})+(?!\d))/g, ",");
+  return (x < 0 ? "-" : "") + grupos + (dec ? "." + dec : "");
+}
+
+function duracion(segundos) {
+  if (segundos === null || segundos === undefined || segundos < 0) return "calculando…";
+  const s = Math.round(segundos);
+  const m = Math.floor(s / 60);
+  return m > 0 ? `${m} min ${s % 60} s` : `${s} s`;
+}
+
+function mensaje(tipo, texto) {
+  return h("div", { class: `mensaje ${tipo}`, role: tipo === "error" ? "alert" : "status" }, texto);
+}
+
+const estados = {
+  "dry run": "simulación",
+  completed: "pagada",
+  running: "en curso",
+  stopped: "detenida",
+  cancelled: "cancelada",
+  undone: "deshecha",
+  refused: "rechazada",
+  interrupted: "interrumpida",
+  failed: "fallida",
+};
+
+function etiquetaEstado(e) {
+  return h("span", { class: `estado ${e.replace(/\s+/g, "-")}` }, estados[e] || e);
+}
+
+class ErrorApi extends Error {
+  constructor(status, texto) {
+    super(texto);
+    this.status = status;
+  }
+}
+
+async function api(metodo, ruta, cuerpo) {
+  const opciones = { method: metodo, credentials: "same-origin", headers: {} };
+  if (metodo !== "GET") {
+    opciones.headers["X-CSRF-Token"] = estado.yo ? estado.yo.csrf : "";
+    opciones.headers["Content-Type"] = "application/json";
+    opciones.body = JSON.stringify(cuerpo || {});
+  }
+  const r = await fetch(ruta, opciones);
+  let datos = null;
+  try {
+    datos = await r.json();
+  } catch (e) {
+    datos = null;
+  }
+  if (r.status === 401 && ruta !== "/api/signin") {
+    estado.yo = null;
+    mostrarMenu();
+    location.hash = "#/entrar";
+    throw new ErrorApi(401, (datos && datos.error) || "Inicie sesión.");
+  }
+  if (!r.ok) throw new ErrorApi(r.status, (datos && datos.error) || `Error ${r.status}`);
+  return datos;
+}
+
+function contenido(...hijos) {
+  const main = document.getElementById("contenido");
+  main.replaceChildren(...hijos);
+  return main;
+}
+
+function puede(rol) {
+  const orden = { analyst: 1, approver: 2, admin: 3 };
+  return estado.yo && orden[estado.yo.role] >= orden[rol];
+}
+
+const nombresRol = { analyst: "analista", approver: "aprobador", admin: "administrador" };
+
+function mostrarMenu() {
+  const dentro = !!estado.yo;
+  document.getElementById("menu").hidden = !dentro;
+  document.getElementById("quien").hidden = !dentro;
+  document.getElementById("menu-usuarios").hidden = !puede("admin");
+  if (dentro)
+    document.getElementById("quien-nombre").textContent =
+      `${estado.yo.user} (${nombresRol[estado.yo.role] || estado.yo.role})`;
+  const actual = location.hash.split("/")[1] || "";
+  for (const a of document.querySelectorAll("#menu a")) {
+    const destino = a.getAttribute("href").split("/")[1] || "";
+    if (destino === actual) a.setAttribute("aria-current", "page");
+    else a.removeAttribute("aria-current");
+  }
+}
+
+function abrirDialogo(titulo, ...cuerpo) {
+  const d = document.getElementById("dialogo");
+  document.getElementById("dialogo-titulo").textContent = titulo;
+  document.getElementById("dialogo-cuerpo").replaceChildren(...cuerpo);
+  if (!d.open) d.showModal();
+  document.getElementById("dialogo-cerrar").focus();
+}
+
+// ---- sign-in ----
+
+function vistaEntrar() {
+  const error = h("div");
+  const usuario = h("input", { type: "text", id: "usuario", name: "usuario", autocomplete: "username", required: true });
+  const clave = h("input", { type: "password", id: "clave", name: "clave", autocomplete: "current-password", required: true });
+  const form = h("form", { class: "tarjeta entrada", onsubmit: async (ev) => {
+      ev.preventDefault();
+      error.replaceChildren();
+      try {
+        estado.yo = await api("POST", "/api/signin", { user: usuario.value, password: clave.value });
+        mostrarMenu();
+        if (location.hash === "#/") mostrar();
+        else location.hash = "#/";
+      } catch (e) {
+        clave.value = "";
+        error.replaceChildren(mensaje("error", e.message));
+        clave.focus();
+      }
+    } },
+    h("h2", { text: "Iniciar sesión" }),
+    h("label", { for: "usuario", text: "Usuario" }), usuario,
+    h("label", { for: "clave", text: "Contraseña" }), clave,
+    error,
+    h("div", { class: "acciones" }, h("button", { type: "submit", text: "Entrar" })));
+  contenido(form);
+  usuario.focus();
+}
+
+// ---- start page ----
+
+async function vistaInicio() {
+  const main = contenido(h("h2", { text: "Procesos de retroactividad" }), h("p", { class: "cargando", text: "Cargando procesos…" }));
+  const [procesos, trabajos] = await Promise.all([api("GET", "/api/processes"), api("GET", "/api/jobs")]);
+  const formulario = h("div");
+  const filas = procesos.map((p) => {
+    const boton = h("button", { type: "button", class: "secundario", "data-proceso": p.process,
+      onclick: () => elegirProceso(p, formulario, tabla) }, "Elegir");
+    return h("tr", { "data-proceso": p.process },
+      h("td", {}, boton),
+      h("td", {}, h("strong", { text: p.process }), " ", p.description),
+      h("td", {}, p.payroll, " ", h("span", { class: "tenue", text: p.payrollDescription })),
+      h("td", {}, p.retroConcept ? `concepto ${p.retroConcept}` : `agrupación ${p.conceptGrouping}`),
+      h("td", {}, p.occupationGrouping ? `${p.occupationGrouping} / ${p.occupationValue}` : "—"),
+      h("td", {}, `${p.from} a ${p.to}`));
+  });
+  const tabla = h("table", {},
+    h("thead", {}, h("tr", {}, h("th", { text: "" }), h("th", { text: "Proceso" }), h("th", { text: "Nómina" }),
+      h("th", { text: "Conceptos" }), h("th", { text: "Agrupación ocupacional" }), h("th", { text: "Rango retroactivo" }))),
+    h("tbody", {}, filas));
+  const enCurso = trabajos.filter((t) => t.state === "running");
+  main.replaceChildren(
+    h("h2", { text: "Procesos de retroactividad" }),
+    h("div", { class: "tabla" }, tabla),
+    formulario,
+    enCurso.length ? h("section", {}, h("h2", { text: "Ejecuciones en curso" }),
+      h("ul", {}, enCurso.map((t) => h("li", {}, h("a", { href: `#/ejecucion/${t.id}` },
+        `${t.process} ${t.payrollType}/${t.payrollClass} ${t.year}-${t.month}-${t.period} (${t.user}, ${t.percent} %)`))))) : "");
+  if (procesos.length === 1) elegirProceso(procesos[0], formulario, tabla);
+}
+
+function campo(id, etiqueta, valor, extra) {
+  return h("div", { class: (extra && extra.ancho) ? "ancho" : "" },
+    h("label", { for: id, text: etiqueta }),
+    h("input", Object.assign({ type: "text", id, name: id, value: valor || "" }, (extra && extra.attrs) || {})));
+}
+
+async function elegirProceso(p, formulario, tabla) {
+  for (const tr of tabla.querySelectorAll("tbody tr"))
+    tr.classList.toggle("elegido", tr.dataset.proceso === p.process);
+  formulario.replaceChildren(h("p", { class: "cargando", text: "Cargando periodos…" }));
+  const periodos = await api("GET", `/api/periods?process=${encodeURIComponent(p.process)}`);
+  const error = h("div");
+  const selector = h("select", { id: "periodo-pago", name: "periodo-pago" },
+    h("option", { value: "", text: "— elija un periodo de pago —" }),
+    periodos.map((c, i) => h("option", { value: String(i) },
+      `${c.year}-${c.month} periodo ${c.period} (${c.from} a ${c.to}) nómina ${c.payrollType}/${c.payrollClass}`)));
+  const form = h("form", { class: "tarjeta", id: "form-ejecucion", onsubmit: async (ev) => {
+      ev.preventDefault();
+      error.replaceChildren();
+      const v = (id) => form.querySelector(`#${id}`).value.trim();
+      const cuerpo = {
+        process: v("proceso"), payrollType: v("tipo-nomina"), payrollClass: v("clase-nomina"),
+        year: v("ano"), month: v("mes"), period: v("periodo"), company: v("empresa"),
+        employees: v("empleados").split(/[\s,;]+/).filter((x) => x),
+        debug: form.querySelector("#depurar").checked, append: form.querySelector("#agregar").checked,
+      };
+      try {
+        const t = await api("POST", "/api/runs", cuerpo);
+        location.hash = `#/ejecucion/${t.id}`;
+      } catch (e) {
+        error.replaceChildren(mensaje("error", e.message));
+      }
+    } },
+    h("h3", {}, `Simular el proceso ${p.process}`),
+    h("p", { class: "tenue", text: "La simulación hace la ejecución completa y deshace sus novedades al final: se revisan antes de aprobarlas." }),
+    h("label", { for: "periodo-pago", text: "Periodo de pago (tabla de periodos de la nómina)" }), selector,
+    h("div", { class: "rejilla" },
+      campo("proceso", "Proceso", p.process),
+      campo("tipo-nomina", "Tipo de nómina", ""),
+      campo("clase-nomina", "Clase de nómina", ""),
+      campo("ano", "Año", "", { attrs: { inputmode: "numeric" } }),
+      campo("mes", "Mes", "", { attrs: { inputmode: "numeric" } }),
+      campo("periodo", "Periodo", ""),
+      campo("empleados", "Solo estos empleados (opcional)", "", { ancho: true, attrs: { placeholder: "E00012 E00013" } }),
+      campo("empresa", "Empresa del informe (opcional)", "", { ancho: true })),
+    h("div", { class: "acciones" },
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "depurar" }), "Traza completa (depuración)"),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "agregar" }), "Agregar a novedades existentes")),
+    error,
+    h("div", { class: "acciones" }, h("button", { type: "submit", id: "simular", text: "Simular" })));
+  selector.addEventListener("change", () => {
+    const c = periodos[Number(selector.value)];
+    if (!c) return;
+    form.querySelector("#tipo-nomina").value = c.payrollType;
+    form.querySelector("#clase-nomina").value = c.payrollClass;
+    form.querySelector("#ano").value = c.year;
+    form.querySelector("#mes").value = c.month;
+    form.querySelector("#periodo").value = c.period;
+  });
+  formulario.replaceChildren(form);
+  selector.focus();
+}
+
+// ---- a run in progress ----
+
+async function vistaEjecucion(id) {
+  const barra = h("progress", { max: "100", value: "0", id: "progreso", "aria-label": "Avance de la ejecución" });
+  const cifras = h("div", { class: "cifras" });
+  const resultado = h("div", { "aria-live": "polite" });
+  const detener = h("button", { type: "button", class: "peligro", id: "detener", onclick: async () => {
+      detener.disabled = true;
+      try { await api("POST", `/api/jobs/${id}/stop`); } catch (e) { resultado.replaceChildren(mensaje("error", e.message)); }
+    } }, "Detener");
+  const titulo = h("h2", { text: `Ejecución #${id}` });
+  contenido(titulo, h("div", { class: "tarjeta" }, barra, cifras, h("div", { class: "acciones" }, detener), resultado));
+  const pintar = (t) => {
+    titulo.textContent = `${t.kind === "approval" ? "Aprobación" : "Simulación"} de ${t.process} — nómina ${t.payrollType}/${t.payrollClass}, periodo ${t.year}-${t.month}-${t.period}`;
+    barra.value = t.percent;
+    cifras.replaceChildren(
+      h("div", {}, h("span", { text: "Avance" }), h("strong", { id: "porcentaje", text: `${t.percent} %` })),
+      h("div", {}, h("span", { text: "Empleado en curso" }), h("strong", { text: t.employee ? `${t.employee} ${t.name}` : "—" })),
+      h("div", {}, h("span", { text: "Empleados" }), h("strong", { text: `${numero(t.processed)} de ${numero(t.total)}` })),
+      h("div", {}, h("span", { text: "Transcurrido" }), h("strong", { text: duracion(t.elapsed) })),
+      h("div", {}, h("span", { text: "Restante" }), h("strong", { text: t.state === "running" ? duracion(t.remaining) : "—" })));
+  };
+  const terminar = (t) => {
+    pintar(t);
+    detener.hidden = true;
+    const partes = [];
+    if (t.state === "refused") partes.push(mensaje("error", `Rechazada: ${t.error}`));
+    else if (t.exitCode === 0) partes.push(mensaje("bien", `Terminada: ${t.summary}`));
+    else partes.push(mensaje("error", t.error || t.summary || "La ejecución no terminó."));
+    if (t.differences && t.differences.length)
+      partes.push(h("h3", { text: "Diferencias con lo revisado (no se escribió nada)" }),
+        h("ul", { class: "diferencias", id: "diferencias" }, t.differences.map((d) => h("li", { text: d }))));
+    const acciones = h("div", { class: "acciones" });
+    if (t.runId && t.kind !== "approval" && t.exitCode === 0)
+      acciones.append(h("a", { class: "boton", id: "revisar", href: `#/revision/${t.runId}` }, "Revisar las novedades"));
+    if (t.runId) acciones.append(h("a", { class: "boton secundario", href: `#/traza/${t.runId}` }, "Ver la traza"));
+    acciones.append(h("a", { class: "boton secundario", href: "#/registro" }, "Ir al registro"));
+    partes.push(acciones);
+    resultado.replaceChildren(...partes);
+    const foco = resultado.querySelector("a");
+    if (foco) foco.focus();
+  };
+  const t0 = await api("GET", `/api/jobs/${id}`);
+  pintar(t0);
+  if (t0.state !== "running") return terminar(t0);
+  const fuente = new EventSource(`/api/jobs/${id}/events`);
+  estado.fuente = fuente;
+  fuente.addEventListener("progress", (ev) => pintar(JSON.parse(ev.data)));
+  fuente.addEventListener("finished", (ev) => { fuente.close(); terminar(JSON.parse(ev.data)); });
+  fuente.onerror = () => {
+    fuente.close();
+    api("GET", `/api/jobs/${id}`).then((t) => (t.state === "running" ? setTimeout(() => vistaEjecucion(id), 1000) : terminar(t)));
+  };
+}
+
+// ---- review of a run ----
+
+const columnas = [
+  ["employee", "Empleado", false], ["name", "Nombre", false], ["concept", "Concepto", false],
+  ["description", "Descripción", null], ["from", "Desde", null], ["to", "Hasta", null],
+  ["hours", "Horas", true], ["paid", "Pagado", true], ["total", "Total", true], ["value", "Valor retroactivo", true],
+  ["operation", "Operación", false],
+];
+
+async function vistaRevision(id) {
+  contenido(h("p", { class: "cargando", text: "Cargando la ejecución…" }));
+  const totales = await api("GET", `/api/runs/${id}/totals`);
+  const run = totales.run;
+  const consulta = { page: 1, size: 50, sort: "employee", dir: "asc", q: "", concept: "", operation: "" };
+  const cuerpo = h("tbody");
+  const paginas = h("div", { class: "paginas" });
+  const cabeza = h("tr");
+  const cuadro = h("div", { "aria-live": "polite" });
+
+  const coincide = totales.novelties === run.novelties - run.failed && Math.abs(totales.value - run.value) < 0.005;
+  const tablaTotales = h("table", { id: "totales" },
+    h("thead", {}, h("tr", {}, h("th", { text: "Concepto" }), h("th", { text: "Descripción" }),
+      h("th", { class: "num", text: "Novedades" }), h("th", { class: "num", text: "Horas" }), h("th", { class: "num", text: "Valor" }))),
+    h("tbody", {}, totales.concepts.map((c) => h("tr", {}, h("td", { text: c.concept }), h("td", { text: c.description }),
+      h("td", { class: "num", text: numero(c.novelties) }), h("td", { class: "num", text: numero(c.hours, 2) }),
+      h("td", { class: "num", text: numero(c.value, 2) })))),
+    h("tfoot", {}, h("tr", {}, h("td", { text: "Total" }), h("td", { text: "" }),
+      h("td", { class: "num", id: "total-novedades", text: numero(totales.novelties) }),
+      h("td", { class: "num", id: "total-horas", text: numero(totales.hours, 2) }),
+      h("td", { class: "num", id: "total-valor", text: numero(totales.value, 2) }))));
+
+  const filtroTexto = h("input", { type: "search", id: "filtro-texto", placeholder: "código o nombre" });
+  const filtroConcepto = h("select", { id: "filtro-concepto" }, h("option", { value: "", text: "Todos" }),
+    totales.concepts.map((c) => h("option", { value: c.concept, text: `${c.concept} ${c.description}` })));
+  const filtroOperacion = h("input", { type: "text", id: "filtro-operacion", maxlength: "1" });
+  const filtros = h("form", { class: "filtros", role: "search", onsubmit: (ev) => {
+      ev.preventDefault();
+      consulta.q = filtroTexto.value.trim();
+      consulta.concept = filtroConcepto.value;
+      consulta.operation = filtroOperacion.value.trim();
+      consulta.page = 1;
+      cargar();
+    } },
+    h("div", {}, h("label", { for: "filtro-texto", text: "Empleado" }), filtroTexto),
+    h("div", {}, h("label", { for: "filtro-concepto", text: "Concepto" }), filtroConcepto),
+    h("div", {}, h("label", { for: "filtro-operacion", text: "Operación" }), filtroOperacion),
+    h("div", {}, h("button", { type: "submit", id: "filtrar", text: "Filtrar" })));
+
+  const pintarCabeza = () => cabeza.replaceChildren(...columnas.map(([clave, texto, num]) => {
+    const clase = num ? "num" : "";
+    if (num === null) return h("th", { class: clase, text: texto });
+    const activo = consulta.sort === clave;
+    const orden = activo ? (consulta.dir === "asc" ? "ascending" : "descending") : "none";
+    return h("th", { class: clase, "aria-sort": orden },
+      h("button", { type: "button", class: "orden", "data-orden": clave, onclick: () => {
+          consulta.dir = consulta.sort === clave && consulta.dir === "asc" ? "desc" : "asc";
+          consulta.sort = clave;
+          consulta.page = 1;
+          cargar();
+        } }, texto + (activo ? (consulta.dir === "asc" ? " ▲" : " ▼") : "")));
+  }));
+
+  const cargar = async () => {
+    pintarCabeza();
+    const parametros = new URLSearchParams(consulta);
+    let pagina;
+    try {
+      pagina = await api("GET", `/api/runs/${id}/novelties?${parametros}`);
+    } catch (e) {
+      cuadro.replaceChildren(mensaje("error", e.message));
+      return;
+    }
+    cuadro.replaceChildren();
+    cuerpo.replaceChildren(...pagina.rows.map((r) => h("tr", {},
+      h("td", {}, h("button", { type: "button", class: "enlace", "data-empleado": r.employee,
+        title: "Explicar este empleado", onclick: () => explicar(id, r.employee, r.name) }, r.employee)),
+      h("td", { text: r.name }), h("td", { text: r.concept }), h("td", { text: r.description }),
+      h("td", { text: r.from }), h("td", { text: r.to }),
+      h("td", { class: "num", text: numero(r.hours, 2) }), h("td", { class: "num", text: numero(r.paid, 2) }),
+      h("td", { class: "num", text: numero(r.total, 2) }), h("td", { class: "num", text: numero(r.value, 2) }),
+      h("td", { text: r.operation }))));
+    if (!pagina.rows.length) cuerpo.append(h("tr", {}, h("td", { colspan: "11", class: "tenue", text: "Ninguna novedad con estos filtros." })));
+    const total = Math.max(1, Math.ceil(pagina.count / consulta.size));
+    paginas.replaceChildren(
+      h("button", { type: "button", class: "secundario", id: "anterior", disabled: consulta.page <= 1,
+        onclick: () => { consulta.page--; cargar(); } }, "Anterior"),
+      h("span", { id: "pagina", text: `Página ${consulta.page} de ${total} — ${numero(pagina.count)} novedades` }),
+      h("button", { type: "button", class: "secundario", id: "siguiente", disabled: consulta.page >= total,
+        onclick: () => { consulta.page++; cargar(); } }, "Siguiente"));
+  };
+
+  const aprobar = puede("approver") && run.status === "dry run" ? seccionAprobar(run) : "";
+  contenido(
+    h("h2", {}, `Revisión de la simulación ${run.id}: ${run.process}, nómina ${run.payrollType}/${run.payrollClass}, periodo ${run.year}-${run.month}-${run.period}`),
+    h("div", { class: "tarjeta" },
+      h("div", { class: "cifras" },
+        h("div", {}, h("span", { text: "Estado" }), etiquetaEstado(run.status)),
+        h("div", {}, h("span", { text: "Usuario" }), h("strong", { text: run.user })),
+        h("div", {}, h("span", { text: "Inicio" }), h("strong", { text: run.started })),
+        h("div", {}, h("span", { text: "Novedades (resumen)" }), h("strong", { id: "resumen-novedades", text: numero(run.novelties) })),
+        h("div", {}, h("span", { text: "Valor (resumen)" }), h("strong", { id: "resumen-valor", text: numero(run.value, 2) })),
+        h("div", {}, h("span", { text: "Horas (resumen)" }), h("strong", { text: numero(run.hours, 2) }))),
+      coincide ? mensaje("bien", "Los totales por concepto suman el resumen de la ejecución.")
+        : mensaje("aviso", "Los totales por concepto no suman el resumen de la ejecución."),
+      h("div", { class: "acciones" },
+        h("a", { class: "boton secundario", id: "descargar-csv", href: `/api/runs/${id}/novelties.csv`, download: `novedades-${id}.csv` }, "Descargar CSV"),
+        h("a", { class: "boton secundario", id: "descargar-texto", href: `/api/runs/${id}/text` }, "Archivo de texto"),
+        h("a", { class: "boton secundario", id: "descargar-pdf", href: `/api/runs/${id}/report.pdf` }, "Informe PDF"),
+        h("a", { class: "boton secundario", href: `#/traza/${id}` }, "Traza"))),
+    h("h3", { text: "Totales por concepto" }), h("div", { class: "tabla" }, tablaTotales),
+    aprobar,
+    h("h3", { text: "Novedades" }),
+    h("div", { class: "tarjeta" }, filtros),
+    cuadro,
+    h("div", { class: "tabla" }, h("table", { id: "novedades" }, h("thead", {}, cabeza), cuerpo)),
+    paginas);
+  await cargar();
+}
+
+function seccionAprobar(run) {
+  const resultado = h("div", { "aria-live": "polite" });
+  const modo = (valor, texto, marcado) => h("label", { class: "casilla" },
+    h("input", { type: "radio", name: "modo", value: valor, checked: marcado }), texto);
+  const form = h("form", { class: "tarjeta", id: "form-aprobar", onsubmit: async (ev) => {
+      ev.preventDefault();
+      const elegido = form.querySelector("input[name=modo]:checked").value;
+      resultado.replaceChildren();
+      try {
+        const t = await api("POST", `/api/runs/${run.id}/approve`, { mode: elegido });
+        location.hash = `#/ejecucion/${t.id}`;
+      } catch (e) {
+        resultado.replaceChildren(mensaje("error", e.message));
+      }
+    } },
+    h("h3", { text: "Aprobar y pagar" }),
+    h("p", { class: "tenue", text: "Se hace la ejecución real y se comparan sus novedades con las revisadas antes de confirmarlas: si los datos cambiaron, no se escribe nada y se muestran las diferencias." }),
+    h("fieldset", {}, h("legend", { text: "Si ya hay novedades de este periodo y origen" }),
+      modo("", "Rechazar (como la línea de órdenes)", true),
+      modo("replace", "Reemplazarlas", false),
+      modo("append", "Agregar a ellas", false)),
+    resultado,
+    h("div", { class: "acciones" }, h("button", { type: "submit", id: "aprobar", text: "Aprobar" })));
+  return form;
+}
+
+async function explicar(runId, empleado, nombre) {
+  abrirDialogo(`Explicación de ${empleado} ${nombre || ""}`, h("p", { class: "cargando", text: "Calculando…" }));
+  try {
+    const e = await api("GET", `/api/runs/${runId}/explain?employee=${encodeURIComponent(empleado)}`);
+    const cuerpo = e.text !== undefined ? e.text : e.lines.join("\n");
+    abrirDialogo(`Explicación de ${empleado} ${nombre || ""}`,
+      e.selected ? h("pre", { class: "traza", id: "explicacion", tabindex: "0", text: cuerpo })
+        : mensaje("aviso", cuerpo || "El proceso no seleccionó a este empleado."));
+  } catch (err) {
+    abrirDialogo(`Explicación de ${empleado}`, mensaje("error", err.message));
+  }
+}
+
+// ---- register ----
+
+async function vistaRegistro() {
+  contenido(h("h2", { text: "Registro de ejecuciones" }), h("p", { class: "cargando", text: "Cargando…" }));
+  const filas = await api("GET", "/api/register?limit=200");
+  const aviso = h("div", { "aria-live": "polite" });
+  const tabla = h("table", { id: "registro" },
+    h("thead", {}, h("tr", {}, ["N.º", "Proceso", "Nómina", "Periodo", "Usuario", "Inicio", "Fin", "Estado"].map((t) => h("th", { text: t })),
+      h("th", { class: "num", text: "Novedades" }), h("th", { class: "num", text: "Valor" }), h("th", { text: "Acciones" }))),
+    h("tbody", {}, filas.map((r) => h("tr", { "data-run": String(r.id) },
+      h("td", { text: String(r.id) }), h("td", { text: r.process }), h("td", { text: `${r.payrollType}/${r.payrollClass}` }),
+      h("td", { text: `${r.year}-${r.month}-${r.period}` }), h("td", { text: r.user }), h("td", { text: r.started }),
+      h("td", { text: r.ended }), h("td", {}, etiquetaEstado(r.status)),
+      h("td", { class: "num", text: numero(r.novelties) }), h("td", { class: "num", text: numero(r.value, 2) }),
+      h("td", { class: "acciones-fila" },
+        h("a", { href: `#/revision/${r.id}`, text: "Novedades" }), " · ",
+        h("a", { href: `#/traza/${r.id}`, text: "Traza" }),
+        puede("approver") && r.status === "completed" ? [" · ", h("button", { type: "button", class: "enlace peligro",
+          "data-deshacer": String(r.id), onclick: async () => {
+            if (!confirm(`¿Deshacer la ejecución ${r.id}? Se borran las novedades que escribió.`)) return;
+            try {
+              const res = await api("POST", `/api/runs/${r.id}/undo`);
+              aviso.replaceChildren(mensaje("bien", res.message));
+              setTimeout(vistaRegistro, 800);
+            } catch (e) {
+              aviso.replaceChildren(mensaje("error", e.message));
+            }
+          } }, "Deshacer")] : "")))));
+  contenido(h("h2", { text: "Registro de ejecuciones" }), aviso,
+    filas.length ? h("div", { class: "tabla" }, tabla) : h("p", { class: "tenue", text: "Todavía no hay ejecuciones." }));
+}
+
+async function vistaTraza(id) {
+  const limite = 500;
+  let desde = 0;
+  const pre = h("pre", { class: "traza", id: "traza", tabindex: "0" });
+  const pie = h("div", { class: "paginas" });
+  contenido(h("h2", { text: `Traza de la ejecución ${id}` }), pre, pie);
+  const cargar = async () => {
+    const t = await api("GET", `/api/runs/${id}/trace?offset=${desde}&limit=${limite}`);
+    pre.textContent = t.lines.join("\n") || "(sin líneas)";
+    pie.replaceChildren(
+      h("button", { type: "button", class: "secundario", disabled: desde === 0, onclick: () => { desde = Math.max(0, desde - limite); cargar(); } }, "Anterior"),
+      h("span", { text: `Líneas ${t.count ? desde + 1 : 0} a ${Math.min(desde + limite, t.count)} de ${numero(t.count)}` }),
+      h("button", { type: "button", class: "secundario", disabled: desde + limite >= t.count, onclick: () => { desde += limite; cargar(); } }, "Siguiente"),
+      h("a", { class: "boton secundario", href: "#/registro" }, "Volver al registro"));
+  };
+  await cargar();
+}
+
+// ---- users ----
+
+async function vistaUsuarios() {
+  const usuarios = await api("GET", "/api/users");
+  const aviso = h("div", { "aria-live": "polite" });
+  const nombre = h("input", { type: "text", id: "nuevo-usuario", autocomplete: "off" });
+  const clave = h("input", { type: "password", id: "nueva-clave", autocomplete: "new-password" });
+  const rol = h("select", { id: "nuevo-rol" }, Object.entries(nombresRol).map(([v, t]) => h("option", { value: v, text: t })));
+  const form = h("form", { class: "tarjeta", onsubmit: async (ev) => {
+      ev.preventDefault();
+      try {
+        await api("POST", "/api/users", { user: nombre.value.trim(), password: clave.value, role: rol.value });
+        vistaUsuarios();
+      } catch (e) {
+        aviso.replaceChildren(mensaje("error", e.message));
+      }
+    } },
+    h("h3", { text: "Nuevo usuario" }),
+    h("div", { class: "rejilla" },
+      h("div", {}, h("label", { for: "nuevo-usuario", text: "Usuario" }), nombre),
+      h("div", {}, h("label", { for: "nueva-clave", text: "Contraseña (8 caracteres o más)" }), clave),
+      h("div", {}, h("label", { for: "nuevo-rol", text: "Rol" }), rol)),
+    h("div", { class: "acciones" }, h("button", { type: "submit", text: "Crear" })));
+  contenido(h("h2", { text: "Usuarios" }), aviso,
+    h("div", { class: "tabla" }, h("table", {},
+      h("thead", {}, h("tr", {}, h("th", { text: "Usuario" }), h("th", { text: "Rol" }), h("th", { text: "Creado" }), h("th", { text: "" }))),
+      h("tbody", {}, usuarios.map((u) => h("tr", {}, h("td", { text: u.user }), h("td", { text: nombresRol[u.role] || u.role }),
+        h("td", { text: u.created }),
+        h("td", {}, u.user === estado.yo.user ? "" : h("button", { type: "button", class: "secundario", onclick: async () => {
+            if (!confirm(`¿Eliminar el usuario ${u.user}?`)) return;
+            try { await api("DELETE", `/api/users/${encodeURIComponent(u.user)}`); vistaUsuarios(); }
+            catch (e) { aviso.replaceChildren(mensaje("error", e.message)); }
+          } }, "Eliminar"))))))),
+    form);
+}
+
+// ---- routing ----
+
+async function mostrar() {
+  if (estado.fuente) { estado.fuente.close(); estado.fuente = null; }
+  const partes = location.hash.replace(/^#\/?/, "").split("/");
+  if (!estado.yo) {
+    try { estado.yo = await api("GET", "/api/me"); } catch (e) { estado.yo = null; }
+  }
+  mostrarMenu();
+  if (!estado.yo) return vistaEntrar();
+  const numeroDe = (t) => (/^\d{1,18}$/.test(t || "") ? t : null);
+  try {
+    switch (partes[0]) {
+      case "ejecucion": if (numeroDe(partes[1])) return await vistaEjecucion(partes[1]); break;
+      case "revision": if (numeroDe(partes[1])) return await vistaRevision(partes[1]); break;
+      case "traza": if (numeroDe(partes[1])) return await vistaTraza(partes[1]); break;
+      case "registro": return await vistaRegistro();
+      case "usuarios": return await vistaUsuarios();
+      case "entrar": location.hash = "#/"; return;
+      default: break;
+    }
+    await vistaInicio();
+  } catch (e) {
+    if (e.status !== 401) contenido(mensaje("error", e.message));
+  }
+}
+
+document.addEventListener("DOMContentLoaded", () => {
+  document.getElementById("salir").addEventListener("click", async () => {
+    try { await api("POST", "/api/signout"); } catch (e) { /* signed out anyway */ }
+    estado.yo = null;
+    location.hash = "#/entrar";
+    mostrar();
+  });
+  document.getElementById("dialogo-cerrar").addEventListener("click", () => document.getElementById("dialogo").close());
+  window.addEventListener("hashchange", mostrar);
+  mostrar();
+});

@@ -1,0 +1,277 @@
+// Queries of the review pages. Every value from a request is bound; the
+// sort column is chosen from a fixed list, never taken from the request.
+#include "host/web/review.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "backend/backend.h"
+#include "host/run_command.h"
+#include "platform/values.h"
+
+namespace frtgn::web {
+
+namespace {
+
+std::string Text(const Cell& c) { return Clip(c.asText()); }
+
+std::string Date(const Cell& c) {
+    if (c.isNull() || c.asInteger() == 0) return "";
+    return DateSlashes(static_cast<int32_t>(c.asInteger()));
+}
+
+// Hundredths as the novelties hold them, without binary tails.
+double Amount(const Cell& c) { return RoundDecimal(c.asReal(), 2); }
+
+// A plain decimal for CSV: "1234.5", never an exponent or a thousands mark.
+std::string Plain(double x) { return TraceNumber(RoundDecimal(x, 2)); }
+
+// A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
+std::string Contains(const std::string& text) {
+    std::string p = "%";
+    for (char c : Upper(text)) {
+        if (c == '%' || c == '_' || c == '\\') p += '\\';
+        p += c;
+    }
+    return p + "%";
+}
+
+const std::array<std::pair<const char*, const char*>, 8> kSortColumns{{
+    {"employee", "R.EMPLEADO"},
+    {"name", "E.APELLIDO"},
+    {"concept", "R.CONCEPTO"},
+    {"hours", "R.HORAS"},
+    {"paid", "R.VLRPGD"},
+    {"total", "R.VLRTTL"},
+    {"value", "R.VALOR"},
+    {"operation", "R.OPERACION"},
+}};
+
+const char* SortColumn(const std::string& key) {
+    for (const auto& [k, col] : kSortColumns)
+        if (key == k) return col;
+    return nullptr;
+}
+
+// The WHERE clause of a novelty query and its bound values.
+std::string Filter(Backend& be, int64_t runId, const NoveltyQuery& q, std::vector<Cell>& params) {
+    std::string where = " WHERE R.RUN_ID = ?";
+    params.push_back(Cell::integer(runId));
+    if (!q.text.empty()) {
+        const std::string cat(be.concatOperator());
+        where += " AND (upper(R.EMPLEADO) LIKE ? ESCAPE '\\' OR upper(E.APELLIDO " + cat + " ' ' " + cat +
+                 " E.NOMBRE) LIKE ? ESCAPE '\\' OR upper(E.NOMBRE " + cat + " ' ' " + cat +
+                 " E.APELLIDO) LIKE ? ESCAPE '\\')";
+        for (int i = 0; i < 3; ++i) params.push_back(Cell::text(Contains(q.text)));
+    }
+    if (!q.conceptCode.empty()) {
+        where += " AND R.CONCEPTO = ?";
+        params.push_back(Cell::text(q.conceptCode));
+    }
+    if (!q.operation.empty()) {
+        where += " AND R.OPERACION = ?";
+        params.push_back(Cell::text(q.operation));
+    }
+    return where;
+}
+
+const char* kFrom = " FROM RNV R LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO";
+
+}  // namespace
+
+json Processes(Backend& be) {
+    json out = json::array();
+    auto c = be.query("SELECT P.PROCESO, P.DESCRIPCION, P.NOMINA, N.DESCRIPCION, P.AGRUP_CPT, P.CPT_RET, "
+                      "P.AGRUP_OCUP, P.VALOR_OCUP, P.ANO_INI, P.MES_INI, P.PER_INI, P.ANO_FIN, P.MES_FIN, "
+                      "P.PER_FIN, P.ORIGEN FROM PRT P LEFT JOIN NOM N ON N.NOMINA = P.NOMINA ORDER BY P.PROCESO");
+    std::vector<Cell> row;
+    while (c->next(row)) {
+        out.push_back({{"process", Text(row[0])},
+                       {"description", Text(row[1])},
+                       {"payroll", Text(row[2])},
+                       {"payrollDescription", Text(row[3])},
+                       {"conceptGrouping", Text(row[4])},
+                       {"retroConcept", Text(row[5])},
+                       {"occupationGrouping", Text(row[6])},
+                       {"occupationValue", Text(row[7])},
+                       {"from", Text(row[8]) + "-" + Text(row[9]) + "-" + Text(row[10])},
+                       {"to", Text(row[11]) + "-" + Text(row[12]) + "-" + Text(row[13])},
+                       {"origin", Text(row[14])}});
+    }
+    return out;
+}
+
+json PayingPeriods(Backend& be, const std::string& process) {
+    json out = json::array();
+    Cell key[] = {Cell::text(process)};
+    std::vector<Cell> row;
+    std::string nomina;
+    {
+        auto c = be.query("SELECT NOMINA FROM PRT WHERE PROCESO = ?", key);
+        if (!c->next(row)) return out;
+        nomina = Clip(row[0].asText());
+    }
+    const std::string cat(be.concatOperator());
+    Cell p[] = {Cell::text(nomina)};
+    auto c = be.query("SELECT TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR "
+                      "WHERE TIPO_NOM " + cat + " CLASE_NOM = ? ORDER BY ANO, MES, PERIODO", p);
+    while (c->next(row))
+        out.push_back({{"payrollType", Text(row[0])},
+                       {"payrollClass", Text(row[1])},
+                       {"year", Text(row[2])},
+                       {"month", Text(row[3])},
+                       {"period", Text(row[4])},
+                       {"from", Date(row[5])},
+                       {"to", Date(row[6])},
+                       {"periodType", Text(row[7])}});
+    return out;
+}
+
+namespace {
+const char* kRegisterColumns =
+    "SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, ESTADO, NOVEDADES, "
+    "VALOR, HORAS, FALLIDAS FROM RUN";
+
+json RegisterJson(const std::vector<Cell>& row) {
+    return {{"id", row[0].asInteger()},  {"process", Text(row[1])},   {"payrollType", Text(row[2])},
+            {"payrollClass", Text(row[3])}, {"year", Text(row[4])}, {"month", Text(row[5])},
+            {"period", Text(row[6])},   {"user", Text(row[7])},      {"started", Text(row[8])},
+            {"ended", Text(row[9])},    {"mode", Text(row[10])},     {"status", Text(row[11])},
+            {"novelties", row[12].asInteger()}, {"value", Amount(row[13])}, {"hours", Amount(row[14])},
+            {"failed", row[15].asInteger()}};
+}
+}  // namespace
+
+json RegisterPage(Backend& be, int64_t limit, int64_t offset) {
+    json out = json::array();
+    Cell p[] = {Cell::integer(limit), Cell::integer(offset)};
+    auto c = be.query(std::string(kRegisterColumns) + " ORDER BY ID DESC LIMIT ? OFFSET ?", p);
+    std::vector<Cell> row;
+    while (c->next(row)) out.push_back(RegisterJson(row));
+    return out;
+}
+
+std::optional<json> RegisterEntry(Backend& be, int64_t runId) {
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query(std::string(kRegisterColumns) + " WHERE ID = ?", p);
+    std::vector<Cell> row;
+    if (!c->next(row)) return std::nullopt;
+    return RegisterJson(row);
+}
+
+json NoveltyPage(Backend& be, int64_t runId, const NoveltyQuery& q) {
+    const char* column = SortColumn(q.sort);
+    if (!column) throw UsageError("unknown sort key '" + q.sort + "'");
+    if (q.page < 1) throw UsageError("page must be at least 1");
+    if (q.size < 1 || q.size > 1000) throw UsageError("page size must be 1 to 1000");
+    std::vector<Cell> params;
+    const std::string where = Filter(be, runId, q, params);
+    int64_t count = 0;
+    {
+        auto c = be.query(std::string("SELECT COUNT(*)") + kFrom + where, params);
+        std::vector<Cell> row;
+        if (c->next(row)) count = row[0].asInteger();
+    }
+    const char* dir = q.descending ? " DESC" : " ASC";
+    std::string sql = std::string("SELECT R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, R.F_INICIAL, "
+                                  "R.F_FINAL, R.HORAS, R.VLRPGD, R.VLRTTL, R.VALOR, R.OPERACION, R.CONSECUTIVO") +
+                      kFrom + where + " ORDER BY " + column + dir + ", R.CONSECUTIVO" + dir + " LIMIT ? OFFSET ?";
+    params.push_back(Cell::integer(q.size));
+    params.push_back(Cell::integer((q.page - 1) * q.size));
+    json rows = json::array();
+    auto c = be.query(sql, params);
+    std::vector<Cell> row;
+    while (c->next(row))
+        rows.push_back({{"employee", Text(row[0])},
+                        {"name", Text(row[1]) + " " + Text(row[2])},
+                        {"concept", Text(row[3])},
+                        {"description", Text(row[4])},
+                        {"from", Date(row[5])},
+                        {"to", Date(row[6])},
+                        {"hours", Amount(row[7])},
+                        {"paid", Amount(row[8])},
+                        {"total", Amount(row[9])},
+                        {"value", Amount(row[10])},
+                        {"operation", Text(row[11])}});
+    return {{"count", count}, {"page", q.page}, {"size", q.size}, {"rows", rows}};
+}
+
+json ConceptTotals(Backend& be, int64_t runId) {
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT R.CONCEPTO, MAX(C.DESCRIPCION), COUNT(*), SUM(R.HORAS), SUM(R.VALOR) FROM RNV R "
+                      "LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? GROUP BY R.CONCEPTO "
+                      "ORDER BY R.CONCEPTO", p);
+    json concepts = json::array();
+    int64_t novelties = 0;
+    double hours = 0, value = 0;
+    std::vector<Cell> row;
+    while (c->next(row)) {
+        concepts.push_back({{"concept", Text(row[0])},
+                            {"description", Text(row[1])},
+                            {"novelties", row[2].asInteger()},
+                            {"hours", Amount(row[3])},
+                            {"value", Amount(row[4])}});
+        novelties += row[2].asInteger();
+        hours += row[3].asReal();
+        value += row[4].asReal();
+    }
+    return {{"concepts", concepts},
+            {"novelties", novelties},
+            {"hours", RoundDecimal(hours, 2)},
+            {"value", RoundDecimal(value, 2)}};
+}
+
+json TracePage(Backend& be, int64_t runId, int64_t offset, int64_t limit) {
+    Cell p[] = {Cell::integer(runId), Cell::integer(limit), Cell::integer(offset)};
+    auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID LIMIT ? OFFSET ?", p);
+    json lines = json::array();
+    std::vector<Cell> row;
+    while (c->next(row)) lines.push_back(row[0].asText());
+    Cell q[] = {Cell::integer(runId)};
+    auto n = be.query("SELECT COUNT(*) FROM RRU WHERE RUN_ID = ?", q);
+    int64_t count = n->next(row) ? row[0].asInteger() : 0;
+    return {{"count", count}, {"offset", offset}, {"lines", lines}};
+}
+
+namespace {
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string q = "\"";
+    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+}  // namespace
+
+std::string NoveltiesCsv(Backend& be, int64_t runId) {
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, "
+                      "R.F_INICIAL, R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, "
+                      "R.VLRPGD, R.VLRTTL, R.VLRRET, R.SLRANT, R.SLRACT" + std::string(kFrom) +
+                      " WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO", p);
+    std::string out = "consecutivo,empleado,nombre,concepto,descripcion,desde,hasta,horas,valor,operacion,"
+                      "horas_antes,horas_despues,horas_pagadas,valor_pagado,valor_total,valor_retroactivo,"
+                      "salario_anterior,salario_actual\r\n";
+    std::vector<Cell> row;
+    auto ymd = [](const Cell& d) {
+        if (d.isNull() || d.asInteger() == 0) return std::string();
+        int y, m, dd;
+        YearMonthDay(static_cast<int32_t>(d.asInteger()), y, m, dd);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, dd);
+        return std::string(buf);
+    };
+    while (c->next(row)) {
+        out += TraceNumber(row[0].asReal()) + "," + CsvField(Text(row[1])) + "," +
+               CsvField(Text(row[2]) + " " + Text(row[3])) + "," + CsvField(Text(row[4])) + "," +
+               CsvField(Text(row[5])) + "," + ymd(row[6]) + "," + ymd(row[7]);
+        for (int i : {8, 9}) out += "," + Plain(row[i].asReal());
+        out += "," + CsvField(Text(row[10]));
+        for (int i = 11; i <= 18; ++i) out += "," + Plain(row[i].asReal());
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace frtgn::web

@@ -1,0 +1,43 @@
+// What the web host's pages read: the processes and paying periods to start
+// a run with, the register of runs, a run's novelties (table RNV) paged,
+// sorted and filtered in the database with bound values, its totals per
+// concept, its trace log, and the novelties as CSV.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace frtgn {
+class Backend;
+}
+
+namespace frtgn::web {
+
+using nlohmann::json;
+
+json Processes(Backend& backend);
+// The paying periods of CPR for the payroll of `process` (empty when unknown).
+json PayingPeriods(Backend& backend, const std::string& process);
+
+json RegisterPage(Backend& backend, int64_t limit, int64_t offset);
+std::optional<json> RegisterEntry(Backend& backend, int64_t runId);
+
+struct NoveltyQuery {
+    int64_t page = 1, size = 50;
+    std::string sort = "employee";  // employee, name, concept, hours, paid, total, value, operation
+    bool descending = false;
+    std::string text;                // part of the employee's code or name
+    std::string conceptCode;            // a concept code
+    std::string operation;           // an operation code
+};
+// Throws UsageError for a sort key, page or size that is not allowed.
+json NoveltyPage(Backend& backend, int64_t runId, const NoveltyQuery& query);
+// Per concept: novelties, hours and value; and their sum over the run.
+json ConceptTotals(Backend& backend, int64_t runId);
+json TracePage(Backend& backend, int64_t runId, int64_t offset, int64_t limit);
+// Every novelty of the run as RFC 4180 CSV with plain decimals.
+std::string NoveltiesCsv(Backend& backend, int64_t runId);
+
+}  // namespace frtgn::web

@@ -1,0 +1,68 @@
+// What the routes of the web host share: the options, the HTTP server, the
+// request connections, the sessions, the sign-in limiter and the runs; and
+// the helpers every route uses to answer and to guard itself.
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "host/web/db_pool.h"
+#include "host/web/run_manager.h"
+#include "host/web/server.h"
+#include "host/web/sessions.h"
+#include "host/web/users.h"
+
+namespace frtgn::web {
+
+struct WebService::State {
+    explicit State(ServeOptions o);
+
+    ServeOptions options;
+    std::unique_ptr<httplib::Server> server;
+    DbPool db;
+    SessionStore sessions;
+    SignInLimiter userLimiter, addressLimiter;
+    RunManager runs;
+    int port = 0;
+    std::mutex explainMutex;  // one explain at a time: it traces a whole selection
+};
+
+// ---- answers ----
+void SendJson(httplib::Response& res, int status, const nlohmann::json& body);
+void SendError(httplib::Response& res, int status, const std::string& message);
+
+// ---- guarded routes ----
+// What a route needs: a signed-in user of at least `role`; a state-changing
+// route also the session's CSRF token in the X-CSRF-Token header.
+struct Access {
+    Role role = Role::Analyst;
+    bool changesState = false;
+};
+using GuardedHandler = std::function<void(const httplib::Request&, httplib::Response&, const Session&)>;
+void Get(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
+void Post(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
+void Delete(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
+
+// The session cookie's name and the cookie header that opens or ends it.
+inline constexpr const char* kSessionCookie = "frtgn_session";
+std::string SessionCookie(const WebService::State& s, const std::string& token, bool expire = false);
+std::string CookieValue(const httplib::Request& req, const std::string& name);
+
+// A whole number from a request (path part or parameter) within [min, max];
+// nothing when it is not one.
+std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max);
+
+void AddPageRoutes(WebService::State& s);
+void AddSignInRoutes(WebService::State& s);
+void AddRunRoutes(WebService::State& s);
+void AddReviewRoutes(WebService::State& s);
+void AddUserRoutes(WebService::State& s);
+
+}  // namespace frtgn::web

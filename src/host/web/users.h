@@ -1,0 +1,46 @@
+// The users of the web host, kept in table USR: a name, a role and the
+// Argon2id hash of the password. Analysts run dry runs, explain and export;
+// approvers also commit and undo; admins also manage users.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace frtgn {
+class Backend;
+}
+
+namespace frtgn::web {
+
+enum class Role { Analyst = 1, Approver = 2, Admin = 3 };
+
+std::optional<Role> ParseRole(const std::string& text);
+const char* RoleName(Role role);
+// True when `role` may do what `needed` may (roles are ordered).
+inline bool Allows(Role role, Role needed) { return static_cast<int>(role) >= static_cast<int>(needed); }
+
+struct User {
+    std::string name;
+    Role role = Role::Analyst;
+    std::string created;
+};
+
+// A user name is 1 to 20 letters, digits, '.', '_' or '-' (it names the
+// user's text file in the application folder).
+bool ValidUserName(const std::string& name);
+// Throws UsageError naming what is wrong with a new password.
+void CheckNewPassword(const std::string& password);
+
+std::string HashPassword(const std::string& password);
+bool VerifyPassword(const std::string& hash, const std::string& password);
+
+// Throws UsageError for a bad name, a bad password or a name already there.
+void AddUser(Backend& backend, const std::string& name, Role role, const std::string& password);
+std::vector<User> ListUsers(Backend& backend);
+bool RemoveUser(Backend& backend, const std::string& name);
+// The user when `password` is theirs; nothing otherwise (unknown users take
+// as long as wrong passwords).
+std::optional<User> Authenticate(Backend& backend, const std::string& name, const std::string& password);
+
+}  // namespace frtgn::web
