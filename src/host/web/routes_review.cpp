@@ -1,5 +1,8 @@
 // The register of runs and the review of one run: its novelties, totals,
 // trace log, the explain of an employee, and its files to download.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +10,7 @@
 #include "backend/backend.h"
 #include "host/run_command.h"
 #include "host/web/review.h"
+#include "host/web/run_report.h"
 #include "host/web/service_state.h"
 
 namespace frtgn::web {
@@ -143,6 +147,35 @@ void AddReviewRoutes(WebService::State& s) {
             std::stringstream text;
             text << in.rdbuf();
             Download(res, text.str(), "text/plain; charset=utf-8", "FRTGN" + user + "-" + std::to_string(id) + ".txt");
+        });
+    // The report, laid out from the run's register rows into a file of the
+    // server's own choosing.
+    Get(s, R"(/api/runs/(\d{1,18})/report\.pdf)", analyst,
+        [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
+            auto run = RunOf(s, req, res);
+            if (!run) return;
+            const int64_t id = (*run)["id"];
+            char tmpl[] = "/tmp/frtgn-report-XXXXXX";
+            int fd = mkstemp(tmpl);
+            if (fd < 0) throw std::runtime_error("cannot create a temporary file for the report");
+            close(fd);
+            const std::string file = tmpl;
+            std::string pdf;
+            try {
+                {
+                    auto db = s.db.Borrow();
+                    WriteRunReport(*db, id, file);
+                }
+                std::ifstream in(file, std::ios::binary);
+                std::stringstream body;
+                body << in.rdbuf();
+                pdf = body.str();
+            } catch (...) {
+                std::filesystem::remove(file);
+                throw;
+            }
+            std::filesystem::remove(file);
+            Download(res, pdf, "application/pdf", "novedades-" + std::to_string(id) + ".pdf");
         });
 }
 

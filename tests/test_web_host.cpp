@@ -1,0 +1,633 @@
+// The web host through its HTTP routes, as a browser would use them: a
+// service on a free port of 127.0.0.1 over the sample company (SQLite file,
+// or a schema of its own on the PostgreSQL test server), three users of the
+// three roles, and an HTTP client that keeps the session cookie and sends
+// the CSRF token.
+#include <httplib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "backend_support.h"
+#include "host/web/server.h"
+#include "host/web/users.h"
+#include "temp_folder.h"
+
+namespace frtgn::test {
+namespace {
+
+using nlohmann::json;
+using web::Role;
+
+const char* kPasswords[] = {"", "clave-analista", "clave-aprobador", "clave-admin"};
+
+// A client with the session of one user.
+class Browser {
+public:
+    explicit Browser(int port) : cli_("127.0.0.1", port) { cli_.set_read_timeout(120, 0); }
+
+    int SignIn(const std::string& user, const std::string& password) {
+        auto r = cli_.Post("/api/signin", json{{"user", user}, {"password", password}}.dump(), "application/json");
+        if (!r) return -1;
+        lastSetCookie = r->get_header_value("Set-Cookie");
+        if (r->status == 200) {
+            cookie = lastSetCookie.substr(0, lastSetCookie.find(';'));
+            csrf = json::parse(r->body)["csrf"];
+        }
+        return r->status;
+    }
+    httplib::Result Get(const std::string& path) { return cli_.Get(path.c_str(), Headers()); }
+    httplib::Result Post(const std::string& path, const json& body = json::object()) {
+        return cli_.Post(path.c_str(), Headers(true), body.dump(), "application/json");
+    }
+    httplib::Result Delete(const std::string& path) { return cli_.Delete(path.c_str(), Headers(true)); }
+    // The body as JSON of a request that must answer `status`.
+    json Expect(httplib::Result r, int status) {
+        EXPECT_TRUE(r) << "no answer";
+        if (!r) return json();
+        EXPECT_EQ(r->status, status) << r->body;
+        return json::parse(r->body, nullptr, false);
+    }
+    // The events of a run's progress stream until its end.
+    std::vector<json> Events(int64_t job) {
+        std::vector<json> events;
+        std::string buffer;
+        cli_.Get(("/api/jobs/" + std::to_string(job) + "/events").c_str(), Headers(),
+                 [&](const char* data, size_t n) {
+                     buffer.append(data, n);
+                     for (size_t end; (end = buffer.find("\n\n")) != std::string::npos;) {
+                         std::string event = buffer.substr(0, end);
+                         buffer.erase(0, end + 2);
+                         auto at = event.find("data: ");
+                         if (at != std::string::npos) events.push_back(json::parse(event.substr(at + 6)));
+                     }
+                     return true;
+                 });
+        return events;
+    }
+    // Waits for a run to finish and returns its last state.
+    json Finished(int64_t job) {
+        for (int i = 0; i < 1200; ++i) {
+            json j = Expect(Get("/api/jobs/" + std::to_string(job)), 200);
+            if (j["state"] != "running") return j;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "run " << job << " did not finish";
+        return json();
+    }
+
+    std::string cookie, csrf, lastSetCookie;
+    bool sendCsrf = true;
+
+private:
+    httplib::Headers Headers(bool changes = false) {
+        httplib::Headers h;
+        if (!cookie.empty()) h.emplace("Cookie", cookie);
+        if (changes && sendCsrf) h.emplace("X-CSRF-Token", csrf);
+        return h;
+    }
+    httplib::Client cli_;
+};
+
+json With(json base, const json& change) {
+    base.update(change);
+    return base;
+}
+
+const json kRet1 = {{"process", "RET1"}, {"payrollType", "01"}, {"payrollClass", "01"},
+                    {"year", "2024"},    {"month", "04"},       {"period", "01"}};
+
+class WebHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = FixturesOnPostgres() ? TestDb::Postgres(*PostgresTestUri()) : TestDb::Sqlite(folder / "company.db");
+        CreateDemo(*db->backend, 0, 1);
+        web::AddUser(*db->backend, "ana", Role::Analyst, kPasswords[1]);
+        web::AddUser(*db->backend, "pedro", Role::Approver, kPasswords[2]);
+        web::AddUser(*db->backend, "root", Role::Admin, kPasswords[3]);
+        Start();
+    }
+    void Start(web::ServeOptions o = {}) {
+        o.db = db->target();
+        o.host = "127.0.0.1";
+        o.port = 0;
+        o.appPath = folder.path().string();
+        o.log = false;
+        service = std::make_unique<web::WebService>(o);
+        service->Bind();
+        listener = std::thread([this] { service->Listen(); });
+    }
+    void TearDown() override {
+        if (service) service->Stop();
+        if (listener.joinable()) listener.join();
+        service.reset();
+    }
+    Browser As(const std::string& user, Role role) {
+        Browser b(service->port());
+        EXPECT_EQ(b.SignIn(user, kPasswords[static_cast<int>(role)]), 200);
+        return b;
+    }
+    Browser Analyst() { return As("ana", Role::Analyst); }
+    Browser Approver() { return As("pedro", Role::Approver); }
+    int64_t Count(const std::string& sql) { return test::Count(*db->backend, sql); }
+    // A finished dry run of RET1 by `b`; returns the register id.
+    int64_t DryRun(Browser& b, json request = kRet1) {
+        json job = b.Expect(b.Post("/api/runs", request), 202);
+        json done = b.Finished(job["id"]);
+        EXPECT_EQ(done["exitCode"], 0) << done.dump();
+        return done["runId"];
+    }
+    // Holds the register's table locked from the test's own connection, so
+    // that a run started meanwhile waits at its first write.
+    void LockRegister() {
+        db->backend->begin();
+        if (db->backend->engine() == "postgresql") db->backend->execute("LOCK TABLE RUN IN EXCLUSIVE MODE");
+        else db->backend->execute("UPDATE CFG SET VALOR = VALOR");
+    }
+    void UnlockRegister() { db->backend->rollback(); }
+
+    TempFolder folder{"frtgn-web-"};
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<web::WebService> service;
+    std::thread listener;
+};
+
+TEST_F(WebHost, SignInSetsAStrictHttpOnlyCookieAndWrongPasswordsAreRefusedThenLimited) {
+    Browser b(service->port());
+    EXPECT_EQ(b.SignIn("ana", "wrong password"), 401);
+    EXPECT_EQ(b.lastSetCookie, "");
+    EXPECT_EQ(b.SignIn("nobody", "wrong password"), 401);
+    EXPECT_EQ(b.SignIn("ana", kPasswords[1]), 200);
+    EXPECT_NE(b.lastSetCookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(b.lastSetCookie.find("SameSite=Strict"), std::string::npos);
+    EXPECT_EQ(b.lastSetCookie.find("Secure"), std::string::npos) << "no TLS, no Secure";
+    json me = b.Expect(b.Get("/api/me"), 200);
+    EXPECT_EQ(me["user"], "ana");
+    EXPECT_EQ(me["role"], "analyst");
+    // signed out, the cookie opens nothing
+    b.Expect(b.Post("/api/signout"), 200);
+    b.Expect(b.Get("/api/me"), 401);
+
+    // five failures for one name: the sixth attempt waits, even with the right password
+    Browser c(service->port());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(c.SignIn("pedro", "not it " + std::to_string(i)), 401);
+    EXPECT_EQ(c.SignIn("pedro", kPasswords[2]), 429);
+    // another user is not held back by pedro's failures
+    EXPECT_EQ(c.SignIn("root", kPasswords[3]), 200);
+}
+
+TEST_F(WebHost, EveryRouteNeedsASessionAndTheRightRole) {
+    DryRun(*std::make_unique<Browser>(Analyst()));
+    struct RouteCase {
+        const char* method;
+        std::string path;
+        Role needs;
+    };
+    const std::vector<RouteCase> routes = {
+        {"GET", "/api/me", Role::Analyst},
+        {"POST", "/api/signout", Role::Analyst},
+        {"GET", "/api/processes", Role::Analyst},
+        {"GET", "/api/periods?process=RET1", Role::Analyst},
+        {"POST", "/api/runs", Role::Analyst},
+        {"GET", "/api/jobs", Role::Analyst},
+        {"GET", "/api/jobs/1", Role::Analyst},
+        {"GET", "/api/jobs/1/events", Role::Analyst},
+        {"POST", "/api/jobs/1/stop", Role::Analyst},
+        {"GET", "/api/register", Role::Analyst},
+        {"GET", "/api/runs/1", Role::Analyst},
+        {"GET", "/api/runs/1/novelties", Role::Analyst},
+        {"GET", "/api/runs/1/totals", Role::Analyst},
+        {"GET", "/api/runs/1/trace", Role::Analyst},
+        {"GET", "/api/runs/1/explain?employee=E00012", Role::Analyst},
+        {"GET", "/api/runs/1/novelties.csv", Role::Analyst},
+        {"GET", "/api/runs/1/text", Role::Analyst},
+        {"GET", "/api/runs/1/report.pdf", Role::Analyst},
+        {"POST", "/api/runs/1/approve", Role::Approver},
+        {"POST", "/api/runs/1/undo", Role::Approver},
+        {"GET", "/api/users", Role::Admin},
+        {"POST", "/api/users", Role::Admin},
+        {"DELETE", "/api/users/ana", Role::Admin},
+    };
+    auto send = [](Browser& b, const RouteCase& r) {
+        if (std::string(r.method) == "GET") return b.Get(r.path);
+        if (std::string(r.method) == "POST") return b.Post(r.path);
+        return b.Delete(r.path);
+    };
+    Browser nobody(service->port());
+    nobody.cookie = "frtgn_session=0123456789abcdef";
+    Browser analyst = Analyst(), approver = Approver();
+    for (const auto& r : routes) {
+        SCOPED_TRACE(std::string(r.method) + " " + r.path);
+        auto res = send(nobody, r);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 401);
+        if (r.needs == Role::Analyst) continue;
+        res = send(analyst, r);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+        if (r.needs == Role::Approver) continue;
+        res = send(approver, r);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM USR"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
+}
+
+TEST_F(WebHost, StateChangingRequestsWithoutTheCsrfTokenAreRefused) {
+    Browser b = Approver();
+    const std::string token = b.csrf;
+    for (const std::string& bad : {std::string(), std::string("0000"), token.substr(0, token.size() - 1) + "x"}) {
+        b.sendCsrf = !bad.empty();
+        b.csrf = bad;
+        auto r = b.Post("/api/runs", kRet1);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403) << r->body;
+        EXPECT_NE(r->body.find("CSRF"), std::string::npos);
+    }
+    b.sendCsrf = true;
+    b.csrf = token;
+    EXPECT_EQ(b.Expect(b.Get("/api/jobs"), 200).size(), 0u) << "no run was started";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM RUN"), 0);
+}
+
+TEST_F(WebHost, DryRunReportsProgressToTheEndAndItsReviewAddsUpToTheSummary) {
+    Browser b = Analyst();
+    json job = b.Expect(b.Post("/api/runs", kRet1), 202);
+    auto events = b.Events(job["id"]);
+    ASSERT_FALSE(events.empty());
+    int last = -1;
+    for (const auto& e : events) {
+        EXPECT_GE(e["percent"].get<int>(), last);
+        last = e["percent"];
+    }
+    const json& end = events.back();
+    EXPECT_EQ(end["state"], "finished");
+    EXPECT_EQ(end["percent"], 100);
+    EXPECT_EQ(end["exitCode"], 0);
+    EXPECT_GT(end["processed"].get<int>(), 0);
+    EXPECT_EQ(end["summary"], "dry run: 2871 novelties would be written, value 683141909, hours 875485.46");
+    const int64_t run = end["runId"];
+
+    json totals = b.Expect(b.Get("/api/runs/" + std::to_string(run) + "/totals"), 200);
+    EXPECT_EQ(totals["run"]["user"], "ana");
+    EXPECT_EQ(totals["run"]["status"], "dry run");
+    EXPECT_EQ(totals["novelties"], totals["run"]["novelties"]);
+    EXPECT_DOUBLE_EQ(totals["value"].get<double>(), totals["run"]["value"].get<double>());
+    EXPECT_DOUBLE_EQ(totals["hours"].get<double>(), totals["run"]["hours"].get<double>());
+    int64_t sum = 0;
+    for (const auto& c : totals["concepts"]) sum += c["novelties"].get<int64_t>();
+    EXPECT_EQ(sum, 2871);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0) << "a dry run writes nothing";
+
+    const std::string base = "/api/runs/" + std::to_string(run);
+    json page = b.Expect(b.Get(base + "/novelties?size=10&sort=value&dir=desc"), 200);
+    EXPECT_EQ(page["count"], 2871);
+    ASSERT_EQ(page["rows"].size(), 10u);
+    for (size_t i = 1; i < 10; ++i)
+        EXPECT_GE(page["rows"][i - 1]["value"].get<double>(), page["rows"][i]["value"].get<double>());
+    EXPECT_FALSE(page["rows"][0]["name"].get<std::string>().empty());
+    EXPECT_FALSE(page["rows"][0]["description"].get<std::string>().empty());
+    // a concept's filter finds exactly its total's novelties; the text filter finds by name
+    const json& first = totals["concepts"][0];
+    json byConcept = b.Expect(b.Get(base + "/novelties?concept=" + first["concept"].get<std::string>()), 200);
+    EXPECT_EQ(byConcept["count"], first["novelties"]);
+    json byName = b.Expect(b.Get(base + "/novelties?q=e00012&size=1000"), 200);
+    ASSERT_GT(byName["count"].get<int>(), 0);
+    for (const auto& r : byName["rows"]) EXPECT_EQ(r["employee"].get<std::string>().rfind("E00012", 0), 0u);
+    json lastPage = b.Expect(b.Get(base + "/novelties?size=1000&page=3"), 200);
+    EXPECT_EQ(lastPage["rows"].size(), 871u);
+
+    auto csv = b.Get(base + "/novelties.csv");
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->status, 200);
+    EXPECT_EQ(std::count(csv->body.begin(), csv->body.end(), '\n'), 2872);
+    EXPECT_NE(csv->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
+    auto text = b.Get(base + "/text");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->status, 200);
+    EXPECT_EQ(text->body, ReadFile(folder.path() / "runs" / std::to_string(run) / "FRTGNana.txt"));
+    auto trace = b.Expect(b.Get(base + "/trace?limit=5"), 200);
+    EXPECT_LE(trace["lines"].size(), 5u);
+
+    json explain = b.Expect(b.Get(base + "/explain?employee=E00012"), 200);
+    EXPECT_TRUE(explain["selected"].get<bool>());
+    EXPECT_FALSE(explain["lines"].empty());
+}
+
+TEST_F(WebHost, ApprovalCommitsWhatWasReviewedAndUndoTakesItBack) {
+    Browser analyst = Analyst();
+    const int64_t reviewed = DryRun(analyst);
+    Browser approver = Approver();
+    json job = approver.Expect(approver.Post("/api/runs/" + std::to_string(reviewed) + "/approve"), 202);
+    json done = approver.Finished(job["id"]);
+    ASSERT_EQ(done["exitCode"], 0) << done.dump();
+    EXPECT_EQ(done["summary"], "completed: 2871 novelties, value 683141909, hours 875485.46");
+    const int64_t paid = done["runId"];
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 2871);
+    json entry = approver.Expect(approver.Get("/api/runs/" + std::to_string(paid)), 200);
+    EXPECT_EQ(entry["status"], "completed");
+    EXPECT_EQ(entry["user"], "pedro");
+    json reg = approver.Expect(approver.Get("/api/register"), 200);
+    ASSERT_GE(reg.size(), 2u);
+    EXPECT_EQ(reg[0]["id"], paid);
+
+    // approving again: the paid novelties are there, so it is refused unless replaced
+    const int64_t second = DryRun(analyst);
+    json again = approver.Finished(approver.Expect(approver.Post("/api/runs/" + std::to_string(second) + "/approve"), 202)["id"]);
+    EXPECT_EQ(again["state"], "refused");
+    EXPECT_NE(again["error"].get<std::string>().find("--replace"), std::string::npos) << again.dump();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 2871);
+    // an analyst may not undo; the approver may, once
+    analyst.Expect(analyst.Post("/api/runs/" + std::to_string(paid) + "/undo"), 403);
+    approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
+    EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(paid)), 200)["status"], "undone");
+    approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 409);
+    // a dry run is not approved twice nor is a paid run approved
+    approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/approve"), 409);
+}
+
+TEST_F(WebHost, ApprovalWritesNothingWhenTheDataChangedSinceTheReview) {
+    Browser analyst = Analyst();
+    const int64_t reviewed = DryRun(analyst);
+    // a raise corrected after the review
+    db->backend->execute("UPDATE HSL SET SALARIO = SALARIO + 1000 WHERE EMPLEADO = 'E00012' AND F_AUMENTO = "
+                         "(SELECT MAX(F_AUMENTO) FROM HSL WHERE EMPLEADO = 'E00012')");
+    Browser approver = Approver();
+    json done = approver.Finished(
+        approver.Expect(approver.Post("/api/runs/" + std::to_string(reviewed) + "/approve"), 202)["id"]);
+    EXPECT_NE(done["exitCode"], 0);
+    ASSERT_FALSE(done["differences"].empty()) << done.dump();
+    for (const auto& d : done["differences"]) EXPECT_NE(d.get<std::string>().find("E00012"), std::string::npos) << d;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
+    EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(done["runId"].get<int64_t>())), 200)["status"],
+              "refused");
+}
+
+TEST_F(WebHost, TheSameRunTwiceIsRefusedNamingTheFirstAndTheStopButtonStopsIt) {
+    Browser ana = Analyst(), pedro = Approver();
+    LockRegister();
+    json first = ana.Expect(ana.Post("/api/runs", kRet1), 202);
+    auto r = pedro.Post("/api/runs", With(kRet1, {{"month", "4"}, {"period", "1"}}));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 409);
+    EXPECT_NE(r->body.find("RET1"), std::string::npos) << r->body;
+    EXPECT_NE(r->body.find("ana"), std::string::npos) << r->body;
+    // another paying period is another run
+    json other = pedro.Expect(pedro.Post("/api/runs", With(kRet1, {{"month", "03"}})), 202);
+    // someone else's run is not the analyst's to stop; its starter may
+    Browser ana2 = Analyst();
+    ana2.Expect(ana2.Post("/api/jobs/" + std::to_string(other["id"].get<int64_t>()) + "/stop"), 403);
+    ana.Expect(ana.Post("/api/jobs/" + std::to_string(first["id"].get<int64_t>()) + "/stop"), 202);
+    UnlockRegister();
+    json stopped = ana.Finished(first["id"]);
+    EXPECT_EQ(stopped["exitCode"], 1) << stopped.dump();
+    EXPECT_NE(stopped["error"].get<std::string>().find("stopped"), std::string::npos);
+    EXPECT_EQ(ana.Expect(ana.Get("/api/runs/" + std::to_string(stopped["runId"].get<int64_t>())), 200)["status"],
+              "stopped");
+    pedro.Finished(other["id"]);
+    // once the first has ended, the same run may start again
+    DryRun(pedro);
+}
+
+TEST_F(WebHost, RunFieldsAreCheckedAsOnTheCommandLine) {
+    Browser b = Analyst();
+    struct Case {
+        json change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{"month", "13"}}, "--month must be 1 to 12, got '13'"},
+        {{{"year", "24"}}, "--year must be 4 digits, got '24'"},
+        {{{"process", ""}}, "--process is required"},
+        {{{"process", "RET1'; DROP TABLE NVN; --"}}, "--process has at most 4 characters"},
+        {{{"period", "123"}}, "--period must be 1 or 2 characters, got '123'"},
+        {{{"month", 4}}, ""},  // a number is taken as its digits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change.dump());
+        json body = kRet1;
+        body.update(c.change);
+        auto r = b.Post("/api/runs", body);
+        ASSERT_TRUE(r);
+        if (c.message.empty()) {
+            EXPECT_EQ(r->status, 202);
+            b.Finished(json::parse(r->body)["id"]);
+            continue;
+        }
+        EXPECT_EQ(r->status, 400);
+        EXPECT_NE(json::parse(r->body)["error"].get<std::string>().find(c.message), std::string::npos) << r->body;
+    }
+    // checks that need the database come back from the run itself
+    json job = b.Expect(b.Post("/api/runs", With(kRet1, {{"process", "NOPE"}})), 202);
+    json done = b.Finished(job["id"]);
+    EXPECT_EQ(done["state"], "refused");
+    EXPECT_EQ(done["error"], "process 'NOPE' is not in table PRT");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
+}
+
+TEST_F(WebHost, InjectionAndPathTraversalInEveryParameterReadNothingExtra) {
+    Browser b = Analyst();
+    const int64_t run = DryRun(b);
+    const std::string base = "/api/runs/" + std::to_string(run);
+    const int64_t users = Count("SELECT COUNT(*) FROM USR"), register_ = Count("SELECT COUNT(*) FROM RUN");
+    // parameters that select: nothing beyond what they name
+    for (const std::string q :
+         {"q=%27%20OR%20%271%27%3D%271", "q=%25", "q=_", "concept=%27%20OR%201%3D1%20--", "operation=%27",
+          "q=E00012%27%29%20UNION%20SELECT%20USUARIO%2C%20CLAVE%20FROM%20USR%20--"}) {
+        SCOPED_TRACE(q);
+        json page = b.Expect(b.Get(base + "/novelties?" + q), 200);
+        EXPECT_EQ(page["count"], 0);
+    }
+    // parameters that are not allowed values: refused
+    for (const std::string q : {"sort=EMPLEADO%3B%20DROP%20TABLE%20NVN", "sort=value%20DESC%2C%201", "page=-1",
+                                 "page=1%20OR%201", "size=100000", "size=abc"}) {
+        SCOPED_TRACE(q);
+        b.Expect(b.Get(base + "/novelties?" + q), 400);
+    }
+    EXPECT_EQ(b.Expect(b.Get("/api/periods?process=%27%20OR%20%271%27%3D%271"), 200).size(), 0u);
+    b.Expect(b.Get(base + "/explain?employee=%27%20OR%201%3D1%20--"), 400);
+    b.Expect(b.Get(base + "/trace?offset=1%3B%20DELETE%20FROM%20RRU"), 400);
+    b.Expect(b.Get("/api/register?limit=1%29%20UNION%20SELECT"), 400);
+    // paths: only a run number names a run, only a built-in name an asset
+    for (const std::string p :
+         {"/api/runs/1%20OR%201=1/novelties", "/api/runs/../../etc/passwd", "/api/runs/1/../../../etc/passwd",
+          "/api/runs/%2e%2e%2f%2e%2e%2fetc%2fpasswd/text", "/api/runs/999999/text", "/api/runs/0/novelties.csv",
+          "/assets/..%2F..%2FCMakeLists.txt", "/assets/../company.db", "/assets/index.html",
+          "/api/runs/1/text?file=/etc/passwd&path=../../company.db"}) {
+        SCOPED_TRACE(p);
+        auto r = b.Get(p);
+        ASSERT_TRUE(r);
+        if (p.find("?file=") != std::string::npos) {
+            // the parameters are ignored: the run's own file, nothing else
+            EXPECT_EQ(r->body, ReadFile(folder.path() / "runs" / std::to_string(run) / "FRTGNana.txt"));
+            continue;
+        }
+        EXPECT_TRUE(r->status == 404 || r->status == 400) << r->status << " " << r->body.substr(0, 200);
+        EXPECT_EQ(r->body.find("root:"), std::string::npos);
+        EXPECT_EQ(r->body.find("SQLite format"), std::string::npos);
+    }
+    // a register row whose user names a path (a command-line run) gives no file
+    db->backend->execute("UPDATE RUN SET USUARIO = '../../company' WHERE ID = " + std::to_string(run));
+    b.Expect(b.Get(base + "/text"), 404);
+    // sign-in names
+    Browser c(service->port());
+    EXPECT_EQ(c.SignIn("ana' --", "x"), 401);
+    EXPECT_EQ(c.SignIn("' OR '1'='1", "' OR '1'='1"), 401);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM USR"), users);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM RUN"), register_);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
+}
+
+TEST_F(WebHost, AdminsManageUsersAndPasswordsAreKeptOnlyAsArgon2idHashes) {
+    Browser root = As("root", Role::Admin);
+    root.Expect(root.Post("/api/users", {{"user", "luz"}, {"password", "una clave larga"}, {"role", "approver"}}), 201);
+    root.Expect(root.Post("/api/users", {{"user", "luz"}, {"password", "otra clave larga"}, {"role", "analyst"}}), 400);
+    root.Expect(root.Post("/api/users", {{"user", "../x"}, {"password", "una clave larga"}, {"role", "analyst"}}), 400);
+    root.Expect(root.Post("/api/users", {{"user", "corta"}, {"password", "1234"}, {"role", "analyst"}}), 400);
+    root.Expect(root.Post("/api/users", {{"user", "rol"}, {"password", "una clave larga"}, {"role", "owner"}}), 400);
+    auto hashes = Rows(*db->backend, "SELECT CLAVE FROM USR WHERE USUARIO = 'luz'");
+    ASSERT_EQ(hashes.size(), 1u);
+    EXPECT_EQ(hashes[0].rfind("CLAVE=$argon2id$", 0), 0u) << hashes[0];
+    EXPECT_EQ(hashes[0].find("una clave larga"), std::string::npos);
+    Browser luz(service->port());
+    EXPECT_EQ(luz.SignIn("luz", "una clave larga"), 200);
+    EXPECT_EQ(luz.Expect(luz.Get("/api/me"), 200)["role"], "approver");
+    // removing a user ends the user's sessions
+    root.Expect(root.Delete("/api/users/luz"), 200);
+    luz.Expect(luz.Get("/api/me"), 401);
+    root.Expect(root.Delete("/api/users/luz"), 404);
+    root.Expect(root.Delete("/api/users/root"), 400);
+    EXPECT_EQ(root.Expect(root.Get("/api/users"), 200).size(), 3u);
+}
+
+TEST_F(WebHost, PagesAreBuiltInAndSentWithSafeHeaders) {
+    Browser b(service->port());
+    auto index = b.Get("/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+    EXPECT_NE(index->body.find("Novedades de Retroactividad"), std::string::npos);
+    EXPECT_NE(index->get_header_value("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+    EXPECT_EQ(index->get_header_value("X-Frame-Options"), "DENY");
+    EXPECT_EQ(index->get_header_value("X-Content-Type-Options"), "nosniff");
+    // nothing is loaded from elsewhere
+    for (const char* asset : {"/", "/assets/app.js", "/assets/app.css"}) {
+        auto r = b.Get(asset);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << asset;
+        EXPECT_FALSE(std::regex_search(r->body, std::regex(R"((src|href)\s*=\s*["']?(https?:)?//)"))) << asset;
+        EXPECT_EQ(r->body.find("url(http"), std::string::npos) << asset;
+    }
+}
+
+// A self-signed certificate for 127.0.0.1, made with the openssl tool.
+bool MakeCertificate(const TempFolder& folder) {
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                            folder / "key.pem" + "' -out '" + folder / "cert.pem" + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(WebHost, UnderTlsTheCookieIsSecure) {
+    if (!MakeCertificate(folder)) GTEST_SKIP() << "no openssl tool to make a certificate";
+    TearDown();
+    web::ServeOptions o;
+    o.tlsCert = folder / "cert.pem";
+    o.tlsKey = folder / "key.pem";
+    Start(o);
+    EXPECT_TRUE(service->tls());
+    httplib::SSLClient cli("127.0.0.1", service->port());
+    cli.enable_server_certificate_verification(false);
+    auto r = cli.Post("/api/signin", json{{"user", "ana"}, {"password", kPasswords[1]}}.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    const std::string cookie = r->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("; Secure"), std::string::npos) << cookie;
+    EXPECT_NE(r->get_header_value("Strict-Transport-Security"), "");
+    // plain HTTP on the TLS port gets no answer
+    httplib::Client plain("127.0.0.1", service->port());
+    plain.set_read_timeout(2, 0);
+    auto p = plain.Get("/api/me");
+    EXPECT_TRUE(!p || p->status != 200);
+}
+
+TEST_F(WebHost, ServeRefusesBadOptionsNamingThem) {
+    struct Case {
+        std::function<void(web::ServeOptions&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[](web::ServeOptions& o) { o.tlsCert = "cert.pem"; }, "--tls-cert and --tls-key go together"},
+        {[](web::ServeOptions& o) { o.tlsCert = "/nonexistent/c.pem"; o.tlsKey = "/nonexistent/k.pem"; },
+         "TLS file '/nonexistent/c.pem' does not exist"},
+        {[](web::ServeOptions& o) { o.appPath = "/nonexistent/folder"; }, "--app-path '/nonexistent/folder' is not a folder"},
+        {[](web::ServeOptions& o) { o.db = "/nonexistent/company.db"; }, "database '/nonexistent/company.db' does not exist"},
+    };
+    for (const auto& c : cases) {
+        web::ServeOptions o;
+        o.db = db->target();
+        o.appPath = folder.path().string();
+        o.port = 0;
+        c.change(o);
+        try {
+            web::WebService s(o);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    web::ServeOptions o;
+    for (const std::string bad : {"localhost", "127.0.0.1:99999", "127.0.0.1:http"})
+        EXPECT_THROW(web::ParseListen(bad, o), UsageError) << bad;
+    web::ParseListen("[::1]:8443", o);
+    EXPECT_EQ(o.host, "::1");
+    EXPECT_EQ(o.port, 8443);
+}
+
+// ---- the user command ----
+
+struct Shell {
+    int status;
+    std::string out, err;
+};
+
+Shell Sh(const std::string& command, const TempFolder& folder) {
+    const std::string out = folder / "sh.out", err = folder / "sh.err";
+    int rc = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
+}
+
+TEST(WebUsers, UserAddReadsThePasswordFromStdinAndStoresOnlyItsHash) {
+    TempFolder folder("frtgn-web-user-");
+    const std::string bin = FRTGN_BINARY, dbFile = folder / "c.db";
+    ASSERT_EQ(Sh("'" + bin + "' init --db '" + dbFile + "'", folder).status, 0);
+    Shell add = Sh("printf 'secreto-largo\\n' | '" + bin + "' user add maria --role approver --db '" + dbFile + "'", folder);
+    EXPECT_EQ(add.status, 0) << add.err;
+    EXPECT_EQ(add.out, "added user maria (approver)\n");
+    Shell list = Sh("'" + bin + "' user list --db '" + dbFile + "'", folder);
+    EXPECT_EQ(list.out.rfind("user|role|created\nmaria|approver|", 0), 0u) << list.out;
+    EXPECT_EQ(ReadFile(dbFile).find("secreto-largo"), std::string::npos);
+    auto be = openSqlite(dbFile, true);
+    EXPECT_TRUE(web::Authenticate(*be, "maria", "secreto-largo").has_value());
+    EXPECT_FALSE(web::Authenticate(*be, "maria", "secreto-larga").has_value());
+    struct Bad {
+        std::string args, input, message;
+    };
+    for (const Bad& c : std::vector<Bad>{
+             {"user add maria --role approver", "otra-clave-larga", "user 'maria' already exists"},
+             {"user add pepe --role owner", "otra-clave-larga", "--role must be analyst, approver or admin"},
+             {"user add 'pe/pe' --role analyst", "otra-clave-larga", "user name 'pe/pe' is not valid"},
+             {"user add pepe --role analyst", "corta", "at least 8 characters"},
+             {"user remove nadie", "", "there is no user 'nadie'"}}) {
+        Shell r = Sh("printf '" + c.input + "\\n' | '" + bin + "' " + c.args + " --db '" + dbFile + "'", folder);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Sh("'" + bin + "' user remove maria --db '" + dbFile + "'", folder).out, "removed user maria\n");
+}
+
+}  // namespace
+}  // namespace frtgn::test
