@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,10 +58,11 @@ struct RunOutcome {
 // What a host that watches a run (the web host) adds to it.
 struct RunHooks {
     const std::atomic<bool>* stopRequested = nullptr;  // stop before the next employee
-    std::function<void(std::string_view employee, std::string_view name)> employeeStarting;
-    std::function<void(int64_t runId)> registered;       // the register row exists
+    std::function<void(std::string_view employee)> employeeStarting;  // as its processing begins
+    std::function<void(int64_t runId)> registered;     // the register row exists
     // Inside the run's transaction, right before COMMIT: an empty answer
-    // commits, any other text rolls the run back with that text as its error.
+    // commits, any other text rolls the run back ("refused") with that text
+    // as its error.
     std::function<std::string(Backend& backend, int64_t runId)> beforeCommit;
 };
 
