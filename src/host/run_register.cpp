@@ -9,9 +9,6 @@
 
 namespace frtgn {
 
-namespace {
-
-// Local time as the register writes it: "yyyy-mm-dd hh:mm:ss".
 std::string LocalTime() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -20,8 +17,6 @@ std::string LocalTime() {
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
 }
-
-}  // namespace
 
 int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user, const std::string& origin) {
     std::vector<std::string> cols{"PROCESO", "TIPO_NOM", "CLASE_NOM", "ANO", "MES", "PERIODO", "USUARIO", "INICIO",

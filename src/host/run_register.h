@@ -13,6 +13,9 @@ namespace frtgn {
 
 class Backend;
 
+// Local time as the register writes it: "yyyy-mm-dd hh:mm:ss".
+std::string LocalTime();
+
 // Adds the "running" row of a run of the process of origin `origin` and
 // returns its id.
 int64_t StartRegister(Backend& backend, const RunRequest& request, const std::string& user,

@@ -97,14 +97,10 @@ void AddReviewRoutes(WebService::State& s) {
             if (!run) return;
             const std::string employee = req.get_param_value("employee");
             if (employee.empty() || employee.size() > 20) throw UsageError("parameter 'employee' must be an employee code");
-            RunRequest r;
+            RunRequest r = RegisterRequest(*run);
             r.db = s.options.db;
-            r.process = (*run)["process"];
-            r.payrollType = (*run)["payrollType"];
-            r.payrollClass = (*run)["payrollClass"];
-            r.year = (*run)["year"];
-            r.month = (*run)["month"];
-            r.period = (*run)["period"];
+            // the run may have paid in another payroll than the process's own
+            r.otherPayroll = true;
             r.employees = {employee};
             r.explain = true;
             r.user = session.user;

@@ -16,41 +16,22 @@ using nlohmann::json;
 
 namespace {
 
-json Body(const httplib::Request& req) {
-    json body = json::parse(req.body, nullptr, false);
-    if (!body.is_object()) throw UsageError("the request body must be a JSON object");
-    return body;
-}
-
-std::string Text(const json& body, const char* name) {
-    auto it = body.find(name);
-    if (it == body.end() || it->is_null()) return "";
-    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-    if (!it->is_string()) throw UsageError(std::string("field '") + name + "' must be text");
-    return it->get<std::string>();
-}
-
-bool Flag(const json& body, const char* name) {
-    auto it = body.find(name);
-    if (it == body.end() || it->is_null()) return false;
-    if (!it->is_boolean()) throw UsageError(std::string("field '") + name + "' must be true or false");
-    return it->get<bool>();
-}
-
 // The fields of a run as the start page sends them; the same names and
 // checks as the options of `frtgn run`.
 RunRequest RequestFrom(const json& body) {
     RunRequest r;
-    r.process = Text(body, "process");
-    r.payrollType = Text(body, "payrollType");
-    r.payrollClass = Text(body, "payrollClass");
-    r.year = Text(body, "year");
-    r.month = Text(body, "month");
-    r.period = Text(body, "period");
-    r.company = Text(body, "company");
+    r.process = TextField(body, "process");
+    r.payrollType = TextField(body, "payrollType");
+    r.payrollClass = TextField(body, "payrollClass");
+    r.year = TextField(body, "year");
+    r.month = TextField(body, "month");
+    r.period = TextField(body, "period");
+    r.company = TextField(body, "company");
     r.companyGiven = !r.company.empty();
-    r.debug = Flag(body, "debug");
-    r.append = Flag(body, "append");
+    r.debug = FlagField(body, "debug");
+    r.append = FlagField(body, "append");
+    r.otherPayroll = FlagField(body, "otherPayroll");
+    r.again = FlagField(body, "again");
     if (auto it = body.find("employees"); it != body.end() && !it->is_null()) {
         if (!it->is_array()) throw UsageError("field 'employees' must be a list of employee codes");
         for (const auto& e : *it) {
@@ -108,7 +89,7 @@ void AddRunRoutes(WebService::State& s) {
         SendJson(res, 200, PayingPeriods(*db, req.get_param_value("process")));
     });
     Post(s, "/api/runs", analyst, [&s](const httplib::Request& req, httplib::Response& res, const Session& session) {
-        RunRequest r = RequestFrom(Body(req));
+        RunRequest r = RequestFrom(JsonBody(req));
         try {
             Started(res, s.runs.Start(r, session.user));
         } catch (const RunRefused& e) {
@@ -157,13 +138,15 @@ void AddRunRoutes(WebService::State& s) {
              SendJson(res, 202, JobJson(*job));
          });
     // The approval: the reviewed dry run made for real; its novelties must be
-    // the reviewed ones, or nothing is written. `mode` is the approver's
-    // explicit choice over novelties already there: replace or append.
+    // the reviewed ones, or nothing is written. What the command line
+    // refuses is the approver's explicit choice: `mode` replace or append
+    // (novelties already there), `again` (the range paid in another period),
+    // `otherPayroll`.
     Post(s, R"(/api/runs/(\d{1,18})/approve)", approver,
          [&s](const httplib::Request& req, httplib::Response& res, const Session& session) {
              auto id = WholeNumber(req.matches[1], 1, INT64_MAX);
-             json body = Body(req);
-             const std::string mode = Text(body, "mode");
+             json body = JsonBody(req);
+             const std::string mode = TextField(body, "mode");
              std::optional<json> entry;
              {
                  auto db = s.db.Borrow();
@@ -174,19 +157,12 @@ void AddRunRoutes(WebService::State& s) {
                  return SendError(res, 409, "Solo se aprueba una simulación terminada; la ejecución " +
                                                 std::to_string(*id) + " está en estado " +
                                                 (*entry)["status"].get<std::string>() + ".");
-             RunRequest r;
-             if (auto kept = s.runs.RequestOfRun(*id)) {
-                 r = *kept;
-             } else {
-                 r.process = (*entry)["process"];
-                 r.payrollType = (*entry)["payrollType"];
-                 r.payrollClass = (*entry)["payrollClass"];
-                 r.year = (*entry)["year"];
-                 r.month = (*entry)["month"];
-                 r.period = (*entry)["period"];
-             }
+             RunRequest r = s.runs.RequestOfRun(*id).value_or(RegisterRequest(*entry));
+             // what the command line refuses is allowed only by the approver's own choice
              r.replace = mode == "replace";
              r.append = mode == "append";
+             r.again = FlagField(body, "again");
+             r.otherPayroll = FlagField(body, "otherPayroll");
              if (!mode.empty() && !r.replace && !r.append)
                  throw UsageError("mode must be replace or append, got '" + mode + "'");
              try {

@@ -9,27 +9,14 @@ using nlohmann::json;
 
 namespace {
 
-json Parse(const httplib::Request& req) {
-    json body = json::parse(req.body, nullptr, false);
-    if (!body.is_object()) throw UsageError("the request body must be a JSON object");
-    return body;
-}
-
-std::string Field(const json& body, const char* name) {
-    auto it = body.find(name);
-    if (it == body.end() || it->is_null()) return "";
-    if (!it->is_string()) throw UsageError(std::string("field '") + name + "' must be text");
-    return it->get<std::string>();
-}
-
 json Me(const Session& s) { return {{"user", s.user}, {"role", RoleName(s.role)}, {"csrf", s.csrf}}; }
 
 }  // namespace
 
 void AddSignInRoutes(WebService::State& s) {
     s.server->Post("/api/signin", [&s](const httplib::Request& req, httplib::Response& res) {
-        json body = Parse(req);
-        const std::string user = Field(body, "user"), password = Field(body, "password");
+        json body = JsonBody(req);
+        const std::string user = TextField(body, "user"), password = TextField(body, "password");
         const std::string userKey = "user:" + user.substr(0, 64), addressKey = "address:" + req.remote_addr;
         if (int wait = std::max(s.userLimiter.Wait(userKey), s.addressLimiter.Wait(addressKey)); wait > 0) {
             res.set_header("Retry-After", std::to_string(wait));
@@ -73,12 +60,12 @@ void AddUserRoutes(WebService::State& s) {
         SendJson(res, 200, out);
     });
     Post(s, "/api/users", admin, [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
-        json body = Parse(req);
-        auto role = ParseRole(Field(body, "role"));
+        json body = JsonBody(req);
+        auto role = ParseRole(TextField(body, "role"));
         if (!role) throw UsageError("el rol debe ser analyst, approver o admin");
         auto db = s.db.Borrow();
-        AddUser(*db, Field(body, "user"), *role, Field(body, "password"));
-        SendJson(res, 201, {{"user", Field(body, "user")}, {"role", RoleName(*role)}});
+        AddUser(*db, TextField(body, "user"), *role, TextField(body, "password"));
+        SendJson(res, 201, {{"user", TextField(body, "user")}, {"role", RoleName(*role)}});
     });
     Delete(s, R"(/api/users/([A-Za-z0-9._-]{1,20}))", admin,
            [&s](const httplib::Request& req, httplib::Response& res, const Session& session) {

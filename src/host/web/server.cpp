@@ -88,6 +88,38 @@ void SendError(httplib::Response& res, int status, const std::string& message) {
     SendJson(res, status, {{"error", message}});
 }
 
+nlohmann::json JsonBody(const httplib::Request& req) {
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    if (!body.is_object()) throw UsageError("the request body must be a JSON object");
+    return body;
+}
+
+std::string TextField(const nlohmann::json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end() || it->is_null()) return "";
+    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
+    if (!it->is_string()) throw UsageError(std::string("field '") + name + "' must be text");
+    return it->get<std::string>();
+}
+
+bool FlagField(const nlohmann::json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end() || it->is_null()) return false;
+    if (!it->is_boolean()) throw UsageError(std::string("field '") + name + "' must be true or false");
+    return it->get<bool>();
+}
+
+RunRequest RegisterRequest(const nlohmann::json& entry) {
+    RunRequest r;
+    r.process = entry["process"];
+    r.payrollType = entry["payrollType"];
+    r.payrollClass = entry["payrollClass"];
+    r.year = entry["year"];
+    r.month = entry["month"];
+    r.period = entry["period"];
+    return r;
+}
+
 void Get(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler) {
     s.server->Get(pattern, Guarded(s, access, std::move(handler)));
 }

@@ -38,6 +38,15 @@ struct WebService::State {
 void SendJson(httplib::Response& res, int status, const nlohmann::json& body);
 void SendError(httplib::Response& res, int status, const std::string& message);
 
+// ---- request bodies (JSON objects); a malformed one is bad input ----
+nlohmann::json JsonBody(const httplib::Request& req);
+// Field `name` as text ("" when absent; a whole number as its digits).
+std::string TextField(const nlohmann::json& body, const char* name);
+bool FlagField(const nlohmann::json& body, const char* name);
+
+// The process and paying period of a register row (RegisterEntry).
+RunRequest RegisterRequest(const nlohmann::json& entry);
+
 // ---- guarded routes ----
 // What a route needs: a signed-in user of at least `role`; a state-changing
 // route also the session's CSRF token in the X-CSRF-Token header.

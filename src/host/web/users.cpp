@@ -3,11 +3,11 @@
 
 #include <sodium.h>
 
-#include <ctime>
 #include <stdexcept>
 
 #include "backend/backend.h"
 #include "host/run_command.h"
+#include "host/run_register.h"
 
 namespace frtgn::web {
 
@@ -15,15 +15,6 @@ namespace {
 
 void InitSodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-}
-
-std::string Now() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 // A hash to verify against when the user is unknown, so that the answer
@@ -87,7 +78,7 @@ void AddUser(Backend& be, const std::string& name, Role role, const std::string&
         throw UsageError("user '" + name + "' already exists (frtgn user remove " + name + " first)");
     std::vector<std::string> cols{"USUARIO", "ROL", "CLAVE", "CREADO"};
     Cell vals[] = {Cell::text(name), Cell::text(RoleName(role)), Cell::text(HashPassword(password)),
-                   Cell::text(Now())};
+                   Cell::text(LocalTime())};
     be.insert("USR", cols, vals);
 }
 

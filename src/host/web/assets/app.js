@@ -211,6 +211,7 @@ async function elegirProceso(p, formulario, tabla) {
         year: v("ano"), month: v("mes"), period: v("periodo"), company: v("empresa"),
         employees: v("empleados").split(/[\s,;]+/).filter((x) => x),
         debug: form.querySelector("#depurar").checked, append: form.querySelector("#agregar").checked,
+        otherPayroll: form.querySelector("#otra-nomina").checked, again: form.querySelector("#otra-vez").checked,
       };
       try {
         const t = await api("POST", "/api/runs", cuerpo);
@@ -233,7 +234,9 @@ async function elegirProceso(p, formulario, tabla) {
       campo("empresa", "Empresa del informe (opcional)", "", { ancho: true })),
     h("div", { class: "acciones" },
       h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "depurar" }), "Traza completa (depuración)"),
-      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "agregar" }), "Agregar a novedades existentes")),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "agregar" }), "Agregar a novedades existentes"),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-nomina" }), "Pagar en otra nómina"),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-vez" }), "Pagar otra vez el rango")),
     error,
     h("div", { class: "acciones" }, h("button", { type: "submit", id: "simular", text: "Simular" })));
   selector.addEventListener("change", () => {
@@ -432,7 +435,9 @@ function seccionAprobar(run) {
       const elegido = form.querySelector("input[name=modo]:checked").value;
       resultado.replaceChildren();
       try {
-        const t = await api("POST", `/api/runs/${run.id}/approve`, { mode: elegido });
+        const t = await api("POST", `/api/runs/${run.id}/approve`, { mode: elegido,
+          again: form.querySelector("#aprobar-otra-vez").checked,
+          otherPayroll: form.querySelector("#aprobar-otra-nomina").checked });
         location.hash = `#/ejecucion/${t.id}`;
       } catch (e) {
         resultado.replaceChildren(mensaje("error", e.message));
@@ -444,6 +449,11 @@ function seccionAprobar(run) {
       modo("", "Rechazar (como la línea de órdenes)", true),
       modo("replace", "Reemplazarlas", false),
       modo("append", "Agregar a ellas", false)),
+    h("div", { class: "acciones" },
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "aprobar-otra-vez" }),
+        "Pagar aunque el rango ya se pagó en otro periodo"),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "aprobar-otra-nomina" }),
+        "Pagar en una nómina distinta a la del proceso")),
     resultado,
     h("div", { class: "acciones" }, h("button", { type: "submit", id: "aprobar", text: "Aprobar" })));
   return form;
