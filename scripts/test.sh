@@ -16,7 +16,8 @@
 # is stopped and removed at the end, whatever happened. Every pass runs even
 # when an earlier one failed; the exit status is 0 only when all passed.
 # FRTGN_NO_POSTGRES=1 leaves PostgreSQL out (a machine without it);
-# FRTGN_NO_TSAN=1 leaves pass 3 out, FRTGN_NO_ASAN=1 pass 4.
+# FRTGN_NO_TSAN=1 leaves pass 3 out, FRTGN_NO_ASAN=1 pass 4, FRTGN_NO_BROWSER=1 the
+# web pages in the browser (after pass 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -49,6 +50,31 @@ pass() {
 }
 
 pass "tests on SQLite" build -j"$jobs"
+
+# The web host's pages in Debian's Chromium, headless, driven by
+# playwright-core from the lock file (no browser is downloaded).
+if [ "${FRTGN_NO_BROWSER:-0}" != 1 ]; then
+  start=$SECONDS
+  need=""
+  command -v node >/dev/null 2>&1 || need="$need nodejs"
+  command -v npm >/dev/null 2>&1 || need="$need npm"
+  command -v chromium >/dev/null 2>&1 || [ -x /usr/bin/chromium ] || need="$need chromium"
+  if [ -n "$need" ]; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $need >/dev/null
+  fi
+  echo "== web pages in headless Chromium"
+  if (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+      FRTGN="$OLDPWD/build/frtgn" node --test web_host.test.js); then
+    echo "== web pages in headless Chromium: passed in $((SECONDS - start)) s (screenshots in build/browser-screenshots)"
+  else
+    echo "== web pages in headless Chromium: FAILED" >&2
+    failed+=("browser")
+    status=1
+  fi
+fi
 
 if [ "${FRTGN_NO_POSTGRES:-0}" != 1 ]; then
   pgdir=$(mktemp -d "${TMPDIR:-/tmp}/frtgn-pg-XXXXXX")

@@ -9,6 +9,7 @@
 
 #include "backend/backend.h"
 #include "host/run_command.h"
+#include "host/run_options.h"
 #include "platform/values.h"
 
 namespace frtgn::web {
@@ -96,8 +97,8 @@ json Processes(Backend& be) {
                        {"retroConcept", Text(row[5])},
                        {"occupationGrouping", Text(row[6])},
                        {"occupationValue", Text(row[7])},
-                       {"from", Text(row[8]) + "-" + Text(row[9]) + "-" + Text(row[10])},
-                       {"to", Text(row[11]) + "-" + Text(row[12]) + "-" + Text(row[13])},
+                       {"from", Text(row[8]) + "-" + Text(row[9]) + " per. " + Text(row[10])},
+                       {"to", Text(row[11]) + "-" + Text(row[12]) + " per. " + Text(row[13])},
                        {"origin", Text(row[14])}});
     }
     return out;
@@ -132,7 +133,7 @@ json PayingPeriods(Backend& be, const std::string& process) {
 namespace {
 const char* kRegisterColumns =
     "SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, ESTADO, NOVEDADES, "
-    "VALOR, HORAS, FALLIDAS FROM RUN";
+    "VALOR, HORAS, FALLIDAS, OPCIONES FROM RUN";
 
 json RegisterJson(const std::vector<Cell>& row) {
     return {{"id", row[0].asInteger()},  {"process", Text(row[1])},   {"payrollType", Text(row[2])},
@@ -140,7 +141,8 @@ json RegisterJson(const std::vector<Cell>& row) {
             {"period", Text(row[6])},   {"user", Text(row[7])},      {"started", Text(row[8])},
             {"ended", Text(row[9])},    {"mode", Text(row[10])},     {"status", Text(row[11])},
             {"novelties", row[12].asInteger()}, {"value", Amount(row[13])}, {"hours", Amount(row[14])},
-            {"failed", row[15].asInteger()}};
+            {"failed", row[15].asInteger()}, {"options", Text(row[16])},
+            {"explain", ParseRunOptions(Text(row[16])).explain}};
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "backend/backend.h"
 #include "host/run_command.h"
+#include "host/run_options.h"
 #include "host/web/review.h"
 #include "host/web/run_report.h"
 #include "host/web/service_state.h"
@@ -99,8 +100,7 @@ void AddReviewRoutes(WebService::State& s) {
             if (employee.empty() || employee.size() > 20) throw UsageError("parameter 'employee' must be an employee code");
             RunRequest r = RegisterRequest(*run);
             r.db = s.options.db;
-            // the run may have paid in another payroll than the process's own
-            r.otherPayroll = true;
+            r.otherPayroll = ParseRunOptions((*run)["options"].get<std::string>()).otherPayroll;
             r.employees = {employee};
             r.explain = true;
             r.user = session.user;

@@ -65,6 +65,10 @@ json JobJson(const Job& job) {
             {"runId", p.runId},
             {"exitCode", p.exitCode},
             {"summary", p.summary},
+            {"novelties", p.novelties},
+            {"failed", p.failed},
+            {"value", p.value},
+            {"hours", p.hours},
             {"error", p.error},
             {"differences", p.differences}};
 }
@@ -153,7 +157,7 @@ void AddRunRoutes(WebService::State& s) {
                  entry = RegisterEntry(*db, *id);
              }
              if (!entry) return SendError(res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
-             if ((*entry)["status"] != "dry run")
+             if ((*entry)["status"] != "dry run" || (*entry)["explain"].get<bool>())
                  return SendError(res, 409, "Solo se aprueba una simulación terminada; la ejecución " +
                                                 std::to_string(*id) + " está en estado " +
                                                 (*entry)["status"].get<std::string>() + ".");

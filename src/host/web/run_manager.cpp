@@ -240,7 +240,14 @@ void RunManager::Work(std::shared_ptr<Job> job) {
             p.exitCode = out.exitCode;
             p.summary = out.summary;
             p.error = out.error;
-            if (out.exitCode == 0) p.percent = 100;
+            p.novelties = out.novelties;
+            p.failed = out.failed;
+            p.value = out.value;
+            p.hours = out.hours;
+            if (out.exitCode == 0) {
+                p.percent = 100;
+                p.total = p.processed;  // the estimate counted employees the selection leaves out
+            }
         }
     }
     std::lock_guard lock(mutex_);

@@ -37,6 +37,8 @@ struct RunProgress {
     int64_t runId = 0;
     int exitCode = -1;
     std::string summary, error;
+    int64_t novelties = 0, failed = 0;     // the outcome's totals
+    double value = 0, hours = 0;
     std::vector<std::string> differences;  // approval: reviewed vs now
 };
 

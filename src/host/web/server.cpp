@@ -10,6 +10,7 @@
 
 #include "backend/backend.h"
 #include "host/run_command.h"
+#include "host/run_options.h"
 #include "host/web/service_state.h"
 
 namespace frtgn::web {
@@ -117,6 +118,7 @@ RunRequest RegisterRequest(const nlohmann::json& entry) {
     r.year = entry["year"];
     r.month = entry["month"];
     r.period = entry["period"];
+    r.employees = ParseRunOptions(entry["options"].get<std::string>()).employees;
     return r;
 }
 

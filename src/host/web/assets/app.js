@@ -169,9 +169,9 @@ async function vistaInicio() {
       h("td", {}, p.payroll, " ", h("span", { class: "tenue", text: p.payrollDescription })),
       h("td", {}, p.retroConcept ? `concepto ${p.retroConcept}` : `agrupación ${p.conceptGrouping}`),
       h("td", {}, p.occupationGrouping ? `${p.occupationGrouping} / ${p.occupationValue}` : "—"),
-      h("td", {}, `${p.from} a ${p.to}`));
+      h("td", { class: "rango" }, `${p.from} a ${p.to}`));
   });
-  const tabla = h("table", {},
+  const tabla = h("table", { id: "procesos" },
     h("thead", {}, h("tr", {}, h("th", { text: "" }), h("th", { text: "Proceso" }), h("th", { text: "Nómina" }),
       h("th", { text: "Conceptos" }), h("th", { text: "Agrupación ocupacional" }), h("th", { text: "Rango retroactivo" }))),
     h("tbody", {}, filas));
@@ -279,7 +279,9 @@ async function vistaEjecucion(id) {
     detener.hidden = true;
     const partes = [];
     if (t.state === "refused") partes.push(mensaje("error", `Rechazada: ${t.error}`));
-    else if (t.exitCode === 0) partes.push(mensaje("bien", `Terminada: ${t.summary}`));
+    else if (t.exitCode === 0)
+      partes.push(mensaje("bien", `Terminada: ${numero(t.novelties)} novedades ${t.kind === "approval" ? "escritas" : "por escribir"}, valor ${numero(t.value, 2)}, horas ${numero(t.hours, 2)}` +
+        (t.failed ? `, ${numero(t.failed)} no agregadas` : "") + "."));
     else partes.push(mensaje("error", t.error || t.summary || "La ejecución no terminó."));
     if (t.differences && t.differences.length)
       partes.push(h("h3", { text: "Diferencias con lo revisado (no se escribió nada)" }),
@@ -369,8 +371,10 @@ async function vistaRevision(id) {
         } }, texto + (activo ? (consulta.dir === "asc" ? " ▲" : " ▼") : "")));
   }));
 
+  const tablaNovedades = h("table", { id: "novedades" }, h("thead", {}, cabeza), cuerpo);
   const cargar = async () => {
     pintarCabeza();
+    tablaNovedades.setAttribute("aria-busy", "true");
     const parametros = new URLSearchParams(consulta);
     let pagina;
     try {
@@ -378,12 +382,14 @@ async function vistaRevision(id) {
     } catch (e) {
       cuadro.replaceChildren(mensaje("error", e.message));
       return;
+    } finally {
+      tablaNovedades.setAttribute("aria-busy", "false");
     }
     cuadro.replaceChildren();
     cuerpo.replaceChildren(...pagina.rows.map((r) => h("tr", {},
       h("td", {}, h("button", { type: "button", class: "enlace", "data-empleado": r.employee,
         title: "Explicar este empleado", onclick: () => explicar(id, r.employee, r.name) }, r.employee)),
-      h("td", { text: r.name }), h("td", { text: r.concept }), h("td", { text: r.description }),
+      h("td", { text: r.name }), h("td", { text: r.concept }), h("td", { class: "envuelve", text: r.description }),
       h("td", { text: r.from }), h("td", { text: r.to }),
       h("td", { class: "num", text: numero(r.hours, 2) }), h("td", { class: "num", text: numero(r.paid, 2) }),
       h("td", { class: "num", text: numero(r.total, 2) }), h("td", { class: "num", text: numero(r.value, 2) }),
@@ -398,9 +404,9 @@ async function vistaRevision(id) {
         onclick: () => { consulta.page++; cargar(); } }, "Siguiente"));
   };
 
-  const aprobar = puede("approver") && run.status === "dry run" ? seccionAprobar(run) : "";
+  const aprobar = puede("approver") && run.status === "dry run" && !run.explain ? seccionAprobar(run) : "";
   contenido(
-    h("h2", {}, `Revisión de la simulación ${run.id}: ${run.process}, nómina ${run.payrollType}/${run.payrollClass}, periodo ${run.year}-${run.month}-${run.period}`),
+    h("h2", {}, `Novedades de la ejecución ${run.id}: ${run.process}, nómina ${run.payrollType}/${run.payrollClass}, periodo ${run.year}-${run.month}-${run.period}`),
     h("div", { class: "tarjeta" },
       h("div", { class: "cifras" },
         h("div", {}, h("span", { text: "Estado" }), etiquetaEstado(run.status)),
@@ -421,7 +427,7 @@ async function vistaRevision(id) {
     h("h3", { text: "Novedades" }),
     h("div", { class: "tarjeta" }, filtros),
     cuadro,
-    h("div", { class: "tabla" }, h("table", { id: "novedades" }, h("thead", {}, cabeza), cuerpo)),
+    h("div", { class: "tabla" }, tablaNovedades),
     paginas);
   await cargar();
 }
@@ -479,15 +485,16 @@ async function vistaRegistro() {
   const filas = await api("GET", "/api/register?limit=200");
   const aviso = h("div", { "aria-live": "polite" });
   const tabla = h("table", { id: "registro" },
-    h("thead", {}, h("tr", {}, ["N.º", "Proceso", "Nómina", "Periodo", "Usuario", "Inicio", "Fin", "Estado"].map((t) => h("th", { text: t })),
+    h("thead", {}, h("tr", {}, ["N.º", "Proceso", "Nómina", "Periodo", "Usuario", "Inicio", "Fin", "Estado", "Opciones"].map((t) => h("th", { text: t })),
       h("th", { class: "num", text: "Novedades" }), h("th", { class: "num", text: "Valor" }), h("th", { text: "Acciones" }))),
     h("tbody", {}, filas.map((r) => h("tr", { "data-run": String(r.id) },
       h("td", { text: String(r.id) }), h("td", { text: r.process }), h("td", { text: `${r.payrollType}/${r.payrollClass}` }),
       h("td", { text: `${r.year}-${r.month}-${r.period}` }), h("td", { text: r.user }), h("td", { text: r.started }),
-      h("td", { text: r.ended }), h("td", {}, etiquetaEstado(r.status)),
+      h("td", { text: r.ended.slice(0, 10) === r.started.slice(0, 10) ? r.ended.slice(11) : r.ended }), h("td", {}, etiquetaEstado(r.explain ? "explicación" : r.status)),
+      h("td", { class: "opciones tenue", text: r.options.replace(/-/g, "\u2011") }),
       h("td", { class: "num", text: numero(r.novelties) }), h("td", { class: "num", text: numero(r.value, 2) }),
       h("td", { class: "acciones-fila" },
-        h("a", { href: `#/revision/${r.id}`, text: "Novedades" }), " · ",
+        r.explain ? "" : [h("a", { href: `#/revision/${r.id}`, text: "Novedades" }), " · "],
         h("a", { href: `#/traza/${r.id}`, text: "Traza" }),
         puede("approver") && r.status === "completed" ? [" · ", h("button", { type: "button", class: "enlace peligro",
           "data-deshacer": String(r.id), onclick: async () => {
