@@ -33,7 +33,7 @@ void Hours::HorasAsistencia() {
                 " PTUD.ESTADO   = " + Fmt("1") + " AND " + " PTUD.HORA_ENTRADA IS NOT NULL AND " +
                 " PTUD.FCH_PRG  IS NOT NULL AND " + " PTUD.FCH_PRG BETWEEN " + FmtDate(loc.FINICIAL) + " AND " +
                 FmtDate(loc.FFINAL) + " ORDER BY PTUD.FCH_PRG";
-    if (RunDebug()) Write(statement);
+    Trace(RunDebug(), statement);
     if (!db.PTUD.SetStatement(Clip(statement))) StopA(" PTUD ", Clip(statement));
     prog.rows = 0;
     // The statement's row count is not known before its rows are read;
@@ -56,9 +56,8 @@ void Hours::HorasAsistencia() {
             w.MINUTOS = RoundDecimal((hours - w.HORASENT) * 0.6, 10);
             hours = RoundDecimal(w.HORASENT + w.MINUTOS, 10);
         }
-        if (RunDebug()) Write(" Para el " + DateDots(ptud.FCH_PRG) + " DEL " + TimeHhMm(ptud.H_FIN) + " AL " +
-                              TimeHhMm(ptud.H_INICIO) + " HORAS DEL DIA " + TraceNumber(hours) + " PTUD:MANUAL " +
-                              ptud.MANUAL);
+        Trace(RunDebug(), " Para el ", Dots(ptud.FCH_PRG), " DEL ", HhMm{ptud.H_FIN}, " AL ", HhMm{ptud.H_INICIO},
+              " HORAS DEL DIA ", hours, " PTUD:MANUAL ", ptud.MANUAL);
         w.HORASNVN = hours;
         loc.FECHA_ = w.FECHA;
         if (loc.FECHA_ >= emp.F_ULT_SALAR) loc.TOTHRSRET += w.HORASNVN;
@@ -75,7 +74,7 @@ void Hours::HorasNovedad() {
     statement = "SELECT * FROM PTLQ  WHERE  PTLQ.ANO = " + Fmt(db.GLO.ANO) + " AND " + " PTLQ.MES = " +
                 Fmt(db.GLO.MES) + " AND " + " PTLQ.PERIODO = " + Fmt(db.GLO.PRD) + " AND " +
                 " PTLQ.EMPLEADO = " + Fmt(emp.EMPLEADO) + " ORDER BY PTLQ.F_NOVEDAD";
-    if (RunDebug()) Write(statement);
+    Trace(RunDebug(), statement);
     if (!db.PTLQ.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
     prog.rows = 0;
     prog.rowTotal = 0;
@@ -85,8 +84,8 @@ void Hours::HorasNovedad() {
         w.FECHA = ptlq.F_NOVEDAD;
         // a novelty of the 31st beyond the period's end is paid on its last day
         if (IsDay31(ptlq.F_NOVEDAD) && ptlq.F_NOVEDAD > periodEnd) w.FECHA = periodEnd;
-        if (RunDebug()) Write(" fECHA# " + DateDots(w.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
-                              " LOC:FFINAL " + DateDots(loc.FFINAL));
+        Trace(RunDebug(), " fECHA# ", Dots(w.FECHA), " LOC:FINICIAL ", Dots(loc.FINICIAL), " LOC:FFINAL ",
+              Dots(loc.FFINAL));
         if (w.FECHA < loc.FINICIAL || w.FECHA > loc.FFINAL) continue;
         w.HORASNVN = ptlq.HORAS_AUT;
         loc.FECHA_ = w.FECHA;
@@ -104,8 +103,8 @@ void Hours::HorasNovedad() {
         if (ordinary) continue;
         w.w_Valor = w.HORASNVN * w.SALARIOH;
         loc.OPERACION = "4";
-        if (RunDebug()) Write(" CPT:CONCEPTO " + ptlq.CONCEPTO + " HORASNVN$ " + TraceNumber(w.HORASNVN) +
-                              " SALARIOH$ " + TraceNumber(w.SALARIOH) + " w_Valor " + TraceNumber(w.w_Valor));
+        Trace(RunDebug(), " CPT:CONCEPTO ", ptlq.CONCEPTO, " HORASNVN$ ", w.HORASNVN, " SALARIOH$ ", w.SALARIOH,
+              " w_Valor ", w.w_Valor);
         AcumularValor();
     }
 }

@@ -22,8 +22,8 @@ void Hours::RecorrerPeriodos() {
     const HslRecord& hsl = db.HSL.rec;
     const double hrsDia = db.TNM.rec.HRS_DIA;
     w.LON = static_cast<int32_t>(QEMPM.size());
-    if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " LON#  " + std::to_string(w.LON) +
-                          " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) + " LOC:FFINAL " + DateDots(loc.FFINAL));
+    Trace(RunDebug(), " PARA EL EMPLEADO ", emp.EMPLEADO, " LON#  ", w.LON, " EMP:F_ULT_SALAR ", Dots(emp.F_ULT_SALAR),
+          " LOC:FFINAL ", Dots(loc.FFINAL));
 
     if (w.LON == 1 && emp.F_ULT_SALAR > loc.FFINAL) {
         // The one salary before a change that lies after the window: its
@@ -34,14 +34,13 @@ void Hours::RecorrerPeriodos() {
         db.HSL.Clear();
         w.CNSHSL = lib.O_CNSHSL();
         if (w.CNSHSL != 0) {
-            Write("Empleado " + emp.EMPLEADO + " sin salario definido");
+            Write("Empleado ", emp.EMPLEADO, " sin salario definido");
             return;
         }
         loc.CNSEMPH = Pad(hsl.CNSEMD, 40);
         loc.HORARPRD = TruncHours(static_cast<double>(loc.FECHASIG - e.FECHA) * hrsDia);
-        if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " LOC:HORARPRD  " + std::to_string(loc.HORARPRD) +
-                              " LOC:FECHASIG " + DateDots(loc.FECHASIG) + " QEMPM:FECHA " + DateDots(e.FECHA) +
-                              " LOC:CNSEMPH " + loc.CNSEMPH);
+        Trace(RunDebug(), " PARA EL EMPLEADO ", emp.EMPLEADO, " LOC:HORARPRD  ", loc.HORARPRD, " LOC:FECHASIG ",
+              Dots(loc.FECHASIG), " QEMPM:FECHA ", Dots(e.FECHA), " LOC:CNSEMPH ", loc.CNSEMPH);
         HorasPorTipo();
         return;
     }
@@ -49,8 +48,8 @@ void Hours::RecorrerPeriodos() {
     // First pass: the end of every period.
     for (w.IX = 1; w.IX <= static_cast<int32_t>(QEMPM.size()); ++w.IX) {
         QempmEntry& e = QEMPM[static_cast<size_t>(w.IX - 1)];
-        if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " IX# " + std::to_string(w.IX) + " LON#  " +
-                              std::to_string(w.LON) + " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR));
+        Trace(RunDebug(), " PARA EL EMPLEADO ", emp.EMPLEADO, " IX# ", w.IX, " LON#  ", w.LON, " EMP:F_ULT_SALAR ",
+              Dots(emp.F_ULT_SALAR));
         const bool lastButOne = w.IX + 1 == w.LON;
         if (lastButOne) {
             loc.FECHASIG = emp.F_ULT_SALAR;
@@ -61,11 +60,10 @@ void Hours::RecorrerPeriodos() {
             loc.FECHASIG = next < QEMPM.size() ? QEMPM[next].FECHA : emp.F_ULT_SALAR;
         }
         if (!lastButOne)
-            if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " IX# " + std::to_string(w.IX) + " FECHA " +
-                                  DateDots(e.FECHA) + " LOC:FECHASIG " + DateDots(loc.FECHASIG) +
-                                  " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR));
+            Trace(RunDebug(), " PARA EL EMPLEADO ", emp.EMPLEADO, " IX# ", w.IX, " FECHA ", Dots(e.FECHA),
+                  " LOC:FECHASIG ", Dots(loc.FECHASIG), " EMP:F_ULT_SALAR ", Dots(emp.F_ULT_SALAR));
         e.FECHASIG = loc.FECHASIG;
-        if (RunDebug()) Write(" PUT QEMPM FECHA " + DateDots(e.FECHA) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG));
+        Trace(RunDebug(), " PUT QEMPM FECHA ", Dots(e.FECHA), " QEMPM:FECHASIG ", Dots(e.FECHASIG));
     }
 
     // Second pass: the window and programmed hours of every period.
@@ -73,26 +71,26 @@ void Hours::RecorrerPeriodos() {
         const QempmEntry e = QEMPM[static_cast<size_t>(w.IX - 1)];
         loc.FINICIAL = loc.cprdesde;
         loc.FFINAL = loc.cprhasta;
-        if (RunDebug()) Write(" FECHA " + DateDots(e.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
-                              " LOC:FFINAL " + DateDots(loc.FFINAL) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG));
+        Trace(RunDebug(), " FECHA ", Dots(e.FECHA), " LOC:FINICIAL ", Dots(loc.FINICIAL), " LOC:FFINAL ",
+              Dots(loc.FFINAL), " QEMPM:FECHASIG ", Dots(e.FECHASIG));
         db.HSL.Clear();
         w.CNSHSL = lib.O_CNSHSL();
         if (w.CNSHSL != 0) {
-            Write("Empleado " + emp.EMPLEADO + " sin salario definido");
+            Write("Empleado ", emp.EMPLEADO, " sin salario definido");
             continue;
         }
         if (e.FECHA > loc.FINICIAL) loc.FINICIAL = e.FECHA;
         if (e.FECHASIG < loc.FFINAL) loc.FFINAL = e.FECHASIG - 1;
-        if (RunDebug()) Write(" FECHA " + DateDots(e.FECHA) + " LOC:FINICIAL " + DateDots(loc.FINICIAL) +
-                              " LOC:FFINAL " + DateDots(loc.FFINAL) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG) +
-                              " QEMPM:empleado " + e.EMPLEADO + " HSL:CNSEMD " + hsl.CNSEMD);
+        Trace(RunDebug(), " FECHA ", Dots(e.FECHA), " LOC:FINICIAL ", Dots(loc.FINICIAL), " LOC:FFINAL ",
+              Dots(loc.FFINAL), " QEMPM:FECHASIG ", Dots(e.FECHASIG), " QEMPM:empleado ", e.EMPLEADO, " HSL:CNSEMD ",
+              hsl.CNSEMD);
         loc.CNSEMPH = Pad(hsl.CNSEMD, 40);
         loc.HORARPRD = TruncHours(static_cast<double>(loc.FFINAL - loc.FINICIAL + 1) * hrsDia);
-        if (RunDebug()) Write(" QEMPM:FECHA " + DateDots(e.FECHA) + " QEMPM:FECHASIG " + DateDots(e.FECHASIG) +
-                              " LOC:HORARPRD " + std::to_string(loc.HORARPRD));
+        Trace(RunDebug(), " QEMPM:FECHA ", Dots(e.FECHA), " QEMPM:FECHASIG ", Dots(e.FECHASIG), " LOC:HORARPRD ",
+              loc.HORARPRD);
         w.w_Valor = 0;
         w.HORASNVN = loc.HORARPRD;
-        if (RunDebug()) Write(" ***LOC:HORARPRD " + std::to_string(loc.HORARPRD) + " HSL:TPSALARIO " + hsl.TPSALARIO);
+        Trace(RunDebug(), " ***LOC:HORARPRD ", loc.HORARPRD, " HSL:TPSALARIO ", hsl.TPSALARIO);
         HorasPorTipo();
     }
 }
@@ -111,7 +109,7 @@ void Hours::HorasPorTipo() {
     }
     w.w_Valor = 0;
     w.HORASNVN = loc.HORARPRD;
-    if (RunDebug()) Write(" ***LOC:HORARPRD " + std::to_string(loc.HORARPRD) + " HSL:TPSALARIO " + db.HSL.rec.TPSALARIO);
+    Trace(RunDebug(), " ***LOC:HORARPRD ", loc.HORARPRD, " HSL:TPSALARIO ", db.HSL.rec.TPSALARIO);
     if (type() == "M") ValorAsignaturas();
 }
 

@@ -41,7 +41,7 @@ Hours::Hours(RunState& s, RunLog& runLog, SalaryHistory& salaryHistory)
 
 void Hours::AbrirHistoria() {
     statement = SalaryHistory::Statement(db.EMP.rec.EMPLEADO);
-    if (RunDebug()) Write(" FILTRADO HSL BUSCAR SALARIO CAUSADO " + statement);
+    Trace(RunDebug(), " FILTRADO HSL BUSCAR SALARIO CAUSADO ", statement);
     if (!db.HSL.SetStatement(Clip(statement))) StopB(" ");
 }
 
@@ -55,11 +55,11 @@ void Hours::LiquidarPTUD() {
     db.HSL.Clear();
     w.CNSHSL = lib.O_CNSHSL();
     if (w.CNSHSL != 0) {
-        Write("Empleado " + emp.EMPLEADO + " sin salario definido");
+        Write("Empleado ", emp.EMPLEADO, " sin salario definido");
         return;
     }
     if (IsBlank(hsl.CNSEMD)) {
-        Write("Empleado " + emp.EMPLEADO + " sin ASIGNATURAS DEFINIDAS");
+        Write("Empleado ", emp.EMPLEADO, " sin ASIGNATURAS DEFINIDAS");
         return;
     }
 
@@ -69,7 +69,7 @@ void Hours::LiquidarPTUD() {
     db.TNM.Clear();
     db.TNM.rec.TIPO_NOM = Pad(emp.TIPO_NOM, 4);
     if (!db.TNM.GetByKey()) {
-        Write("Empleado " + emp.EMPLEADO + " sin NOMINA DEFINIDA");
+        Write("Empleado ", emp.EMPLEADO, " sin NOMINA DEFINIDA");
         return;
     }
 
@@ -77,7 +77,7 @@ void Hours::LiquidarPTUD() {
     loc.FFINAL = loc.cprhasta;
     loc.TIPOS = std::string(10, ' ');
     RevisarAumento();
-    if (RunDebug()) Write(" RECORDS(QEMPM) " + std::to_string(QEMPM.size()));
+    Trace(RunDebug(), " RECORDS(QEMPM) ", QEMPM.size());
     if (!QEMPM.empty()) {
         RecorrerPeriodos();
         return;
@@ -92,8 +92,8 @@ void Hours::LiquidarPTUD() {
 void Hours::RevisarAumento() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
-    if (RunDebug()) Write(" EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) +
-                          " LOC:FINICIAL " + DateDots(loc.FINICIAL) + " LOC:FFINAL " + DateDots(loc.FFINAL));
+    Trace(RunDebug(), " EMPLEADO ", emp.EMPLEADO, " EMP:F_ULT_SALAR ", Dots(emp.F_ULT_SALAR), " LOC:FINICIAL ",
+          Dots(loc.FINICIAL), " LOC:FFINAL ", Dots(loc.FFINAL));
     QEMPM.clear();
 
     if (emp.F_ULT_SALAR > loc.FFINAL) {
@@ -101,15 +101,14 @@ void Hours::RevisarAumento() {
     } else if (emp.F_ULT_SALAR < loc.FINICIAL) {
         return;
     } else {
-        if (RunDebug()) Write(" REVISANDO AUMENTO DEL EMPLEADO " + emp.EMPLEADO + " EMP:F_ULT_SALAR " +
-                              DateDots(emp.F_ULT_SALAR));
+        Trace(RunDebug(), " REVISANDO AUMENTO DEL EMPLEADO ", emp.EMPLEADO, " EMP:F_ULT_SALAR ", Dots(emp.F_ULT_SALAR));
         BuscarSlrAnterior();
         loc.FchUltSlr = 0;
         AbrirHistoria();
         while (db.HSL.Next()) {
-            if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
-                                  " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
-                                  DateSlashes(loc.FINICIAL) + " LOC:FFINAL " + DateSlashes(loc.FFINAL));
+            Trace(RunDebug(), " emp:empleado ", emp.EMPLEADO, " EMP:F_ULT_SALAR ", Slashes(emp.F_ULT_SALAR),
+                  " HSL:F_Aumento ", Slashes(hsl.F_AUMENTO), " LOC:FINICIAL ", Slashes(loc.FINICIAL), " LOC:FFINAL ",
+                  Slashes(loc.FFINAL));
             if (hsl.F_AUMENTO < loc.FINICIAL) continue;
             if (hsl.F_AUMENTO > loc.FFINAL) break;
             const bool known = std::any_of(QEMPM.begin(), QEMPM.end(),
@@ -121,9 +120,8 @@ void Hours::RevisarAumento() {
             e.TPSALARIO = Clip(hsl.TPSALARIO);
             e.FECHA = hsl.F_AUMENTO;
             const std::string type = e.TPSALARIO;
-            if (RunDebug()) Write(" ADD QEMPM EMPLEADO " + e.EMPLEADO + " FECHA" + DateSlashes(e.FECHA) +
-                                  " QEMPM:CNSEMPH " + e.CNSEMPH + " QEMPM:TPSALARIO " + e.TPSALARIO +
-                                  " LOC:TIPOS " + loc.TIPOS);
+            Trace(RunDebug(), " ADD QEMPM EMPLEADO ", e.EMPLEADO, " FECHA", Slashes(e.FECHA), " QEMPM:CNSEMPH ",
+                  e.CNSEMPH, " QEMPM:TPSALARIO ", e.TPSALARIO, " LOC:TIPOS ", loc.TIPOS);
             InsertByDate(QEMPM, std::move(e));
             // the running text of the salary types met, one letter per change
             if (Clip(loc.TIPOS) != type) loc.TIPOS = Pad((Clip(loc.TIPOS) + type).substr(0, 10), 10);
@@ -131,8 +129,7 @@ void Hours::RevisarAumento() {
         db.HSL.Close();
     }
 
-    if (RunDebug()) Write(" PARA EL EMPLEADO " + emp.EMPLEADO + " NRO SALARIOS  " + std::to_string(QEMPM.size()) +
-                          " TIPOS " + loc.TIPOS);
+    Trace(RunDebug(), " PARA EL EMPLEADO ", emp.EMPLEADO, " NRO SALARIOS  ", QEMPM.size(), " TIPOS ", loc.TIPOS);
     if (Clip(loc.TIPOS) == "D") {
         // only day-valued salaries: the caller values the programmed hours
         QEMPM.clear();
@@ -150,16 +147,15 @@ void Hours::BuscarSlrAnterior() {
     loc.FchUltSlr = 0;
     AbrirHistoria();
     while (history.SiguienteSalarioAnterior()) {
-        if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
-                              " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " LOC:FINICIAL " +
-                              DateSlashes(loc.FINICIAL) + " LOC:FFINAL " + DateSlashes(loc.FFINAL) +
-                              " Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr) + " Frt:RevSalPost " +
-                              Pad(frt.REVSALPOST, 4));
+        Trace(RunDebug(), " emp:empleado ", emp.EMPLEADO, " EMP:F_ULT_SALAR ", Slashes(emp.F_ULT_SALAR),
+              " HSL:F_Aumento ", Slashes(hsl.F_AUMENTO), " LOC:FINICIAL ", Slashes(loc.FINICIAL), " LOC:FFINAL ",
+              Slashes(loc.FFINAL), " Loc:FchUltSlr ", Slashes(loc.FchUltSlr), " Frt:RevSalPost ",
+              Padded{frt.REVSALPOST, 4});
         loc.FchUltSlr = hsl.F_AUMENTO;
         loc.TPSALARIO = Pad(hsl.TPSALARIO, 1);
         loc.CNSEMPHANT = Pad(hsl.CNSEMD, 12);
-        if (RunDebug()) Write(" HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " EMP:F_ULT_SALAR " +
-                              DateSlashes(emp.F_ULT_SALAR) + " Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr));
+        Trace(RunDebug(), " HSL:F_Aumento ", Slashes(hsl.F_AUMENTO), " EMP:F_ULT_SALAR ", Slashes(emp.F_ULT_SALAR),
+              " Loc:FchUltSlr ", Slashes(loc.FchUltSlr));
     }
     db.HSL.Close();
     if (loc.FchUltSlr <= 0) return;
@@ -169,8 +165,8 @@ void Hours::BuscarSlrAnterior() {
     e.CNSEMPH = Clip(loc.CNSEMPHANT);
     e.TPSALARIO = Clip(loc.TPSALARIO);
     e.FECHA = loc.FchUltSlr;
-    if (RunDebug()) Write(" ADD QEMPM EMPLEADO " + e.EMPLEADO + " FECHA" + DateSlashes(e.FECHA) + " QEMPM:CNSEMPH " +
-                          e.CNSEMPH + " QEMPM:TPSALARIO " + e.TPSALARIO + " LOC:TIPOS " + loc.TIPOS);
+    Trace(RunDebug(), " ADD QEMPM EMPLEADO ", e.EMPLEADO, " FECHA", Slashes(e.FECHA), " QEMPM:CNSEMPH ", e.CNSEMPH,
+          " QEMPM:TPSALARIO ", e.TPSALARIO, " LOC:TIPOS ", loc.TIPOS);
     InsertByDate(QEMPM, std::move(e));
     loc.TIPOS = Pad(loc.TPSALARIO, 10);
 }

@@ -22,7 +22,7 @@ bool Hours::AsignaturasEncontradas(const std::string& link) {
     const bool subjects = db.EMPM.Next();
     db.EMPM.Close();
     db.EMPM.Clear();
-    if (!subjects) Write("Empleado " + emp.EMPLEADO + " SIGNATURAS NO ENCONTRADAS " + link);
+    Trace(!subjects, "Empleado ", emp.EMPLEADO, " SIGNATURAS NO ENCONTRADAS ", link);
     return subjects;
 }
 
@@ -30,8 +30,8 @@ void Hours::BuscarSlrCausado() {
     const EmpRecord& emp = db.EMP.rec;
     const HslRecord& hsl = db.HSL.rec;
     loc.CNSEMPH = loc.CNSEMPHACT;
-    if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
-                          " LOC:FECHA_ " + DateSlashes(loc.FECHA_) + " LOC:CNSEMPH " + loc.CNSEMPH);
+    Trace(RunDebug(), " emp:empleado ", emp.EMPLEADO, " EMP:F_ULT_SALAR ", Slashes(emp.F_ULT_SALAR), " LOC:FECHA_ ",
+          Slashes(loc.FECHA_), " LOC:CNSEMPH ", loc.CNSEMPH);
     // on or after the last change the current salary applies
     if (loc.FECHA_ >= emp.F_ULT_SALAR) return;
 
@@ -40,28 +40,25 @@ void Hours::BuscarSlrCausado() {
     while (db.HSL.Next()) {
         if (hsl.F_AUMENTO > emp.F_ULT_SALAR) break;
         if (hsl.F_AUMENTO > loc.FECHA_) continue;
-        if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + " EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
-                              " HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " loc:cprdesde " +
-                              DateSlashes(loc.cprdesde) + " loc:cprhasta " + DateSlashes(loc.cprhasta) +
-                              " Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr));
+        Trace(RunDebug(), " emp:empleado ", emp.EMPLEADO, " EMP:F_ULT_SALAR ", Slashes(emp.F_ULT_SALAR),
+              " HSL:F_Aumento ", Slashes(hsl.F_AUMENTO), " loc:cprdesde ", Slashes(loc.cprdesde), " loc:cprhasta ",
+              Slashes(loc.cprhasta), " Loc:FchUltSlr ", Slashes(loc.FchUltSlr));
         loc.FchUltSlr = hsl.F_AUMENTO;
-        if (RunDebug()) Write(" HSL:F_Aumento " + DateSlashes(hsl.F_AUMENTO) + " Loc:FchUltSlr " +
-                              DateSlashes(loc.FchUltSlr));
+        Trace(RunDebug(), " HSL:F_Aumento ", Slashes(hsl.F_AUMENTO), " Loc:FchUltSlr ", Slashes(loc.FchUltSlr));
     }
     db.HSL.Close();
     // before the first history row: the current link stays
     if (loc.FchUltSlr == 0) return;
 
-    if (RunDebug()) Write(" BUSCANDO SALARIO Loc:FchUltSlr " + DateSlashes(loc.FchUltSlr));
+    Trace(RunDebug(), " BUSCANDO SALARIO Loc:FchUltSlr ", Slashes(loc.FchUltSlr));
     db.HSL.Clear();
     w.CNSHSL = lib.O_CNSHSL();
     if (w.CNSHSL != 0) {
-        Write("NO PROCESADO - " + emp.EMPLEADO + "EMP:F_ULT_SALAR " + DateDots(emp.F_ULT_SALAR) +
-              " sin salario definido ");
+        Write("NO PROCESADO - ", emp.EMPLEADO, "EMP:F_ULT_SALAR ", Dots(emp.F_ULT_SALAR), " sin salario definido ");
         return;
     }
-    if (RunDebug()) Write(" emp:empleado " + emp.EMPLEADO + "EMP:F_ULT_SALAR " + DateSlashes(emp.F_ULT_SALAR) +
-                          " LOC:FECHA_ " + DateSlashes(loc.FECHA_) + " NUEVO CNSEMPH " + hsl.CNSEMD);
+    Trace(RunDebug(), " emp:empleado ", emp.EMPLEADO, "EMP:F_ULT_SALAR ", Slashes(emp.F_ULT_SALAR), " LOC:FECHA_ ",
+          Slashes(loc.FECHA_), " NUEVO CNSEMPH ", hsl.CNSEMD);
 
     if (!AsignaturasEncontradas(hsl.CNSEMD)) return;
 
@@ -76,17 +73,17 @@ void Hours::SalarioAsignatura() {
     w.SALARIOH = 0;
     statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(loc.CNSEMPH) + " AND " +
                 " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO);
-    if (RunDebug()) Write(statement);
+    Trace(RunDebug(), statement);
     if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
     while (db.EMPM.Next()) {
         if (Clip(empm.MARCA) == "1") w.SALARIOM += empm.VALOR;
     }
     if (w.SALARIOM <= 0) {
-        Write("Empleado " + emp.EMPLEADO + " sin salario POR ASIGNATURA definido");
+        Write("Empleado ", emp.EMPLEADO, " sin salario POR ASIGNATURA definido");
         return;
     }
     w.SALARIOH = SafeDiv(w.SALARIOM, db.TNM.rec.HORS_POR_MES);
-    if (RunDebug()) Write(" SALARIOH$ " + TraceNumber(w.SALARIOH) + " LOC:CNSEMPH " + loc.CNSEMPH);
+    Trace(RunDebug(), " SALARIOH$ ", w.SALARIOH, " LOC:CNSEMPH ", loc.CNSEMPH);
 }
 
 void Hours::ValorAsignaturas() {
@@ -96,13 +93,13 @@ void Hours::ValorAsignaturas() {
     statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(loc.CNSEMPH) + " AND " +
                 " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO) + " AND " +
                 " EMPM.ASIGNATRURA IN (SELECT CONCEPTO FROM CAD WHERE AGRUPACION = " + Fmt(frt.AGRPAGO) + ")";
-    if (RunDebug()) Write(statement);
+    Trace(RunDebug(), statement);
     if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
     while (db.EMPM.Next()) {
         db.CPT.Clear();
         db.CPT.rec.CONCEPTO = Pad(empm.ASIGNATRURA, 4);
         if (!db.CPT.GetByKey()) {
-            Write("Empleado " + emp.EMPLEADO + " Concepto No encontrado  " + empm.ASIGNATRURA);
+            Write("Empleado ", emp.EMPLEADO, " Concepto No encontrado  ", empm.ASIGNATRURA);
             continue;
         }
         w.w_Valor = 0;
@@ -112,9 +109,8 @@ void Hours::ValorAsignaturas() {
             w.w_Valor = empm.VALOR * w.HORASNVN;
         } else {
             w.w_Valor = SafeDiv(empm.VALOR * w.HORASNVN, hoursPerMonth);
-            if (RunDebug()) Write(" w_Valor " + TraceNumber(w.w_Valor) + " EMPM:VALOR " + TraceNumber(empm.VALOR) +
-                                  " HORASNVN$ " + TraceNumber(w.HORASNVN) + " TNM:HORS_POR_MES " +
-                                  TraceNumber(hoursPerMonth));
+            Trace(RunDebug(), " w_Valor ", w.w_Valor, " EMPM:VALOR ", empm.VALOR, " HORASNVN$ ", w.HORASNVN,
+                  " TNM:HORS_POR_MES ", hoursPerMonth);
         }
         loc.OPERACION = " ";
         AcumularValor();

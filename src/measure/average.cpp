@@ -32,20 +32,18 @@ void Measure::promedio() {
         w.f_ini = emp.F_ANTIGUEDAD;
         w.divisor = commercial ? DiferenciaComercial(w.f_ini, w.f_fin) + 1 : w.f_fin - w.f_ini + 1;
     }
-    if (CptDebug()) Write(" Dias Promedio " + std::to_string(frt.DIASPROMEDIO) + " Antiguedad " +
-                          DateDots(emp.F_ANTIGUEDAD) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " divisor " +
-                          TraceNumber(w.divisor));
+    Trace(CptDebug(), " Dias Promedio ", frt.DIASPROMEDIO, " Antiguedad ", Dots(emp.F_ANTIGUEDAD), " Fecha Inicial ",
+          Dots(w.f_ini), " divisor ", w.divisor);
 
     w.Promedio = lib.O_SALPRO(frt.AGRPROMEDIO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, WholeDay(w.f_ini),
                               WholeDay(w.f_fin), 0);
-    if (CptDebug()) Write(" Promedio " + TraceNumber(w.Promedio) + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
-                          " Fecha Final " + DateDots(WholeDay(w.f_fin)) + " divisor " + TraceNumber(w.divisor));
+    Trace(CptDebug(), " Promedio ", w.Promedio, " Fecha Inicial ", Dots(w.f_ini), " Fecha Final ", Dots(w.f_fin),
+          " divisor ", w.divisor);
     // A hiring date after the window end leaves no day to average over: no
     // average rather than a negative or infinite one.
     w.Promedio = w.divisor > 0 ? w.Promedio / w.divisor : 0.0;
-    if (CptDebug()) Write(" Promedio Dividido " + TraceNumber(w.Promedio) + " Fecha Inicial " +
-                          DateDots(WholeDay(w.f_ini)) + " Fecha Final " + DateDots(WholeDay(w.f_fin)) + " divisor " +
-                          TraceNumber(w.divisor));
+    Trace(CptDebug(), " Promedio Dividido ", w.Promedio, " Fecha Inicial ", Dots(w.f_ini), " Fecha Final ",
+          Dots(w.f_fin), " divisor ", w.divisor);
 }
 
 }  // namespace frtgn

@@ -41,9 +41,8 @@ void Measure::BuscarDias() {
     if (frt.FINIRTR <= 0) frt.FINIRTR = rpt.FCHINI;
     w.f_ini = frt.FINIRTR;
     w.f_fin = frt.FFINRTR;
-    if (CptDebug()) Write(" INICIO BuscarDias Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
-                          DateDots(WholeDay(w.f_fin)) + " Fecha Cambio " + DateDots(db.GLO.W_F_CAMBIO) +
-                          " Frt:TpRtr " + frt.TPRTR + " Frt:VerFecHVA " + frt.VERFECHVA);
+    Trace(CptDebug(), " INICIO BuscarDias Fecha Inicial ", Dots(w.f_ini), " Fecha Final ", Dots(w.f_fin),
+          " Fecha Cambio ", Dots(db.GLO.W_F_CAMBIO), " Frt:TpRtr ", frt.TPRTR, " Frt:VerFecHVA ", frt.VERFECHVA);
 
     if (IsVacationType(frt.TPRTR)) {
         frt.VALFVAC = Pad(Cpt("Frt:ValFVac"), 4);
@@ -62,20 +61,17 @@ void Measure::BuscarDias() {
     const bool commercial = frt.TIPCLD == "C";
     w.w_DA = commercial ? DiferenciaComercial(w.f_ini, change) : change - w.f_ini;
     w.w_DD = commercial ? DiferenciaComercial(change, w.f_fin) + 1 : w.f_fin - change + 1;
-    if (CptDebug()) Write(" Dias Despues " + TraceNumber(w.w_DD) + " Dias Antes " + TraceNumber(w.w_DA) +
-                          " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) + " Fecha Final " +
-                          DateDots(WholeDay(w.f_fin)) + " Fecha Cambio " + DateDots(db.GLO.W_F_CAMBIO));
+    Trace(CptDebug(), " Dias Despues ", w.w_DD, " Dias Antes ", w.w_DA, " Fecha Inicial ", Dots(w.f_ini),
+          " Fecha Final ", Dots(w.f_fin), " Fecha Cambio ", Dots(db.GLO.W_F_CAMBIO));
 
     manejofebrero();
     if (w.DIASFEB != 0) {
         if (db.GLO.W_F_CAMBIO > w.FechaFeb) {
             w.w_DA += w.DIASFEB;
-            if (CptDebug()) Write(" Dias ANTES w_Da$ " + TraceNumber(w.w_DA) + " despues de sumar Dias Antes DIASFEB# " +
-                                  std::to_string(w.DIASFEB));
+            Trace(CptDebug(), " Dias ANTES w_Da$ ", w.w_DA, " despues de sumar Dias Antes DIASFEB# ", w.DIASFEB);
         } else {
             w.w_DD += w.DIASFEB;
-            if (CptDebug()) Write(" Dias Despues w_Dd$ " + TraceNumber(w.w_DD) +
-                                  " despues de sumar Dias Antes DIASFEB# " + std::to_string(w.DIASFEB));
+            Trace(CptDebug(), " Dias Despues w_Dd$ ", w.w_DD, " despues de sumar Dias Antes DIASFEB# ", w.DIASFEB);
         }
     }
 }

@@ -18,7 +18,7 @@ void Measure::manejofebrero() {
     // the concept loop keeps on the concept in hand.
     const std::string& conceptCode = db.GLO.TAB_C.Concepto;
     frt.PAGADIASFEB = Pad(lib.VARCPTGEN(conceptCode, "No", "No", "Frt:PagaDiasFeb"), 4);
-    if (CptDebug()) Write("--inicio manejofebrero Frt:PagaDiasFeb " + frt.PAGADIASFEB + " TBC:Concepto " + conceptCode);
+    Trace(CptDebug(), "--inicio manejofebrero Frt:PagaDiasFeb ", frt.PAGADIASFEB, " TBC:Concepto ", conceptCode);
     const std::string paga = ClipUpper(frt.PAGADIASFEB);
     if (paga.empty() || paga == "N") return;
 
@@ -31,12 +31,12 @@ void Measure::manejofebrero() {
 
     w.DayF = PayrollLibrary::O_LASTDAY(WholeDay(w.f_ctrlFbrero));
     w.FechaFeb = DayNumber(y, 2, static_cast<int>(w.DayF));
-    if (CptDebug()) Write("-- en manejofebrero DayF$ " + TraceNumber(w.DayF) + " FechaFeb$ " +
-                          DateDots(WholeDay(w.FechaFeb)) + " f_ctrlFbrero$ " + DateDots(WholeDay(w.f_ctrlFbrero)));
-    if (CptDebug()) Write("   f_ini$ " + DateDots(WholeDay(w.f_ini)) + " f_fin$ " + DateDots(WholeDay(w.f_fin)));
+    Trace(CptDebug(), "-- en manejofebrero DayF$ ", w.DayF, " FechaFeb$ ", Dots(w.FechaFeb), " f_ctrlFbrero$ ",
+          Dots(w.f_ctrlFbrero));
+    Trace(CptDebug(), "   f_ini$ ", Dots(w.f_ini), " f_fin$ ", Dots(w.f_fin));
     if (w.f_ini <= w.FechaFeb && w.FechaFeb <= w.f_fin) {
         w.DIASFEB = TruncInt32(30 - w.DayF);
-        if (CptDebug()) Write("--fin manejofebrero  SUMAR DIASFEB# " + std::to_string(w.DIASFEB));
+        Trace(CptDebug(), "--fin manejofebrero  SUMAR DIASFEB# ", w.DIASFEB);
     }
 }
 

@@ -18,6 +18,8 @@
 
 namespace frtgn {
 
+struct CorteOBase;
+
 class Measure : RunModule {
 public:
     Measure(RunState& s, RunLog& log);
@@ -40,6 +42,9 @@ private:
     // One row of either vacation table; the window narrowed to the span.
     void VacacionDelPeriodo(int32_t leave, int32_t back, std::string_view table);
     void VentanaDeVacacion();
+    // One cut window of "VU": its parameters with their defaults, the sum
+    // of the other base over it and its value per day.
+    void ValorDelCorte(const CorteOBase& c, int32_t& cut, int32_t& days, double& divisor, double& value);
 
     Loc& loc;
     Frt& frt;

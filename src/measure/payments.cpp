@@ -33,11 +33,11 @@ void Measure::BuscarPago() {
     rtr.HORPGDCPT = 0;
     rtr.VLRPGDCPT = 0;
     frt.AGRPAGO = Pad(Cpt("Frt:AgrPago"), 4);
-    if (CptDebug()) Write(" INICIO BuscarPago Frt:AgrPago " + frt.AGRPAGO);
+    Trace(CptDebug(), " INICIO BuscarPago Frt:AgrPago ", frt.AGRPAGO);
     if (IsBlank(frt.AGRPAGO)) return;
 
     frt.AGRHRSPAGO = Pad(Cpt("Frt:AgrHrsPago"), 4);
-    if (CptDebug()) Write(" Frt:AgrPago " + frt.AGRPAGO + " Frt:AgrHrsPago " + frt.AGRHRSPAGO);
+    Trace(CptDebug(), " Frt:AgrPago ", frt.AGRPAGO, " Frt:AgrHrsPago ", frt.AGRHRSPAGO);
     if (IsBlank(frt.AGRHRSPAGO)) frt.AGRHRSPAGO = frt.AGRPAGO;
     frt.DIASPAGO = WholeNumberOf(Cpt("Frt:DiasPago"));
     if (frt.DIASPAGO <= 0) frt.DIASPAGO = 30;
@@ -49,10 +49,9 @@ void Measure::BuscarPago() {
     w.f_fin = frt.FFINPAGO;
     w.f_ini = static_cast<double>(frt.FFINPAGO) - frt.DIASPAGO + 1;
     if (frt.TIPCLD == "C") w.f_ini = PayrollLibrary::O_FCHCOMERCIAL(frt.FFINPAGO, frt.DIASPAGO, "-");
-    if (CptDebug()) Write(" INICIO BuscarPago f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
-                          DateDots(WholeDay(w.f_fin)) + " Frt:FPagoCpr " + frt.FPAGOCPR + " Rpt:FchIni " +
-                          DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) + " emp:f_antiguedad " +
-                          DateDots(emp.F_ANTIGUEDAD));
+    Trace(CptDebug(), " INICIO BuscarPago f_ini$ ", Dots(w.f_ini), " F_FIN$ ", Dots(w.f_fin), " Frt:FPagoCpr ",
+          frt.FPAGOCPR, " Rpt:FchIni ", Dots(rpt.FCHINI), " Rpt:FchFnl ", Dots(rpt.FCHFNL), " emp:f_antiguedad ",
+          Dots(emp.F_ANTIGUEDAD));
 
     const std::string rule = WindowRule(frt.FPAGOCPR);
     if (rule == "S") {
@@ -61,31 +60,28 @@ void Measure::BuscarPago() {
     } else if (rule == "FA") {
         w.f_fin = rpt.FCHFNL;
         w.f_ini = rpt.FCHINI;
-        if (CptDebug()) Write(" Frt:FPagoCpr POR FA f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
-                              DateDots(WholeDay(w.f_fin)) + " GLO:w_f_cambio " + std::to_string(db.GLO.W_F_CAMBIO));
+        Trace(CptDebug(), " Frt:FPagoCpr POR FA f_ini$ ", Dots(w.f_ini), " F_FIN$ ", Dots(w.f_fin), " GLO:w_f_cambio ",
+              db.GLO.W_F_CAMBIO);
         if (db.GLO.W_F_CAMBIO > w.f_ini) w.f_ini = db.GLO.W_F_CAMBIO;
-        if (CptDebug()) Write(" Despues Frt:FPagoCpr POR FA f_ini$ " + DateDots(WholeDay(w.f_ini)) + " F_FIN$ " +
-                              DateDots(WholeDay(w.f_fin)) + " GLO:w_f_cambio " + std::to_string(db.GLO.W_F_CAMBIO));
+        Trace(CptDebug(), " Despues Frt:FPagoCpr POR FA f_ini$ ", Dots(w.f_ini), " F_FIN$ ", Dots(w.f_fin),
+              " GLO:w_f_cambio ", db.GLO.W_F_CAMBIO);
     }
     if (w.f_ini < emp.F_ANTIGUEDAD) w.f_ini = emp.F_ANTIGUEDAD;
-    if (CptDebug()) Write(" 1-. BuscarPago f_ini$ " + DateDots(WholeDay(w.f_ini)) + " f_ini$ " +
-                          DateDots(WholeDay(w.f_ini)) + " Frt:FPagoCpr " + frt.FPAGOCPR + " Rpt:FchIni " +
-                          DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) + " emp:f_antiguedad " +
-                          DateDots(emp.F_ANTIGUEDAD) + " Frt:AgrPago " + frt.AGRPAGO);
+    Trace(CptDebug(), " 1-. BuscarPago f_ini$ ", Dots(w.f_ini), " f_ini$ ", Dots(w.f_ini), " Frt:FPagoCpr ",
+          frt.FPAGOCPR, " Rpt:FchIni ", Dots(rpt.FCHINI), " Rpt:FchFnl ", Dots(rpt.FCHFNL), " emp:f_antiguedad ",
+          Dots(emp.F_ANTIGUEDAD), " Frt:AgrPago ", frt.AGRPAGO);
 
     const int32_t first = WholeDay(w.f_ini), last = WholeDay(w.f_fin);
     w.HrsPago = lib.O_SALPRO(frt.AGRHRSPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, first, last, 1);
     w.VlrPago = lib.O_SALPRO(frt.AGRPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, first, last, 0);
     rtr.HORPGDCPT = w.HrsPago;
     rtr.VLRPGDCPT = w.VlrPago;
-    if (CptDebug()) Write(" Fin BuscarPago Valor " + TraceNumber(w.VlrPago) + " Fecha Inicial " + DateDots(first) +
-                          " Fecha Final " + DateDots(last) + " De la Agrupación Frt:AgrPago    " + frt.AGRPAGO +
-                          " Rtr:Concepto " + rtr.CONCEPTO + " Rtr:VlrPgdCpt " + TraceNumber(rtr.VLRPGDCPT) +
-                          " Frt:FPagoCpr " + frt.FPAGOCPR);
-    if (CptDebug()) Write(" Fin BuscarPago Horas " + TraceNumber(w.HrsPago) + " Fecha Inicial " + DateDots(first) +
-                          " Fecha Final " + DateDots(last) + " De la Agrupación Frt:AgrHrsPago " + frt.AGRHRSPAGO +
-                          " Rtr:Concepto " + rtr.CONCEPTO + " rtr:HorPgdCpt " + TraceNumber(rtr.HORPGDCPT) +
-                          " Frt:FPagoCpr " + frt.FPAGOCPR);
+    Trace(CptDebug(), " Fin BuscarPago Valor ", w.VlrPago, " Fecha Inicial ", Dots(first), " Fecha Final ", Dots(last),
+          " De la Agrupación Frt:AgrPago    ", frt.AGRPAGO, " Rtr:Concepto ", rtr.CONCEPTO, " Rtr:VlrPgdCpt ",
+          rtr.VLRPGDCPT, " Frt:FPagoCpr ", frt.FPAGOCPR);
+    Trace(CptDebug(), " Fin BuscarPago Horas ", w.HrsPago, " Fecha Inicial ", Dots(first), " Fecha Final ", Dots(last),
+          " De la Agrupación Frt:AgrHrsPago ", frt.AGRHRSPAGO, " Rtr:Concepto ", rtr.CONCEPTO, " rtr:HorPgdCpt ",
+          rtr.HORPGDCPT, " Frt:FPagoCpr ", frt.FPAGOCPR);
 }
 
 }  // namespace frtgn

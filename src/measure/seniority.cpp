@@ -28,15 +28,13 @@ void Measure::BuscarAntiguedad() {
     w.F_FinAntg = frt.FFINRTR;
     frt.DIASANO = NumberOfDiv(Cpt("FRT:DiasAno"), 100);
     if (frt.DIASANO <= 0) frt.DIASANO = 365;
-    if (CptDebug()) Write(" Buscar Antiguedad del " + DateDots(WholeDay(w.F_IniAntg)) + " al " + DateDots(frt.FFINRTR) +
-                          " Dias Ano " + TraceNumber(frt.DIASANO) + " Tabla Antiguedad " + std::string() +
-                          " Antiguedad Vigente " + DateDots(emp.F_ANTIGUEDAD));
+    Trace(CptDebug(), " Buscar Antiguedad del ", Dots(w.F_IniAntg), " al ", Dots(frt.FFINRTR), " Dias Ano ",
+          frt.DIASANO, " Tabla Antiguedad  Antiguedad Vigente ", Dots(emp.F_ANTIGUEDAD));
 
     w.DIASRETIROS = 0;
     frt.VEREMR = Pad(Cpt("FRT:VerEMR"), 4);
     if (Clip(frt.VEREMR) == "S") CargarVLD();
-    if (CptDebug()) Write(" Dias Trabajados por Multiples Retiros " + TraceNumber(w.DIASRETIROS) + " FRT:VerEMR " +
-                          frt.VEREMR);
+    Trace(CptDebug(), " Dias Trabajados por Multiples Retiros ", w.DIASRETIROS, " FRT:VerEMR ", frt.VEREMR);
 
     if (Clip(frt.TIPCLD) == "C") {
         const auto days = TruncInt64(w.DIASRETIROS);
@@ -48,18 +46,16 @@ void Measure::BuscarAntiguedad() {
     }
 
     frt.TPLIMITE = Pad(Cpt("FRT:Tplimite"), 4);
-    if (CptDebug()) Write(" Dias de Antiguedad del " + DateDots(WholeDay(w.FANTIG)) + " al " + DateDots(frt.FFINRTR) +
-                          " Cumplimiento " + DateDots(WholeDay(w.F_CUMPLE)) + " Tabla ant: " + frt.TABLAANTG +
-                          " Tipo_ctl: " + frt.TIPO_CTL + " F_FINAL: " + DateDots(frt.FFINRTR) + " F_ini$: " +
-                          DateDots(WholeDay(w.F_IniAntg)) + " F_Fin$: " + DateDots(WholeDay(w.F_FinAntg)) +
-                          " Tplimite: " + frt.TPLIMITE + " wPagVac# " + std::to_string(w.wPagVac) +
-                          " FRT:diasAno: " + TraceNumber(frt.DIASANO));
+    Trace(CptDebug(), " Dias de Antiguedad del ", Dots(w.FANTIG), " al ", Dots(frt.FFINRTR), " Cumplimiento ",
+          Dots(w.F_CUMPLE), " Tabla ant: ", frt.TABLAANTG, " Tipo_ctl: ", frt.TIPO_CTL, " F_FINAL: ", Dots(frt.FFINRTR),
+          " F_ini$: ", Dots(w.F_IniAntg), " F_Fin$: ", Dots(w.F_FinAntg), " Tplimite: ", frt.TPLIMITE, " wPagVac# ",
+          w.wPagVac, " FRT:diasAno: ", frt.DIASANO);
 
     const double years = lib.O_TBTAG(frt.TABLAANTG, frt.TIPO_CTL, frt.FFINRTR, WholeDay(w.FANTIG),
                                      WholeDay(w.F_CUMPLE), WholeDay(w.F_IniAntg), WholeDay(w.F_FinAntg),
                                      frt.TPLIMITE, w.wPagVac, frt.DIASANO, frt.DEBUG);
     w.w_TAnt = TruncInt32(years);
-    if (CptDebug()) Write(" w_TAnt# " + std::to_string(w.w_TAnt));
+    Trace(CptDebug(), " w_TAnt# ", w.w_TAnt);
 }
 
 void Measure::CargarVLD() {

@@ -19,14 +19,13 @@ constexpr double kNoLeaveYet = 999999;
 }  // namespace
 
 void Measure::VacacionDelPeriodo(int32_t leave, int32_t back, std::string_view table) {
-    const std::string t(table);
-    if (CptDebug()) Write(" " + t + ":F_Reg_R " + DateDots(back) + " Frt:FIniRtr " + DateDots(frt.FINIRTR) + " " +
-                          (t == "VAC" ? "Vac" : t) + ":F_Sal_R " + DateDots(leave) + " Frt:FFinRtr " +
-                          DateDots(frt.FFINRTR));
+    const std::string_view shown = table == "VAC" ? std::string_view("Vac") : table;
+    Trace(CptDebug(), " ", table, ":F_Reg_R ", Dots(back), " Frt:FIniRtr ", Dots(frt.FINIRTR), " ", shown,
+          ":F_Sal_R ", Dots(leave), " Frt:FFinRtr ", Dots(frt.FFINRTR));
     if (back < frt.FINIRTR) return;    // back before the window began
     if (leave > frt.FFINRTR) return;   // left after the window ended
-    if (CptDebug()) Write(" Frt:VerFSalR " + frt.VERFSALR + " " + (t == "VAC" ? "Vac" : t) + ":F_Sal_R " +
-                          DateDots(leave) + " Frt:FIniRtr " + DateDots(frt.FINIRTR));
+    Trace(CptDebug(), " Frt:VerFSalR ", frt.VERFSALR, " ", shown, ":F_Sal_R ", Dots(leave), " Frt:FIniRtr ",
+          Dots(frt.FINIRTR));
     if (ClipUpper(frt.VERFSALR) == "S" && leave < frt.FINIRTR) return;
     if (leave <= w.fsv) {
         w.FchSalVac = leave;
@@ -47,9 +46,8 @@ void Measure::VentanaDeVacacion() {
     // moved for the employee's later concepts.
     if (db.GLO.W_F_CAMBIO < w.f_ini) {
         db.GLO.W_F_CAMBIO = WholeDay(w.f_ini);
-        if (CptDebug()) Write(" Frt:ValFVac " + frt.VALFVAC + " Fecha Inicial " + DateDots(WholeDay(w.f_ini)) +
-                              " Fecha Final " + DateDots(WholeDay(w.f_fin)) + " Fecha Cambio " +
-                              DateDots(db.GLO.W_F_CAMBIO));
+        Trace(CptDebug(), " Frt:ValFVac ", frt.VALFVAC, " Fecha Inicial ", Dots(w.f_ini), " Fecha Final ",
+              Dots(w.f_fin), " Fecha Cambio ", Dots(db.GLO.W_F_CAMBIO));
     }
 }
 
@@ -58,13 +56,12 @@ void Measure::BuscarVAC() {
     w.fsv = kNoLeaveYet;
     loc.FILTER = " SELECT * FROM VAC WHERE  VAC.EMPLEADO = " + Fmt(db.EMP.rec.EMPLEADO) + " AND " +
                  " VAC.ESTADO  >= " + Fmt("1") + " ORDER BY VAC.ANO";
-    if (CptDebug()) Write(" FILTRADO VAC " + Clip(loc.FILTER));
+    Trace(CptDebug(), " FILTRADO VAC ", ClippedText{loc.FILTER});
     if (!db.VAC.SetStatement(Clip(loc.FILTER))) StopB(" VAC ");
     while (db.VAC.Next()) VacacionDelPeriodo(db.VAC.rec.F_SAL_R, db.VAC.rec.F_REG_R, "VAC");
     db.VAC.Close();
-    if (CptDebug()) Write(" fvac$ " + TraceNumber(w.fvac) + " Fecha Salida " + DateDots(WholeDay(w.FchSalVac)) +
-                          " Fecha Regreso " + DateDots(WholeDay(w.FchRegVac)) + " fsv$ " +
-                          DateDots(WholeDay(w.fsv)) + " Frt:ValFVac " + frt.VALFVAC);
+    Trace(CptDebug(), " fvac$ ", w.fvac, " Fecha Salida ", Dots(w.FchSalVac), " Fecha Regreso ", Dots(w.FchRegVac),
+          " fsv$ ", Dots(w.fsv), " Frt:ValFVac ", frt.VALFVAC);
     VentanaDeVacacion();
 }
 
@@ -72,13 +69,12 @@ void Measure::BuscarHVA() {
     w.fvac = 0;
     w.fsv = kNoLeaveYet;
     loc.FILTER = " SELECT * FROM HVA WHERE  HVA.EMPLEADO = " + Fmt(db.EMP.rec.EMPLEADO) + " ORDER BY HVA.ANO";
-    if (CptDebug()) Write(" FILTRADO HVA " + Clip(loc.FILTER));
+    Trace(CptDebug(), " FILTRADO HVA ", ClippedText{loc.FILTER});
     if (!db.HVA.SetStatement(Clip(loc.FILTER))) StopB(" HVA ");
     while (db.HVA.Next()) VacacionDelPeriodo(db.HVA.rec.F_SAL_R, db.HVA.rec.F_REG_R, "HVA");
     db.HVA.Close();
-    if (CptDebug()) Write(" fvac$ " + TraceNumber(w.fvac) + " FchSalVac$ " + DateDots(WholeDay(w.FchSalVac)) +
-                          " FchRegVac$ " + DateDots(WholeDay(w.FchRegVac - 1)) + " Fecha Cambio " +
-                          DateDots(db.GLO.W_F_CAMBIO) + " Frt:ValFVac " + frt.VALFVAC);
+    Trace(CptDebug(), " fvac$ ", w.fvac, " FchSalVac$ ", Dots(w.FchSalVac), " FchRegVac$ ", Dots(w.FchRegVac - 1),
+          " Fecha Cambio ", Dots(db.GLO.W_F_CAMBIO), " Frt:ValFVac ", frt.VALFVAC);
     VentanaDeVacacion();
 }
 

@@ -9,7 +9,7 @@
 namespace frtgn {
 
 void Output::GenerarNVN() {
-    if (CptDebug()) Write(" GenerarNVN loc:Cpto " + loc.CPTO);
+    Trace(CptDebug(), " GenerarNVN loc:Cpto ", loc.CPTO);
     const EmpRecord& emp = db.EMP.rec;
     db.NVN.Clear();
     NvnRecord& n = db.NVN.rec;
@@ -43,7 +43,7 @@ void Output::GenerarNVN() {
     n.ZONA = emp.ZONA;
     if (YaPagado()) return;
     if (!db.NVN.Add()) {
-        Write("Error " + db.Error() + " ADD NVN " + std::to_string(db.ErrorCode()));
+        Write("Error ", db.Error(), " ADD NVN ", db.ErrorCode());
         ++failedAdds;
     } else if (host.noveltyAdded) {
         host.noveltyAdded(n, rtr);

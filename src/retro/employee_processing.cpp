@@ -38,18 +38,18 @@ void Retro::ProcesarEmpleado() {
     loc.HRSRETCPT = 0;
     w.ChgSal = 0;
     if (host.traceOwner) host.traceOwner({});
-    if (RunDebug()) Write(" ");
+    Trace(RunDebug(), " ");
     if (host.traceOwner) host.traceOwner(emp.EMPLEADO);
-    if (RunDebug()) Write(" Inicia empleado " + emp.EMPLEADO + " Antes de BuscarSlr " + emp.APELLIDO);
+    Trace(RunDebug(), " Inicia empleado ", emp.EMPLEADO, " Antes de BuscarSlr ", emp.APELLIDO);
     BuscarSlr();
     loc.SlrHorAntOrg = loc.SLRHORANT;
     loc.SlrHorActOrg = loc.SLRHORACT;
-    if (RunDebug()) Write(" empleado Despues de BuscarSlr " + emp.EMPLEADO + " ChgSal# " + std::to_string(w.ChgSal));
+    Trace(RunDebug(), " empleado Despues de BuscarSlr ", emp.EMPLEADO, " ChgSal# ", w.ChgSal);
     if (w.ChgSal == 0) return;
     log.MostrarEmpleado(Clip(loc.APENMB));
     db.GLO.W_F_CAMBIO = emp.F_ULT_SALAR;
-    if (RunDebug()) Write(" 1-.EMPLEADO " + emp.EMPLEADO + " RECORDS(RTR) " + std::to_string(RTR.size()) +
-                              " GLO:w_f_cambio " + DateDots(db.GLO.W_F_CAMBIO));
+    Trace(RunDebug(), " 1-.EMPLEADO ", emp.EMPLEADO, " RECORDS(RTR) ", RTR.size(), " GLO:w_f_cambio ",
+          Dots(db.GLO.W_F_CAMBIO));
     lib.O_CARGARACU(rpt.FCHINI, rpt.FCHINI, emp.EMPLEADO, "1");
     const size_t lines = RTR.size();
     for (size_t i = 0; i < lines; ++i) {
@@ -71,19 +71,18 @@ void Retro::ProcesarConcepto() {
     loc.SLRHORANT = loc.SlrHorAntOrg;
     loc.SLRHORACT = loc.SlrHorActOrg;
     if (RunDebug() || CptDebug()) {
-        Write(" --EMPLEADO " + emp.EMPLEADO + " Rtr:Concepto " + rtr.CONCEPTO + " Frt:Debug " +
-              std::to_string(frt.DEBUG) + " Frt:AgrupFlex " + frt.AGRUPFLEX);
-        Write(" --loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT) + " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT) +
-              " loc:SlrHorAntOrg " + TraceNumber(loc.SlrHorAntOrg) + " loc:SlrHorActOrg " +
-              TraceNumber(loc.SlrHorActOrg) + " Frt:RevSalPost " + frt.REVSALPOST + " Frt:TipSlrFlex " +
-              frt.TIPSLRFLEX);
+        Write(" --EMPLEADO ", emp.EMPLEADO, " Rtr:Concepto ", rtr.CONCEPTO, " Frt:Debug ", frt.DEBUG, " Frt:AgrupFlex ",
+              frt.AGRUPFLEX);
+        Write(" --loc:SlrHorAnt ", loc.SLRHORANT, " loc:SlrHorAct ", loc.SLRHORACT, " loc:SlrHorAntOrg ",
+              loc.SlrHorAntOrg, " loc:SlrHorActOrg ", loc.SlrHorActOrg, " Frt:RevSalPost ", frt.REVSALPOST,
+              " Frt:TipSlrFlex ", frt.TIPSLRFLEX);
     }
     AsignaturaEMPM();
     BuscarEMPC();
     if (CptDebug()) {
-        Write(" Despues de BuscarEMPC EMPLEADO " + emp.EMPLEADO + " Rtr:Concepto " + rtr.CONCEPTO + " Frt:Debug " +
-              std::to_string(frt.DEBUG));
-        Write(" Inicia Concepto " + rtr.CONCEPTO + " Empleado " + emp.APELLIDO);
+        Write(" Despues de BuscarEMPC EMPLEADO ", emp.EMPLEADO, " Rtr:Concepto ", rtr.CONCEPTO, " Frt:Debug ",
+              frt.DEBUG);
+        Write(" Inicia Concepto ", rtr.CONCEPTO, " Empleado ", emp.APELLIDO);
     }
     w.w_DA = 0;
     w.w_DD = 0;
@@ -92,7 +91,7 @@ void Retro::ProcesarConcepto() {
     rtr.SLRANT = rtr.SLRACT = 0;
     frt.NPAG = Pad(Cpt("Frt:Npag"), 1);
     if (frt.NPAG == "S") {
-        if (CptDebug()) Write(" Concepto no Liquidado " + rtr.CONCEPTO + " por " + " Frt:Npag " + frt.NPAG);
+        Trace(CptDebug(), " Concepto no Liquidado ", rtr.CONCEPTO, " por  Frt:Npag ", frt.NPAG);
         return;
     }
     if (!ConceptParametersInRange()) return;
@@ -109,9 +108,8 @@ void Retro::ProcesarConcepto() {
     w.SlrDiaAct = loc.SLRHORACT * hd + w.Promedio;
     rtr.SLRANT = SafeDiv(w.SlrDiaAnt, hd);
     rtr.SLRACT = SafeDiv(w.SlrDiaAct, hd);
-    if (CptDebug()) Write(" SlrDiaAnt$ " + TraceNumber(w.SlrDiaAnt) + " SlrDiaAct$ " + TraceNumber(w.SlrDiaAct) +
-                              " rtr:SlrAnt " + TraceNumber(rtr.SLRANT) + " rtr:SlrAct " + TraceNumber(rtr.SLRACT) +
-                              " Frt:TipCld " + frt.TIPCLD + " Frt:promedio " + frt.PROMEDIO);
+    Trace(CptDebug(), " SlrDiaAnt$ ", w.SlrDiaAnt, " SlrDiaAct$ ", w.SlrDiaAct, " rtr:SlrAnt ", rtr.SLRANT,
+          " rtr:SlrAct ", rtr.SLRACT, " Frt:TipCld ", frt.TIPCLD, " Frt:promedio ", frt.PROMEDIO);
     measure.BuscarPago();
     frt.TPRTR = Pad(Cpt("Frt:TpRtr"), 12);
     measure.BuscarDias();

@@ -86,7 +86,7 @@ bool Retro::ConceptParametersInRange() {
     if (known != conceptInRange.end()) return known->second;
     const auto problems = ConceptParameterProblems(lib, rtr.CONCEPTO);
     for (const auto& p : problems)
-        Write(" " + DescribeParameterProblem(rtr.CONCEPTO, p) + ": concept not calculated");
+        Write(" ", DescribeParameterProblem(rtr.CONCEPTO, p), ": concept not calculated");
     return conceptInRange.emplace(rtr.CONCEPTO, problems.empty()).first->second;
 }
 

@@ -21,10 +21,8 @@ void Retro::BuscarSlr() {
     AbrirHistoria();
     while (history.SiguienteSalarioAnterior()) {
         loc.SLRHORANT = SafeDiv(hsl.SALARIO, tnm.DIAS_P * tnm.HRS_DIA);
-        if (RunDebug())
-            Write(" 1-Salario Anterior empleado " + emp.EMPLEADO + " HSL:Salario " + TraceNumber(hsl.SALARIO) +
-                      " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) + " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA) +
-                      " loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT));
+        Trace(RunDebug(), " 1-Salario Anterior empleado ", emp.EMPLEADO, " HSL:Salario ", hsl.SALARIO, " TNM:Dias_P ",
+              tnm.DIAS_P, " TNM:Hrs_Dia ", tnm.HRS_DIA, " loc:SlrHorAnt ", loc.SLRHORANT);
     }
     db.HSL.Close();
 
@@ -33,15 +31,12 @@ void Retro::BuscarSlr() {
     if (w.CNSHSL == 0) {
         loc.SLRHORACT = SafeDiv(hsl.SALARIO, tnm.DIAS_P * tnm.HRS_DIA);
         loc.TPSALARIO = hsl.TPSALARIO;
-        if (RunDebug())
-            Write(" 1-Salario Actual empleado " + emp.EMPLEADO + " HSL:Salario " + TraceNumber(hsl.SALARIO) +
-                      " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) + " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA) +
-                      " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
+        Trace(RunDebug(), " 1-Salario Actual empleado ", emp.EMPLEADO, " HSL:Salario ", hsl.SALARIO, " TNM:Dias_P ",
+              tnm.DIAS_P, " TNM:Hrs_Dia ", tnm.HRS_DIA, " loc:SlrHorAct ", loc.SLRHORACT);
     }
-    if (RunDebug()) Write(" EN BuscarSlr empleado " + emp.EMPLEADO + " loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT) +
-                              " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT) + " Frt:SinFAum " + prm.SinFAum +
-                              " Frt:Fecha " + DateDots(prm.Fecha) + " EMP:F_Ult_Salar " + DateDots(emp.F_ULT_SALAR) +
-                              " Rpt:FchIni " + DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL));
+    Trace(RunDebug(), " EN BuscarSlr empleado ", emp.EMPLEADO, " loc:SlrHorAnt ", loc.SLRHORANT, " loc:SlrHorAct ",
+          loc.SLRHORACT, " Frt:SinFAum ", prm.SinFAum, " Frt:Fecha ", Dots(prm.Fecha), " EMP:F_Ult_Salar ",
+          Dots(emp.F_ULT_SALAR), " Rpt:FchIni ", Dots(rpt.FCHINI), " Rpt:FchFnl ", Dots(rpt.FCHFNL));
 
     const std::string rule = ClipUpper(prm.SinFAum);
     const bool inRange = rpt.FCHINI <= emp.F_ULT_SALAR && emp.F_ULT_SALAR <= rpt.FCHFNL;
@@ -56,8 +51,8 @@ void Retro::BuscarSlr() {
         processed = true;
     if (!processed) return;
     w.ChgSal = 1;
-    if (loc.SLRHORANT <= 0)
-        Write("    Para empleado " + emp.EMPLEADO + " el salario Anteriror loc:SlrHorAnt No se encontro REVISE EL HSL");
+    Trace(loc.SLRHORANT <= 0, "    Para empleado ", emp.EMPLEADO,
+          " el salario Anteriror loc:SlrHorAnt No se encontro REVISE EL HSL");
 }
 
 }  // namespace frtgn

@@ -36,18 +36,16 @@ void Retro::AsignaturaEMPM() {
         SalarioEMPM();
         loc.SLRHORACT = w.W_SAL_BH;
     }
-    if (RunDebug()) Write(" ASIGNATURA HSL:TPSALARIO " + hsl.TPSALARIO + " AGRUPACION " + frt.AGRUPEMPM);
+    Trace(RunDebug(), " ASIGNATURA HSL:TPSALARIO ", hsl.TPSALARIO, " AGRUPACION ", frt.AGRUPEMPM);
 }
 
 void Retro::BuscarEMPC() {
     const HslRecord& hsl = db.HSL.rec;
     const bool debug = RunDebug() || CptDebug();
     if (debug) {
-        Write(" BuscarEMPC Frt:AgrupFlex " + frt.AGRUPFLEX + " LOC:TPSALARIO " + loc.TPSALARIO + " loc:SlrHorAnt " +
-              TraceNumber(loc.SLRHORANT) + " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT) + " Frt:TipSlrFlex " +
-              frt.TIPSLRFLEX);
-        Write(" loc:SlrHorAntOrg " + TraceNumber(loc.SlrHorAntOrg) + " loc:SlrHorActOrg " +
-              TraceNumber(loc.SlrHorActOrg));
+        Write(" BuscarEMPC Frt:AgrupFlex ", frt.AGRUPFLEX, " LOC:TPSALARIO ", loc.TPSALARIO, " loc:SlrHorAnt ",
+              loc.SLRHORANT, " loc:SlrHorAct ", loc.SLRHORACT, " Frt:TipSlrFlex ", frt.TIPSLRFLEX);
+        Write(" loc:SlrHorAntOrg ", loc.SlrHorAntOrg, " loc:SlrHorActOrg ", loc.SlrHorActOrg);
     }
     if (IsBlank(frt.AGRUPFLEX)) return;
     if (Clip(loc.TPSALARIO) != "F") return;
@@ -61,11 +59,10 @@ void Retro::BuscarEMPC() {
     BUSCAHSLANT();
     if (Clip(loc.TPSALARIO) != "F") return;  // no flexible row before the change: no salaries
     SalarioEMPC();
-    if (debug) Write(" Despues de Flexible W_SAL_BH$ " + TraceNumber(w.W_SAL_BH) + " loc:SlrHorAnt " +
-                     TraceNumber(loc.SLRHORANT) + " Frt:TipSlrFlex " + frt.TIPSLRFLEX + " loc:SlrHorAntOrg " +
-                     TraceNumber(loc.SlrHorAntOrg));
+    Trace(debug, " Despues de Flexible W_SAL_BH$ ", w.W_SAL_BH, " loc:SlrHorAnt ", loc.SLRHORANT, " Frt:TipSlrFlex ",
+          frt.TIPSLRFLEX, " loc:SlrHorAntOrg ", loc.SlrHorAntOrg);
     loc.SLRHORANT = added ? loc.SlrHorAntOrg + w.W_SAL_BH : w.W_SAL_BH;
-    if (debug) Write(" loc:SlrHorAnt " + TraceNumber(loc.SLRHORANT));
+    Trace(debug, " loc:SlrHorAnt ", loc.SLRHORANT);
 
     db.HSL.Clear();
     w.CNSHSL = lib.O_CNSHSL();
@@ -79,14 +76,13 @@ void Retro::BuscarEMPC() {
             return;
         }
         SalarioEMPC();
-        if (debug) Write(" Despues de Flexible W_SAL_BH$ " + TraceNumber(w.W_SAL_BH) + " loc:SlrHorAct " +
-                         TraceNumber(loc.SLRHORACT) + " Frt:TipSlrFlex " + frt.TIPSLRFLEX + " loc:SlrHorActOrg " +
-                         TraceNumber(loc.SlrHorActOrg));
+        Trace(debug, " Despues de Flexible W_SAL_BH$ ", w.W_SAL_BH, " loc:SlrHorAct ", loc.SLRHORACT,
+              " Frt:TipSlrFlex ", frt.TIPSLRFLEX, " loc:SlrHorActOrg ", loc.SlrHorActOrg);
         loc.SLRHORACT = added ? loc.SlrHorActOrg + w.W_SAL_BH : w.W_SAL_BH;
-        if (debug) Write(" loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
+        Trace(debug, " loc:SlrHorAct ", loc.SLRHORACT);
     }
-    if (debug) Write(" FLEXIBLE HSL:TPSALARIO " + hsl.TPSALARIO + " Frt:AgrupFlex " + frt.AGRUPFLEX + " loc:SlrHorAnt " +
-                     TraceNumber(loc.SLRHORANT) + " loc:SlrHorAct " + TraceNumber(loc.SLRHORACT));
+    Trace(debug, " FLEXIBLE HSL:TPSALARIO ", hsl.TPSALARIO, " Frt:AgrupFlex ", frt.AGRUPFLEX, " loc:SlrHorAnt ",
+          loc.SLRHORANT, " loc:SlrHorAct ", loc.SLRHORACT);
 }
 
 void Retro::BUSCAHSLANT() {
@@ -101,16 +97,16 @@ void Retro::BUSCAHSLANT() {
         loc.CNSEMPB = Pad(hsl.CNSEMPB, 12);
     }
     db.HSL.Close();
-    if (RunDebug() || CptDebug()) Write(" BUSCAHSLANT LOC:CNSEMD " + loc.CNSEMD + " LOC:TPSALARIO " + loc.TPSALARIO +
-                                        " LOC:F_AUMENTO " + DateSlashes(loc.F_AUMENTO));
+    Trace(RunDebug() || CptDebug(), " BUSCAHSLANT LOC:CNSEMD ", loc.CNSEMD, " LOC:TPSALARIO ", loc.TPSALARIO,
+          " LOC:F_AUMENTO ", Slashes(loc.F_AUMENTO));
 }
 
 void Retro::SalarioEMPM() {
     const HslRecord& hsl = db.HSL.rec;
     // the subject salaries are valued per hour already
     w.W_SAL_BH = lib.O_SALEMPM(db.EMP.rec.EMPLEADO, loc.CNSEMD, loc.TPSALARIO, frt.AGRUPEMPM);
-    if (RunDebug()) Write(" SALARIO HORA " + TraceNumber(w.W_SAL_BH) + " HSL:CNSEMD " + hsl.CNSEMD + " HSL:TPSALARIO " +
-                          hsl.TPSALARIO + " AGRUPACION " + frt.AGRUPEMPM);
+    Trace(RunDebug(), " SALARIO HORA ", w.W_SAL_BH, " HSL:CNSEMD ", hsl.CNSEMD, " HSL:TPSALARIO ", hsl.TPSALARIO,
+          " AGRUPACION ", frt.AGRUPEMPM);
 }
 
 void Retro::SalarioEMPC() {
@@ -118,13 +114,12 @@ void Retro::SalarioEMPC() {
     const bool debug = RunDebug() || CptDebug();
     w.W_SAL_BH = 0;
     w.W_SAL_BH = lib.O_SALEMPC(db.EMP.rec.EMPLEADO, loc.CNSEMPB, loc.TPSALARIO, frt.AGRUPFLEX);
-    if (debug) Write(" FLEXIBLE SALARIO " + TraceNumber(w.W_SAL_BH) + " LOC:CNSEMPB " + loc.CNSEMPB + " LOC:TPSALARIO " +
-                     loc.TPSALARIO + " Frt:AgrupFlex " + frt.AGRUPFLEX);
+    Trace(debug, " FLEXIBLE SALARIO ", w.W_SAL_BH, " LOC:CNSEMPB ", loc.CNSEMPB, " LOC:TPSALARIO ", loc.TPSALARIO,
+          " Frt:AgrupFlex ", frt.AGRUPFLEX);
     // the flexible salary is an amount of a pay period: per hour it is over
     // the period's days and the day's hours
     w.W_SAL_BH = SafeDiv(w.W_SAL_BH, tnm.DIAS_P * tnm.HRS_DIA);
-    if (debug) Write(" FLEXIBLE SALARIO HORA " + TraceNumber(w.W_SAL_BH) + " TNM:Dias_P " + TraceNumber(tnm.DIAS_P) +
-                     " TNM:Hrs_Dia " + TraceNumber(tnm.HRS_DIA));
+    Trace(debug, " FLEXIBLE SALARIO HORA ", w.W_SAL_BH, " TNM:Dias_P ", tnm.DIAS_P, " TNM:Hrs_Dia ", tnm.HRS_DIA);
 }
 
 }  // namespace frtgn

@@ -4,13 +4,64 @@
 // the run parameters and the concept parameters for the trace switches.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "platform/values.h"
 #include "run/run_state.h"
 
 namespace frtgn {
+
+// ---- trace lines ----
+// A trace line is written from its pieces: texts as they are, whole numbers
+// in their digits, reals in the trace's number form (TraceNumber: at most 15
+// significant digits, no trailing zeros), and dates and times in the forms
+// below. Nothing is formatted until the line is built, and a line whose
+// switch is off is not built at all.
+struct Dots {  // a date dd.mm.yyyy ("" for 0); a real date counts its whole day
+    int32_t day;
+    Dots(int32_t d) : day(d) {}
+    Dots(double d) : day(WholeDay(d)) {}
+};
+struct Slashes {  // a date dd/mm/yyyy ("" for 0)
+    int32_t day;
+    Slashes(int32_t d) : day(d) {}
+};
+struct HhMm {  // a time of day hh:mm, from hundredths of a second
+    int64_t hundredths;
+};
+struct ClippedText {  // a text without its trailing blanks
+    std::string_view text;
+};
+struct Padded {  // a text cut or filled with blanks to a width
+    std::string_view text;
+    size_t width;
+};
+
+template <class T>
+void AppendTracePiece(std::string& line, const T& piece) {
+    if constexpr (std::is_same_v<T, Dots>) line += DateDots(piece.day);
+    else if constexpr (std::is_same_v<T, Slashes>) line += DateSlashes(piece.day);
+    else if constexpr (std::is_same_v<T, HhMm>) line += TimeHhMm(piece.hundredths);
+    else if constexpr (std::is_same_v<T, ClippedText>) line += Clip(piece.text);
+    else if constexpr (std::is_same_v<T, Padded>) line += Pad(piece.text, piece.width);
+    else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char>)
+        static_assert(!sizeof(T), "a switch or a character is no piece of a trace line");
+    else if constexpr (std::is_integral_v<T>) line += std::to_string(piece);
+    else if constexpr (std::is_floating_point_v<T>) line += TraceNumber(piece);
+    else line += std::string_view(piece);
+}
+
+// The line made of `pieces`, in order.
+template <class... P>
+std::string TraceLine(const P&... pieces) {
+    std::string line;
+    (AppendTracePiece(line, pieces), ...);
+    return line;
+}
 
 class ProgressDisplay;
 
@@ -23,11 +74,16 @@ public:
 
     // Trace line written in every case.
     void Write(std::string_view text);
-    // Trace line written when `on` is non-zero. Its text is built before
-    // the call, switch on or off: where a routine runs for every concept of
-    // every employee, write `if (on) Write(...)` instead, so that a line
-    // that is not written is not built either.
-    void Trace(bool on, std::string_view text) { if (on) Write(text); }
+    template <class... P>
+        requires(sizeof...(P) > 1)
+    void Write(const P&... pieces) {
+        Write(std::string_view(TraceLine(pieces...)));
+    }
+    // Trace line written, and built, only when `on`.
+    template <class... P>
+    void Trace(bool on, const P&... pieces) {
+        if (on) Write(std::string_view(TraceLine(pieces...)));
+    }
     bool RunDebug() const { return prm.Debug != 0; }
     bool CptDebug() const { return frt.DEBUG != 0; }
     // The run is hosted by the web host (its process name in SYF).

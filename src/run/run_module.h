@@ -22,7 +22,15 @@ protected:
     RunLog& log;
 
     void Write(std::string_view text) { log.Write(text); }
-    void Trace(bool on, std::string_view text) { log.Trace(on, text); }
+    template <class... P>
+        requires(sizeof...(P) > 1)
+    void Write(const P&... pieces) {
+        log.Write(pieces...);
+    }
+    template <class... P>
+    void Trace(bool on, const P&... pieces) {
+        log.Trace(on, pieces...);
+    }
     bool RunDebug() const { return log.RunDebug(); }
     bool CptDebug() const { return log.CptDebug(); }
     bool IsWebHost() const { return log.IsWebHost(); }

@@ -82,8 +82,8 @@ void FrtgnRun::PrepararSalida() {
     if (log.IsWebHost()) {
         db.SYF.DESTINO = "ARCHIVO";
         db.SYF.TMPFILE = Clip(db.GLO.appPath) + Clip(db.SYF.PROCESO) + Clip(db.GLO.USUARIO) + ".txt";
-        log.Write("  iniciando " + db.SYF.PROCESO + "syf:tmpfile " + Clip(db.SYF.TMPFILE));
-        log.Write("  Frt:Debug " + std::to_string(prm.Debug) + " VERSION " + Clip(db.SYF.CNFOPCION));
+        log.Write("  iniciando ", db.SYF.PROCESO, "syf:tmpfile ", ClippedText{db.SYF.TMPFILE});
+        log.Write("  Frt:Debug ", prm.Debug, " VERSION ", ClippedText{db.SYF.CNFOPCION});
         output.PrepararArchivoTexto();
     } else {
         // The device was chosen on the command line before the run; a blank

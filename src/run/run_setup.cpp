@@ -24,13 +24,13 @@ void FrtgnRun::LeerParametrosFinales() {
 void FrtgnRun::IniciarENV() {
     const PrtRecord& prt = db.PRT.rec;
     loc.TIPOLIQ = 0;
-    if (log.RunDebug()) log.Write(" IniciarENV PRT:Cpt_Ret " + prt.CPT_RET + " PRT:Agrup_CPT " + prt.AGRUP_CPT +
-                          " PRT:PROCESO " + prt.PROCESO);
+    log.Trace(log.RunDebug(), " IniciarENV PRT:Cpt_Ret ", prt.CPT_RET, " PRT:Agrup_CPT ", prt.AGRUP_CPT,
+              " PRT:PROCESO ", prt.PROCESO);
     if (!IsBlank(prt.CPT_RET)) {
         db.CPT.Clear();
         db.CPT.rec.CONCEPTO = Pad(prt.CPT_RET, 4);
         if (!db.CPT.GetByKey()) {
-            log.Write("Concepto no Definido " + Clip(prt.CPT_RET));
+            log.Write("Concepto no Definido ", ClippedText{prt.CPT_RET});
             Salir();
         }
         if (!IsBlank(prt.AGRUP_CPT)) {
@@ -52,7 +52,7 @@ void FrtgnRun::IniciarENV() {
     db.TNM.Clear();
     db.TNM.rec.TIPO_NOM = Pad(db.GLO.TIPO_NOM, 4);
     if (!db.TNM.GetByKey()) {
-        log.Write(" Tipo de Nomina no Definido Envio Generado " + db.GLO.TIPO_NOM);
+        log.Write(" Tipo de Nomina no Definido Envio Generado ", db.GLO.TIPO_NOM);
         Salir();
     }
 
@@ -67,16 +67,16 @@ void FrtgnRun::IniciarENV() {
     };
     readPeriod(prt.ANO_INI, prt.MES_INI, prt.PER_INI);
     rpt.FCHINI = db.CPR.rec.F_INICIAL;
-    if (log.RunDebug()) log.Write(" Rpt:FchIni " + DateDots(rpt.FCHINI));
+    log.Trace(log.RunDebug(), " Rpt:FchIni ", Dots(rpt.FCHINI));
     readPeriod(prt.ANO_FIN, prt.MES_FIN, prt.PER_FIN);
     rpt.FCHFNL = db.CPR.rec.F_FINAL;
-    if (log.RunDebug()) log.Write(" Rpt:FchIni " + DateDots(rpt.FCHINI) + " Rpt:FchFnl " + DateDots(rpt.FCHFNL) +
-                          " loc:tpfil " + Clip(loc.TPFIL) + " PRT:Nomina " + Clip(prt.NOMINA));
+    log.Trace(log.RunDebug(), " Rpt:FchIni ", Dots(rpt.FCHINI), " Rpt:FchFnl ", Dots(rpt.FCHFNL), " loc:tpfil ",
+              ClippedText{loc.TPFIL}, " PRT:Nomina ", ClippedText{prt.NOMINA});
     readPeriod(db.GLO.ANO, db.GLO.MES, db.GLO.PRD);
     rpt.DIAINI = db.CPR.rec.F_INICIAL;
     rpt.DIAFIN = db.CPR.rec.F_FINAL;
     w.NroNovedad = host.firstNovelty;
-    if (log.RunDebug()) log.Write(" Rpt:DiaIni " + DateDots(rpt.DIAINI) + " Rpt:DiaFin " + DateDots(rpt.DIAFIN));
+    log.Trace(log.RunDebug(), " Rpt:DiaIni ", Dots(rpt.DIAINI), " Rpt:DiaFin ", Dots(rpt.DIAFIN));
 }
 
 }  // namespace frtgn

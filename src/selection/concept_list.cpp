@@ -24,9 +24,8 @@ void Selection::carga_agr() {
         auto at = std::upper_bound(RTR.begin(), RTR.end(), line,
                                    [](const RtrLine& a, const RtrLine& b) { return a.CONCEPTO < b.CONCEPTO; });
         RTR.insert(at, line);
-        if (RunDebug()) Write(" carga_agr RTR:Concepto " + line.CONCEPTO + " Rtr:Descripcion " + line.DESCRIPCION +
-                              " rtr:FctBsc " + TraceNumber(line.FCTBSC) + " loc:tipoLiq " +
-                              std::to_string(loc.TIPOLIQ));
+        Trace(RunDebug(), " carga_agr RTR:Concepto ", line.CONCEPTO, " Rtr:Descripcion ", line.DESCRIPCION,
+              " rtr:FctBsc ", line.FCTBSC, " loc:tipoLiq ", loc.TIPOLIQ);
     }
 }
 

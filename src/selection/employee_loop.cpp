@@ -39,7 +39,7 @@ void Selection::RecorrerEmpleados() {
                      "  EMP.CLASE_NOM = " + Fmt(db.PRT.rec.NOMINA);
         if (!includeRetired) loc.FILTER += " And EMP.Estado = " + Fmt(" ");
         loc.FILTER += " ORDER BY EMP.APELLIDO";
-        if (RunDebug()) Write(" loc:filter " + Clip(loc.FILTER));
+        Trace(RunDebug(), " loc:filter ", ClippedText{loc.FILTER});
         if (!db.EMP.SetStatement(Clip(loc.FILTER))) StopA(" EMP ", Clip(loc.FILTER));
         while (db.EMP.Next()) {
             if (!Wanted(host, db.EMP.rec.EMPLEADO)) continue;
