@@ -11,17 +11,9 @@
 #include <cmath>
 
 #include "platform/values.h"
+#include "run/calculation_type.h"
 
 namespace frtgn {
-
-namespace {
-
-bool IsVacationType(std::string_view type) {
-    for (const char* code : {"V", "VU", "VN", "BV", "VH"})
-        if (EqualsNoCase(type, code)) return true;
-    return false;
-}
-}  // namespace
 
 Measure::Measure(RunState& s, RunLog& runLog)
     : RunModule(s, runLog), loc(s.loc), frt(s.frt), rpt(s.rpt), rtr(s.rtr), w(s.w), statement(s.statement) {}
@@ -44,7 +36,7 @@ void Measure::BuscarDias() {
     Trace(CptDebug(), " INICIO BuscarDias Fecha Inicial ", Dots(w.f_ini), " Fecha Final ", Dots(w.f_fin),
           " Fecha Cambio ", Dots(db.GLO.W_F_CAMBIO), " Frt:TpRtr ", frt.TPRTR, " Frt:VerFecHVA ", frt.VERFECHVA);
 
-    if (IsVacationType(frt.TPRTR)) {
+    if (CuentaDiasDeVacacion(TipoDeTexto(frt.TPRTR))) {
         frt.VALFVAC = Pad(Cpt("Frt:ValFVac"), 4);
         frt.VERFSALR = Pad(Cpt("Frt:VerFSalR"), 4);
         if (ClipUpper(frt.VERFECHVA) == "S")

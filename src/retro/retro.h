@@ -11,12 +11,15 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "history/salary_history.h"
 #include "hours/hours.h"
 #include "measure/measure.h"
 #include "output/output.h"
+#include "run/calculation_type.h"
 #include "run/run_module.h"
 
 namespace frtgn {
@@ -42,6 +45,36 @@ public:
 private:
     // The employee's salary history opened on HSL (its text in GLO:FILTRADO).
     void AbrirHistoria();
+
+    // ---- the steps of TipoDeCalculo ----
+    void FactoresDelConcepto();         // "Frt:Factor", "Frt:FactorPgd", the day factors
+    std::optional<double> ValorPorTipo(TipoRtr tipo);
+    bool ValoresFinales(TipoRtr tipo, double total);  // false: nothing owed
+    bool AceptarConcepto();             // the novelty's concept and operation
+    // ---- one routine per calculation type: the line's hours, the total ----
+    double TipoV();
+    double TipoDF();
+    double TipoVU();
+    double TipoVN(bool hoursAfter);     // VN and VH
+    double TipoH();
+    double TipoP();
+    double TipoT();
+    double TipoTN();
+    double TipoDS();
+    double TipoDD();
+    double TipoHE();
+    std::optional<double> TipoPV();
+    std::optional<double> TipoBV();
+    double TipoCW();
+    double TipoVD();
+    double TipoPTUD();
+    double TipoFLEX();
+    double TipoPP();
+    double TipoOtro();
+    double Hrs_Dia() const;             // TNM:Hrs_Dia
+    double PorcentajeAntiguedad();
+    void SinSalarioAnterior(std::string_view type);
+    void TraceValorActual(double total);
 
     SalaryHistory& history;
     Measure& measure;
