@@ -41,6 +41,11 @@ private:
     // The salary history of the employee in the statement buffer, traced
     // and opened on HSL.
     void AbrirHistoria();
+    // ---- the steps of RecorrerPeriodos ----
+    void PeriodoAntesDeLaVentana();
+    void FinesDePeriodo();
+    // A copy: the day-by-day routines may change the list.
+    void HorasDelPeriodo(const QempmEntry e);
 
     SalaryHistory& history;
     Loc& loc;

@@ -59,10 +59,31 @@ void Retro::ProcesarEmpleado() {
 }
 
 void Retro::ProcesarConcepto() {
-    const EmpRecord& emp = db.EMP.rec;
     // The global concept buffer holds the concept in hand.
     db.GLO.TAB_C.Concepto = rtr.CONCEPTO;
     PasoEventos();
+    SalariosDelConcepto();
+    w.w_DA = 0;
+    w.w_DD = 0;
+    rtr.HORANTCPT = rtr.HORACTCPT = rtr.HORPGDCPT = 0;
+    rtr.VLRPGDCPT = rtr.VLRTTLCPT = rtr.VLRRETCPT = 0;
+    rtr.SLRANT = rtr.SLRACT = 0;
+    frt.NPAG = Pad(Cpt("Frt:Npag"), 1);
+    if (frt.NPAG == "S") {
+        Trace(CptDebug(), " Concepto no Liquidado ", rtr.CONCEPTO, " por  Frt:Npag ", frt.NPAG);
+        return;
+    }
+    if (!ConceptParametersInRange()) return;
+    if (!SalariosDiarios()) return;
+    measure.BuscarPago();
+    frt.TPRTR = Pad(Cpt("Frt:TpRtr"), 12);
+    measure.BuscarDias();
+    if (!TipoDeCalculo()) return;
+    EntregarConcepto();
+}
+
+void Retro::SalariosDelConcepto() {
+    const EmpRecord& emp = db.EMP.rec;
     frt.DEBUG = SwitchOf(Cpt("Frt:Debug"));
     if (host.conceptDebug) frt.DEBUG = 1;
     frt.BUSCAREMPM = Pad(Cpt("Frt:BuscarEMPM"), 4);
@@ -84,23 +105,15 @@ void Retro::ProcesarConcepto() {
               frt.DEBUG);
         Write(" Inicia Concepto ", rtr.CONCEPTO, " Empleado ", emp.APELLIDO);
     }
-    w.w_DA = 0;
-    w.w_DD = 0;
-    rtr.HORANTCPT = rtr.HORACTCPT = rtr.HORPGDCPT = 0;
-    rtr.VLRPGDCPT = rtr.VLRTTLCPT = rtr.VLRRETCPT = 0;
-    rtr.SLRANT = rtr.SLRACT = 0;
-    frt.NPAG = Pad(Cpt("Frt:Npag"), 1);
-    if (frt.NPAG == "S") {
-        Trace(CptDebug(), " Concepto no Liquidado ", rtr.CONCEPTO, " por  Frt:Npag ", frt.NPAG);
-        return;
-    }
-    if (!ConceptParametersInRange()) return;
+}
+
+bool Retro::SalariosDiarios() {
     w.Promedio = 0;
     frt.TIPCLD = Pad(Cpt("Frt:TipCld"), 1);
     frt.PROMEDIO = Pad(Cpt("Frt:promedio"), 12);
     if (EqualsNoCase(frt.PROMEDIO, "S")) {
         frt.AGRPROMEDIO = Pad(Cpt("Frt:Agrpromedio"), 4);
-        if (IsBlank(frt.AGRPROMEDIO)) return;
+        if (IsBlank(frt.AGRPROMEDIO)) return false;
         measure.promedio();
     }
     const double hd = db.TNM.rec.HRS_DIA;
@@ -110,29 +123,27 @@ void Retro::ProcesarConcepto() {
     rtr.SLRACT = SafeDiv(w.SlrDiaAct, hd);
     Trace(CptDebug(), " SlrDiaAnt$ ", w.SlrDiaAnt, " SlrDiaAct$ ", w.SlrDiaAct, " rtr:SlrAnt ", rtr.SLRANT,
           " rtr:SlrAct ", rtr.SLRACT, " Frt:TipCld ", frt.TIPCLD, " Frt:promedio ", frt.PROMEDIO);
-    measure.BuscarPago();
-    frt.TPRTR = Pad(Cpt("Frt:TpRtr"), 12);
-    measure.BuscarDias();
-    if (!TipoDeCalculo()) return;
+    return true;
+}
 
+void Retro::EntregarConcepto() {
     if (!IsWebHost()) output.ImprimirDetalle();
     output.EscribirLinea();
     output.GenerarNVN();
-    if (EqualsNoCase(frt.AFECACU, "S")) {
-        frt.ANOACU = Pad(Cpt("Frt:AnoAcu"), 4);
-        frt.MESACU = Pad(Cpt("Frt:MesAcu"), 2);
-        frt.PERACU = Pad(Cpt("Frt:PerAcu"), 2);
-        frt.CPTACU = Pad(Cpt("Frt:CptAcu"), 4);
-        if (!IsBlank(frt.ANOACU) && !IsBlank(frt.MESACU) && !IsBlank(frt.PERACU) && !IsBlank(frt.CPTACU)) {
-            loc.ANOACU = frt.ANOACU;
-            loc.MESACU = frt.MESACU;
-            loc.PERACU = frt.PERACU;
-            loc.OPERACION = "5";
-            loc.CPTO = frt.CPTACU;
-            output.GenerarNVN();
-            loc.CPTO = Pad(db.PRT.rec.CPT_RET, 4);
-        }
-    }
+    if (!EqualsNoCase(frt.AFECACU, "S")) return;
+    frt.ANOACU = Pad(Cpt("Frt:AnoAcu"), 4);
+    frt.MESACU = Pad(Cpt("Frt:MesAcu"), 2);
+    frt.PERACU = Pad(Cpt("Frt:PerAcu"), 2);
+    frt.CPTACU = Pad(Cpt("Frt:CptAcu"), 4);
+    if (IsBlank(frt.ANOACU) || IsBlank(frt.MESACU) || IsBlank(frt.PERACU) || IsBlank(frt.CPTACU)) return;
+    // the same value once more, to the accumulator of the period it names
+    loc.ANOACU = frt.ANOACU;
+    loc.MESACU = frt.MESACU;
+    loc.PERACU = frt.PERACU;
+    loc.OPERACION = "5";
+    loc.CPTO = frt.CPTACU;
+    output.GenerarNVN();
+    loc.CPTO = Pad(db.PRT.rec.CPT_RET, 4);
 }
 
 }  // namespace frtgn

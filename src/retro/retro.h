@@ -45,6 +45,10 @@ public:
 private:
     // The employee's salary history opened on HSL (its text in GLO:FILTRADO).
     void AbrirHistoria();
+    // ---- the steps of ProcesarConcepto ----
+    void SalariosDelConcepto();         // switches, salary by subject or flexible
+    bool SalariosDiarios();             // average and daily salaries; false: no average grouping
+    void EntregarConcepto();            // report, text file, novelty, accumulator novelty
 
     // ---- the steps of TipoDeCalculo ----
     void FactoresDelConcepto();         // "Frt:Factor", "Frt:FactorPgd", the day factors
