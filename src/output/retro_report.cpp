@@ -139,6 +139,13 @@ void RetroReport::rule(int fromCell, int toCell, int y) {
 }
 
 void RetroReport::pageHeader() {
+    headerLines();
+    columnHeads();
+}
+
+// The seven lines of the header: company and title, time and page, system
+// and date, reference and user, the paying period, the payroll, the range.
+void RetroReport::headerLines() {
     const size_t pageNo = engine_->pages().size();
     const ReportHeaderData& h = header_;
 
@@ -178,9 +185,11 @@ void RetroReport::pageHeader() {
         text(c + 30, HeaderLine(6), 3, "Al ");
         text(c + 33, HeaderLine(6), 10, DateDots(h.fchFnl));
     }
+}
 
-    // Column heads: the employee line's heads and the group heads above,
-    // the concept heads and the single-column heads below.
+// Column heads: the employee line's heads and the group heads above, the
+// concept heads and the single-column heads below, between two rules.
+void RetroReport::columnHeads() {
     rule(0, kLastCell, kHeadsRuleTop);
     text(kEmpleado.cell, kHeadsRow1, 8, "Empleado");
     text(kApenmb.cell, kHeadsRow1, 18, "Apellidos y Nombre");

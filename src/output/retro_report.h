@@ -70,6 +70,8 @@ class RetroReport {
     void requireOpen(const char* what) const;
     void makeRoom(int bands);
     void pageHeader();
+    void headerLines();
+    void columnHeads();
     void text(int cell, int y, int cells, std::string text, Align align = Align::Left);
     void number(int cell, int y, int cells, double value, std::string_view picture);
     void rule(int fromCell, int toCell, int y);
