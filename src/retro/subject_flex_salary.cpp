@@ -88,7 +88,7 @@ void Retro::BuscarEMPC() {
 void Retro::BUSCAHSLANT() {
     const HslRecord& hsl = db.HSL.rec;
     loc.CNSEMD = Pad("0", 12);
-    loc.TPSALARIO = " ";
+    loc.TPSALARIO = Pad("", 1);
     AbrirHistoria();
     while (history.SiguienteSalarioAnterior()) {
         loc.CNSEMD = Pad(hsl.CNSEMD, 12);
