@@ -81,8 +81,10 @@ struct Process {
 
 class Generator {
 public:
-    Generator(uint64_t seed, const RandomCompanyOptions& o) : rng_(seed), ties_(o.ties), maxEmployees_(o.maxEmployees) {
+    Generator(uint64_t seed, const RandomCompanyOptions& o)
+        : rng_(seed), ties_(o.ties), nullDates_(o.nullDates), maxEmployees_(o.maxEmployees) {
         co_.seed = seed;
+        edges_ = rng_.chance(25);
     }
 
     RandomCompany Make() {
@@ -117,6 +119,9 @@ private:
     // A day of 2023-06 .. 2024-09, by an offset in days from 1 June 2023.
     int32_t dayFrom(int y, int m, int d, int spanDays) { return DayNumber(y, m, d) + rng_.below(spanDays); }
 
+    // Now and then in a company at the edges.
+    bool edge(int percent) { return edges_ && rng_.chance(percent); }
+
     // ---- company settings: run parameters, seniority, schedules ----
     void Settings() {
         row("CFG", {{"CLAVE", T("EMPRESA")}, {"VALOR", T("Compania " + std::to_string(co_.seed))}});
@@ -139,6 +144,8 @@ private:
             row("TAG", {{"TABLA", T("AN2")}, {"TIPO_CTL", T(ctl)}, {"DESDE", R(from)}, {"HASTA", R(60)},
                         {"PORCENTAJE", R(pct)}});
         }
+        if (edge(40))  // a span that ends before it starts
+            row("TAG", {{"TABLA", T("AN1")}, {"TIPO_CTL", T("")}, {"DESDE", R(7)}, {"HASTA", R(3)}, {"PORCENTAJE", R(50)}});
         if (ties_ && rng_.chance(30))  // a second row of the same span: which one applies is the order's
             row("TAG", {{"TABLA", T("AN1")}, {"TIPO_CTL", T("")}, {"DESDE", R(2)}, {"HASTA", R(5)}, {"PORCENTAJE", R(11)}});
         const int vld = rng_.below(10);
@@ -321,6 +328,15 @@ private:
         }
         if (kind == "P" && rng_.chance(60)) param(c, "Frt:FactorPgd", rng_.pick({"8", "50", "100", "0"}));
         if (kind == "H" && rng_.chance(70)) param(c, "Frt:FactDiasPag", rng_.pick({"1500", "800"}));
+        if (edge(20)) {  // a parameter no administrator meant
+            const std::pair<const char*, const char*> odd[] = {
+                {"Frt:Factor", "-1500"},          {"Frt:DiasPago", "-5"},          {"Frt:FIniRtr", "20240231"},
+                {"Frt:FFinRtr", "20231201"},      {"Frt:FactDiasPag", "99999999999"}, {"Frt:Diaspromedio", "0.5"},
+                {"Frt:FFinPago", "abc"},          {"Frt:FCorteAntes", "99999999"}, {"Frt:DiasAntes", "1e9"},
+                {"FRT:DiasAno", "-36500"},        {"Frt:FactorPgd", "-100"},       {"Frt:DivDespues", "-30"}};
+            const auto& [key, value] = odd[rng_.below(static_cast<int>(std::size(odd)))];
+            param(c, key, value);
+        }
     }
 
     // ---- processes: payroll, range, paying period, selection ----
@@ -372,6 +388,7 @@ private:
         for (int i = 1; i <= n; ++i) {
             std::string code = "E" + std::to_string(100 + i);
             if (quoteCode && i == 2) code = "O'N-" + std::to_string(i);
+            if (edges_ && i == 3) code = "EMPLEADO-LARGO-00003";  // the column's whole width
             employees_.push_back(code);
             Employee(code, i);
         }
@@ -389,6 +406,7 @@ private:
             const std::string b = rng_.pick(kSurnames);
             surname = a + " " + b + " " + std::to_string(index);
         }
+        if (edges_ && index == 4) surname = "Núñez de Ávila y Peñaranda Ñu" + std::to_string(index % 10);  // 30 letters
         surnames_.push_back(surname);
         const std::string name = rng_.pick(kNames);
         const int state = rng_.below(100);
@@ -414,8 +432,9 @@ private:
             type = pay.code().substr(0, pay.code().size() - 1);
             klass = pay.code().substr(pay.code().size() - 1);
         }
+        const bool noChangeDate = edge(4);
         row("EMP", {{"EMPLEADO", T(code)}, {"TIPO_NOM", T(type)}, {"CLASE_NOM", T(klass)}, {"ESTADO", T(estado)},
-                    {"APELLIDO", T(surname)}, {"NOMBRE", T(name)}, {"F_ULT_SALAR", Day(change)},
+                    {"APELLIDO", T(surname)}, {"NOMBRE", T(name)}, {"F_ULT_SALAR", Day(noChangeDate ? 0 : change)},
                     {"F_ANTIGUEDAD", Day(hired)}, {"CENTRO_COSTO", T(rng_.pick({"ADM", "PLANTA", "VENTAS"}))},
                     {"SUCURSAL", T(rng_.pick({"CENTRO", "NORTE"}))}, {"DEPARTAMENTO", T("D" + std::to_string(index % 5))},
                     {"CARGO", T("C" + std::to_string(index % 7))}, {"PROYECTO", T("P1")},
@@ -447,7 +466,9 @@ private:
             std::string type = kind;
             if (r == 0 && kind != "" && rng_.chance(12)) type = "";  // the earliest row of another type
             const bool blankLink = rng_.chance(5);
-            row("HSL", {{"EMPLEADO", T(code)}, {"F_AUMENTO", Day(dates[r])}, {"SALARIO", R(salary)},
+            const bool noDate = edge(3) && nullDates_;
+            const double amount = edge(3) ? -salary : salary;
+            row("HSL", {{"EMPLEADO", T(code)}, {"F_AUMENTO", Day(noDate ? 0 : dates[r])}, {"SALARIO", R(amount)},
                         {"TPSALARIO", T(type)}, {"CNSEMD", T(byHours && !blankLink ? link : "")},
                         {"CNSEMPB", T(kind == "F" && !blankLink ? link : "")}});
             if (kind == "F") Flexible(code, link);
@@ -470,7 +491,8 @@ private:
     void Subjects(const std::string& code, const std::string& link, bool hourly) {
         for (const char* s : {"S01", "S02", "S03"}) {
             if (!rng_.chance(70)) continue;
-            const double value = hourly ? 9000 + 500.0 * rng_.below(30) : 500000 + 50000.0 * rng_.below(20);
+            double value = hourly ? 9000 + 500.0 * rng_.below(30) : 500000 + 50000.0 * rng_.below(20);
+            if (edge(3)) value = -value;
             row("EMPM", {{"CNSEMPH", T(link)}, {"EMPLEADO", T(code)}, {"ASIGNATRURA", T(s)}, {"VALOR", R(value)},
                          {"MARCA", T(rng_.pick({"1", "1", "1", "2", ""}))}});
         }
@@ -491,10 +513,11 @@ private:
                 const int length = 4 * 60 + 15 * rng_.below(24);
                 const int end = (start + length) % (24 * 60);
                 const bool nextDay = start + length >= 24 * 60;
+                const bool endsBefore = edge(5), noEnd = edge(3);  // a day that ends before it starts, or never
                 row("PTUD", {{"EMPLEADO", T(code)}, {"ESTADO", T(rng_.chance(90) ? "1" : "0")},
                              {"HORA_ENTRADA", rng_.chance(95) ? Hm(start) : Cell::null()}, {"FCH_PRG", Day(day)},
-                             {"F_INICIO", Day(day)}, {"H_INICIO", Hm(start)}, {"F_FIN", Day(day + (nextDay ? 1 : 0))},
-                             {"H_FIN", Hm(end)}, {"MANUAL", T(rng_.pick({"", "", "2", "1"}))}});
+                             {"F_INICIO", Day(day)}, {"H_INICIO", Hm(start)}, {"F_FIN", Day(day + (nextDay ? 1 : 0) - (endsBefore ? 2 : 0))},
+                             {"H_FIN", noEnd ? Cell::null() : Hm(end)}, {"MANUAL", T(rng_.pick({"", "", "2", "1"}))}});
             }
         }
         // the novelties authorised for the paying periods of the payroll
@@ -507,6 +530,7 @@ private:
                 int32_t day = rng_.chance(15) ? DayNumber(2024, rng_.pick(std::vector<int>{1, 3, 5}), 31)
                                               : dayFrom(2023, 12, 1, 200);
                 if (!ties_ && !used.insert(day).second) continue;
+                if (edge(5) && nullDates_) day = 0;
                 const double hours = rng_.pick(std::vector<double>{0, 2, 4, 3.5, 8, 1.25, -1});
                 row("PTLQ", {{"ANO", T(paying.year)}, {"MES", T(paying.month)}, {"PERIODO", T(paying.period)},
                              {"EMPLEADO", T(code)}, {"F_NOVEDAD", Day(day)},
@@ -534,6 +558,7 @@ private:
                 const double hours = rng_.pick(std::vector<double>{0, 8, 16, 2, 4.5, 120, 240, 7.25});
                 double value = RoundDecimal(hours > 0 ? hours * hourly : 50000 + 10000.0 * rng_.below(50), 0);
                 if (rng_.chance(15)) value += rng_.below(100) / 100.0;  // cents
+                if (edge(1)) value = 1e13;
                 std::string type = pay.type, klass = pay.klass;
                 if (rng_.chance(5)) type = "99";  // another payroll's payment: never summed here
                 row("LIQ", {{"EMPLEADO", T(code)}, {"TIPO_NOM", T(type)}, {"CLASE_NOM", T(klass)},
@@ -555,7 +580,9 @@ private:
                 const std::string year = years[y];
                 if (!ties_) years.erase(years.begin() + static_cast<long>(y));
                 int32_t leave = rng_.chance(40) ? change - rng_.between(1, 12) : dayFrom(2023, 10, 1, 300);
-                const int32_t back = leave + rng_.between(3, 25);
+                int32_t back = leave + rng_.between(3, 25);
+                if (edge(10)) back = leave - 3;  // back before leaving
+                if (edge(5)) leave = 0;
                 if (vac)
                     row("VAC", {{"EMPLEADO", T(code)}, {"ESTADO", T(rng_.pick({"1", "1", "1", "2", "0"}))},
                                 {"ANO", T(year)}, {"F_SAL_R", Day(leave)}, {"F_REG_R", Day(back)}});
@@ -574,7 +601,8 @@ private:
             int32_t start = dayFrom(1992, 1, 1, 6000);
             if (rng_.chance(10) && hired > 0) start = hired + rng_.between(0, 30);  // ends the reading
             if (!ties_ && !used.insert(start).second) continue;
-            row("EMR", {{"EMPLEADO", T(code)}, {"F_ANTIGUEDAD", Day(start)}, {"F_RETIRO", Day(start + rng_.between(60, 2500))}});
+            const bool noStart = edge(5) && nullDates_;
+            row("EMR", {{"EMPLEADO", T(code)}, {"F_ANTIGUEDAD", Day(noStart ? 0 : start)}, {"F_RETIRO", Day(start + rng_.between(60, 2500))}});
         }
     }
 
@@ -620,10 +648,11 @@ private:
     }
 
     Draw rng_;
-    bool ties_;
+    bool ties_, nullDates_;
     int maxEmployees_;
     RandomCompany co_;
     bool fechaWanted_ = false, fechaSet_ = false;
+    bool edges_ = false;  // data at the edges: missing dates, negative amounts, values out of range
     std::vector<Payroll> payrolls_;
     std::vector<std::string> paidConcepts_, payGroups_, evaluated_, employees_, surnames_;
     std::vector<Process> processes_;

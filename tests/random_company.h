@@ -21,7 +21,10 @@
 // surname, two rows of an occupation grouping with one occupation, two
 // vacations of one year, two salary rows of one date...) come only with
 // `ties`: without it every such order is total, so that any difference
-// between the engines is a real one.
+// between the engines is a real one. Likewise rows without a date in a
+// column the procedure sorts by (a salary row, an earlier employment or a
+// liquidation novelty of no date) come only with `nullDates`: SQLite sorts
+// them first, PostgreSQL last.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +51,8 @@ struct CompanyRun {
 };
 
 struct RandomCompanyOptions {
-    bool ties = false;    // rows that tie in the orders the procedure reads
+    bool ties = false;       // rows that tie in the orders the procedure reads
+    bool nullDates = false;  // rows without a date in a column the procedure sorts by
     int maxEmployees = 24;
 };
 

@@ -13,8 +13,11 @@ namespace frtgn::test {
 namespace {
 
 // Ties in the orders the procedure reads rows in (shared surnames, shared
-// occupations, ...) are generated only once both engines break them alike.
+// occupations, ...) are generated only once both engines break them alike;
+// rows without a date in a sorted column only once both engines sort them
+// alike (SQLite first, PostgreSQL last today).
 constexpr bool kTiesBrokenAlike = false;
+constexpr bool kNullDatesSortedAlike = false;
 
 std::string Listed(const std::vector<std::string>& lines) {
     std::string s;
@@ -87,7 +90,7 @@ TEST(RandomCompany, SeedsCoverTheCompany) {
 TEST(RandomCompany, RunsWithoutFaultOnSqlite) {
     int64_t novelties = 0;
     for (uint64_t seed = 1000; seed < 1040; ++seed) {
-        const RandomCompany c = MakeRandomCompany(seed, {.ties = true, .maxEmployees = 30});
+        const RandomCompany c = MakeRandomCompany(seed, {.ties = true, .nullDates = true, .maxEmployees = 30});
         const ComparisonOutcome out = CompareCompanyOnNewDatabases(c, "");
         EXPECT_TRUE(out.faults.empty()) << c.Describe() << Listed(out.faults);
         novelties += out.novelties;
@@ -100,7 +103,8 @@ class RandomCompanyOnBothEngines : public ::testing::TestWithParam<uint64_t> {};
 TEST_P(RandomCompanyOnBothEngines, GivesTheSameRuns) {
     const auto uri = PostgresTestUri();
     if (!uri) GTEST_SKIP() << "FRTGN_PG_URI is not set (scripts/pg_test_server.sh start gives one)";
-    const RandomCompany c = MakeRandomCompany(GetParam(), {.ties = kTiesBrokenAlike, .maxEmployees = 12});
+    const RandomCompany c = MakeRandomCompany(
+        GetParam(), {.ties = kTiesBrokenAlike, .nullDates = kNullDatesSortedAlike, .maxEmployees = 12});
     const ComparisonOutcome out = CompareCompanyOnNewDatabases(c, *uri);
     EXPECT_TRUE(out.differences.empty()) << c.Describe() << Listed(out.differences);
     EXPECT_TRUE(out.faults.empty()) << c.Describe() << Listed(out.faults);

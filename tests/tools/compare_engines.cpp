@@ -3,7 +3,7 @@
 // bench/compare_engines.sh runs it on thousands of companies against a
 // throwaway server; alone it takes:
 //
-//   frtgn_compare_engines --first N --count N [--pg URI] [--ties]
+//   frtgn_compare_engines --first N --count N [--pg URI] [--ties] [--null-dates]
 //                         [--max-employees N] [--verbose] [--save DIR]
 //
 // Without --pg only the SQLite runs are made and checked for faults. --save
@@ -27,7 +27,7 @@ namespace {
 
 int Usage(const char* message) {
     std::cerr << "frtgn_compare_engines: " << message
-              << "\nusage: frtgn_compare_engines --first N --count N [--pg URI] [--ties] [--max-employees N] "
+              << "\nusage: frtgn_compare_engines --first N --count N [--pg URI] [--ties] [--null-dates] [--max-employees N] "
                  "[--verbose] [--save DIR]\n";
     return 2;
 }
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
             else if (a == "--count") count = std::stoull(value());
             else if (a == "--pg") uri = value();
             else if (a == "--ties") options.ties = true;
+            else if (a == "--null-dates") options.nullDates = true;
             else if (a == "--max-employees") options.maxEmployees = std::stoi(value());
             else if (a == "--verbose") verbose = true;
             else if (a == "--save") saveDir = value();
