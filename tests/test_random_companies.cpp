@@ -12,12 +12,12 @@
 namespace frtgn::test {
 namespace {
 
-// Ties in the orders the procedure reads rows in (shared surnames, shared
-// occupations, ...) are generated only once both engines break them alike;
-// rows without a date in a sorted column only once both engines sort them
-// alike (SQLite first, PostgreSQL last today).
-constexpr bool kTiesBrokenAlike = false;
-constexpr bool kNullDatesSortedAlike = false;
+// Both engines break ties in stored order and sort rows without a value
+// below every value, so the companies have ties and rows without a date in a
+// sorted column (shared surnames, shared occupations, salary rows of no
+// date, ...). Switched off, they show what the engines would do otherwise.
+constexpr bool kTiesBrokenAlike = true;
+constexpr bool kNullDatesSortedAlike = true;
 
 std::string Listed(const std::vector<std::string>& lines) {
     std::string s;

@@ -36,12 +36,13 @@ public:
 
     std::string_view engine() const override { return "postgresql"; }
 
-    // The rows of `sql` with ties in stored order; a text the server
+    // The rows of `sql` with ties in stored order and rows without a value
+    // sorted below every value, as on SQLite; a text the server
     // refuses that way runs as it was written, so that what the server says
     // of the statement is said of the statement the caller made.
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
         auto column = [this](std::string_view table, std::string_view q) { return s_->storedOrderOf(table, q); };
-        if (auto ordered = WithStoredOrder(sql, column)) {
+        if (auto ordered = WithStoredOrder(sql, column, true)) {
             try {
                 return cursorOf(*ordered, params);
             } catch (const DatabaseError&) {

@@ -105,7 +105,7 @@ bool SingleTable(const std::vector<Token>& t, size_t from, std::string_view& tab
 
 }  // namespace
 
-std::optional<std::string> WithStoredOrder(std::string_view sql, const StoredOrderColumn& column) {
+std::optional<std::string> WithStoredOrder(std::string_view sql, const StoredOrderColumn& column, bool nullsFirst) {
     std::vector<Token> t;
     if (!Scan(sql, t) || t.empty() || !t[0].is("SELECT")) return std::nullopt;
     size_t from = 0, order = 0, limit = 0;
@@ -122,21 +122,38 @@ std::optional<std::string> WithStoredOrder(std::string_view sql, const StoredOrd
     if (key.empty()) return std::nullopt;
     const size_t stop = limit ? t[limit].begin : sql.size();
     const size_t at = EndBefore(sql, stop);
-    std::string out(sql.substr(0, at));
+    std::string out;
+    size_t copied = 0;
     if (order) {
         if (limit && limit < order) return std::nullopt;
-        bool descending = false;
-        for (size_t k = order + 2; k < t.size() && (!limit || k < limit); ++k) {
-            if (t[k].mark == ',') descending = false;
+        const size_t keysEnd = limit ? limit : t.size();
+        bool descending = false, placed = false;
+        for (size_t k = order + 2; k < keysEnd; ++k) {
+            if (t[k].mark == ',') {
+                descending = placed = false;
+                continue;
+            }
             if (t[k].is("DESC")) descending = true;
+            if (t[k].is("NULLS")) placed = true;
+            const bool lastOfKey = k + 1 == keysEnd || t[k + 1].mark == ',';
+            if (!lastOfKey || !nullsFirst || placed) continue;
+            // where the key's rows without a value go, after all its words
+            const size_t end = k + 1 == keysEnd ? at : EndBefore(sql, t[k + 1].begin);
+            out.append(sql.substr(copied, end - copied));
+            out += descending ? " NULLS LAST" : " NULLS FIRST";
+            copied = end;
         }
+        out.append(sql.substr(copied, at - copied));
+        copied = at;
         out += ", " + key + (descending ? " DESC" : "");
     } else {
         const bool star = from == 2 && t[1].mark == '*';
         if (!star) return std::nullopt;
+        out.append(sql.substr(0, at));
+        copied = at;
         out += " ORDER BY " + key;
     }
-    out.append(sql.substr(at));
+    out.append(sql.substr(copied));
     return out;
 }
 

@@ -24,7 +24,11 @@ using StoredOrderColumn = std::function<std::string(std::string_view table, std:
 // in reverse stored order keeps it); a "SELECT *" without ORDER BY is
 // ordered by stored order alone. Nullopt, to run `sql` as it is, for
 // anything but a plain SELECT from one table: joins, DISTINCT, grouping,
-// set operations, comments, several statements.
-std::optional<std::string> WithStoredOrder(std::string_view sql, const StoredOrderColumn& column);
+// set operations, comments, several statements. With `nullsFirst` each
+// ORDER BY key that does not say where its rows without a value go puts
+// them where SQLite has them, below every value: first in an ascending key,
+// last in a descending one (PostgreSQL's own rule is the other way round).
+std::optional<std::string> WithStoredOrder(std::string_view sql, const StoredOrderColumn& column,
+                                           bool nullsFirst = false);
 
 }  // namespace frtgn
