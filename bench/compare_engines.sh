@@ -8,9 +8,9 @@
 #   bench/compare_engines.sh [COUNT [FIRST]]     COUNT companies (default
 #                                                2000) from seed FIRST (1)
 #
-# Environment: JOBS parallel comparisons (default 8); TIES=1 adds rows that
-# tie in the orders the procedure reads (shared surnames, shared
-# occupations, ...); NULL_DATES=1 rows without a date in a column the
+# Environment: JOBS parallel comparisons (default 8); TIES=0 leaves out rows
+# that tie in the orders the procedure reads (shared surnames, shared
+# occupations, ...); NULL_DATES=0 rows without a date in a column the
 # procedure sorts by (salary history, earlier employments, liquidation
 # novelties); MAX_EMPLOYEES per company (default 24); SQLITE_ONLY=1
 # makes the SQLite runs alone, checked for faults; FRTGN_PG_URI uses that
@@ -39,8 +39,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 args=()
-[[ "${TIES:-0}" == 1 ]] && args+=(--ties)
-[[ "${NULL_DATES:-0}" == 1 ]] && args+=(--null-dates)
+[[ "${TIES:-1}" == 0 ]] && args+=(--no-ties)
+[[ "${NULL_DATES:-1}" == 0 ]] && args+=(--no-null-dates)
 [[ -n "${MAX_EMPLOYEES:-}" ]] && args+=(--max-employees "$MAX_EMPLOYEES")
 if [[ "${SQLITE_ONLY:-0}" != 1 ]]; then
   uri=${FRTGN_PG_URI:-}
@@ -77,7 +77,7 @@ differing=$(grep -h '^seed .*: differ:' "$work"/out.* | cut -d: -f1 | sort -u -k
 faulty=$(grep -h '^seed .*: fault:' "$work"/out.* | cut -d: -f1 | sort -u -k2,2n | cut -d' ' -f2 | tr '\n' ' ' || true)
 [[ -n "$differing" ]] && echo "seeds that differ: $differing"
 [[ -n "$faulty" ]] && echo "seeds with faults: $faulty"
-echo "seeds $first to $((first + count - 1))$([[ "${TIES:-0}" == 1 ]] && echo ", with ties")$([[ "${NULL_DATES:-0}" == 1 ]] && echo ", with null dates"), $jobs jobs, $((SECONDS - start)) s"
+echo "seeds $first to $((first + count - 1))$([[ "${TIES:-1}" == 0 ]] && echo ", without ties")$([[ "${NULL_DATES:-1}" == 0 ]] && echo ", without null dates"), $jobs jobs, $((SECONDS - start)) s"
 finished=$(cat "$work"/out.* | grep -c '^companies ' || true)
 if ((finished != ${#pids[@]})); then echo "compare_engines: $((${#pids[@]} - finished)) comparisons did not finish" >&2; exit 1; fi
 [[ -z "$differing" && -z "$faulty" ]]

@@ -410,7 +410,8 @@ private:
         surnames_.push_back(surname);
         const std::string name = rng_.pick(kNames);
         const int state = rng_.below(100);
-        const std::string estado = state < 10 ? "R" : state < 12 ? "X" : "";
+        std::string estado = state < 10 ? "R" : state < 12 ? "X" : "";
+        if (estado.empty() && edge(10)) estado = " ";
         // the change date: mostly inside the ranges, some before or after
         int32_t change = dayFrom(2023, 10, 1, 330);
         if (rng_.chance(50)) {
@@ -562,7 +563,7 @@ private:
                 std::string type = pay.type, klass = pay.klass;
                 if (rng_.chance(5)) type = "99";  // another payroll's payment: never summed here
                 row("LIQ", {{"EMPLEADO", T(code)}, {"TIPO_NOM", T(type)}, {"CLASE_NOM", T(klass)},
-                            {"CONCEPTO", T(conceptCode)}, {"F_PAGO", Day(day)}, {"HORAS", R(hours)}, {"VALOR", R(value)}});
+                            {"CONCEPTO", T(conceptCode + (edge(5) ? " " : ""))}, {"F_PAGO", Day(day)}, {"HORAS", R(hours)}, {"VALOR", R(value)}});
             }
         }
     }
@@ -626,7 +627,8 @@ private:
         if (ties_ && !used.empty() && rng_.chance(30)) occupation = rng_.pick(used);
         else occupation = "OF" + std::to_string(1000 + rng_.below(9000)) + "-" + std::to_string(used.size());
         used.push_back(occupation);
-        row("OGR", {{"AGRUPACION", T(grouping)}, {"DATO", T(value)}, {"OFICIO", T(occupation)}, {"EMPLEADO", T(employee)}});
+        // a value stored with trailing blanks is the same value
+        row("OGR", {{"AGRUPACION", T(grouping)}, {"DATO", T(std::string(value) + (edge(15) ? "  " : ""))}, {"OFICIO", T(occupation)}, {"EMPLEADO", T(employee)}});
     }
 
     // ---- the runs: every process once, and now and then one appended ----

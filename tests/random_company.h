@@ -19,12 +19,12 @@
 //
 // Ties in the orders the procedure reads rows in (two employees of one
 // surname, two rows of an occupation grouping with one occupation, two
-// vacations of one year, two salary rows of one date...) come only with
-// `ties`: without it every such order is total, so that any difference
-// between the engines is a real one. Likewise rows without a date in a
-// column the procedure sorts by (a salary row, an earlier employment or a
-// liquidation novelty of no date) come only with `nullDates`: SQLite sorts
-// them first, PostgreSQL last.
+// vacations of one year, two salary rows of one date...) and rows without a
+// date in a column the procedure sorts by (a salary row, an earlier
+// employment or a liquidation novelty of no date) can be left out: without
+// them every such order is total and has a value in every key, which is
+// what the engines agreed on before they broke ties in stored order and
+// sorted missing values alike.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +51,8 @@ struct CompanyRun {
 };
 
 struct RandomCompanyOptions {
-    bool ties = false;       // rows that tie in the orders the procedure reads
-    bool nullDates = false;  // rows without a date in a column the procedure sorts by
+    bool ties = true;       // rows that tie in the orders the procedure reads
+    bool nullDates = true;  // rows without a date in a column the procedure sorts by
     int maxEmployees = 24;
 };
 

@@ -3,10 +3,12 @@
 // bench/compare_engines.sh runs it on thousands of companies against a
 // throwaway server; alone it takes:
 //
-//   frtgn_compare_engines --first N --count N [--pg URI] [--ties] [--null-dates]
+//   frtgn_compare_engines --first N --count N [--pg URI] [--no-ties] [--no-null-dates]
 //                         [--max-employees N] [--verbose] [--save DIR]
 //
-// Without --pg only the SQLite runs are made and checked for faults. --save
+// Without --pg only the SQLite runs are made and checked for faults.
+// --no-ties and --no-null-dates leave out rows that tie in the orders the
+// procedure reads and rows without a date in a sorted column. --save
 // keeps each company with its runs in DIR/company-SEED.sqlite, for a closer
 // look with frtgn or sqlite3. One
 // line per company that differs or shows a fault ("seed N: ..."), then one
@@ -27,7 +29,7 @@ namespace {
 
 int Usage(const char* message) {
     std::cerr << "frtgn_compare_engines: " << message
-              << "\nusage: frtgn_compare_engines --first N --count N [--pg URI] [--ties] [--null-dates] [--max-employees N] "
+              << "\nusage: frtgn_compare_engines --first N --count N [--pg URI] [--no-ties] [--no-null-dates] [--max-employees N] "
                  "[--verbose] [--save DIR]\n";
     return 2;
 }
@@ -47,8 +49,8 @@ int main(int argc, char** argv) {
             if (a == "--first") first = std::stoull(value());
             else if (a == "--count") count = std::stoull(value());
             else if (a == "--pg") uri = value();
-            else if (a == "--ties") options.ties = true;
-            else if (a == "--null-dates") options.nullDates = true;
+            else if (a == "--no-ties") options.ties = false;
+            else if (a == "--no-null-dates") options.nullDates = false;
             else if (a == "--max-employees") options.maxEmployees = std::stoi(value());
             else if (a == "--verbose") verbose = true;
             else if (a == "--save") saveDir = value();
