@@ -56,15 +56,17 @@ const char* SortColumn(const std::string& key) {
     return nullptr;
 }
 
-// The WHERE clause of a novelty query and its bound values.
+// The WHERE clause of a novelty query on RNV alone (alias R) and its bound
+// values: a text is looked for in the employees' codes and names first, so
+// that the run's rows are then read by employee through RNV's index.
 std::string Filter(Backend& be, int64_t runId, const NoveltyQuery& q, std::vector<Cell>& params) {
     std::string where = " WHERE R.RUN_ID = ?";
     params.push_back(Cell::integer(runId));
     if (!q.text.empty()) {
         const std::string cat(be.concatOperator());
-        where += " AND (upper(R.EMPLEADO) LIKE ? ESCAPE '\\' OR upper(E.APELLIDO " + cat + " ' ' " + cat +
-                 " E.NOMBRE) LIKE ? ESCAPE '\\' OR upper(E.NOMBRE " + cat + " ' ' " + cat +
-                 " E.APELLIDO) LIKE ? ESCAPE '\\')";
+        where += " AND R.EMPLEADO IN (SELECT EMPLEADO FROM EMP WHERE upper(EMPLEADO) LIKE ? ESCAPE '\\' OR "
+                 "upper(APELLIDO " + cat + " ' ' " + cat + " NOMBRE) LIKE ? ESCAPE '\\' OR upper(NOMBRE " + cat +
+                 " ' ' " + cat + " APELLIDO) LIKE ? ESCAPE '\\')";
         for (int i = 0; i < 3; ++i) params.push_back(Cell::text(Contains(q.text)));
     }
     if (!q.conceptCode.empty()) {
@@ -163,25 +165,36 @@ std::optional<json> RegisterEntry(Backend& be, int64_t runId) {
     return RegisterJson(row);
 }
 
-json NoveltyPage(Backend& be, int64_t runId, const NoveltyQuery& q) {
+json NoveltyPage(Backend& be, int64_t runId, const NoveltyQuery& q, std::optional<int64_t> knownCount) {
     const char* column = SortColumn(q.sort);
     if (!column) throw UsageError("unknown sort key '" + q.sort + "'");
     if (q.page < 1) throw UsageError("page must be at least 1");
     if (q.size < 1 || q.size > 1000) throw UsageError("page size must be 1 to 1000");
     std::vector<Cell> params;
     const std::string where = Filter(be, runId, q, params);
-    int64_t count = 0;
-    {
-        auto c = be.query(std::string("SELECT COUNT(*)") + kFrom + where, params);
+    int64_t count = knownCount.value_or(0);
+    if (!knownCount) {
+        auto c = be.query("SELECT COUNT(*) FROM RNV R" + where, params);
         std::vector<Cell> row;
         if (c->next(row)) count = row[0].asInteger();
     }
-    const char* dir = q.descending ? " DESC" : " ASC";
-    std::string sql = std::string("SELECT R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, R.F_INICIAL, "
-                                  "R.F_FINAL, R.HORAS, R.VLRPGD, R.VLRTTL, R.VALOR, R.OPERACION, R.CONSECUTIVO") +
-                      kFrom + where + " ORDER BY " + column + dir + ", R.CONSECUTIVO" + dir + " LIMIT ? OFFSET ?";
+    // The page is chosen by its keys alone (employee and number, which name
+    // one row of a run) from RNV, joined to EMP only to sort by name; then
+    // only its rows are read whole, by RNV's index of run and employee, and
+    // joined to their names and descriptions.
+    const bool byName = q.sort == "name";
+    const std::string dir = q.descending ? " DESC" : " ASC";
+    const std::string inner = std::string("SELECT R.EMPLEADO, R.CONSECUTIVO, ") + (byName ? "E.APELLIDO" : column) +
+                              " AS ORDEN FROM RNV R" + (byName ? " LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO" : "") +
+                              where + " ORDER BY " + column + dir + ", R.CONSECUTIVO" + dir + " LIMIT ? OFFSET ?";
+    const std::string sql = "SELECT P.EMPLEADO, E.APELLIDO, E.NOMBRE, P.CONCEPTO, C.DESCRIPCION, P.F_INICIAL, "
+                            "P.F_FINAL, P.HORAS, P.VLRPGD, P.VLRTTL, P.VALOR, P.OPERACION FROM (" + inner +
+                            ") K JOIN RNV P ON P.RUN_ID = ? AND P.EMPLEADO = K.EMPLEADO AND P.CONSECUTIVO = "
+                            "K.CONSECUTIVO LEFT JOIN EMP E ON E.EMPLEADO = P.EMPLEADO LEFT JOIN CPT C ON "
+                            "C.CONCEPTO = P.CONCEPTO ORDER BY K.ORDEN" + dir + ", K.CONSECUTIVO" + dir;
     params.push_back(Cell::integer(q.size));
     params.push_back(Cell::integer((q.page - 1) * q.size));
+    params.push_back(Cell::integer(runId));
     json rows = json::array();
     auto c = be.query(sql, params);
     std::vector<Cell> row;
@@ -200,24 +213,51 @@ json NoveltyPage(Backend& be, int64_t runId, const NoveltyQuery& q) {
     return {{"count", count}, {"page", q.page}, {"size", q.size}, {"rows", rows}};
 }
 
+std::optional<int64_t> CountFromTotals(const json& totals, const NoveltyQuery& q) {
+    if (!q.text.empty()) return std::nullopt;
+    int64_t n = 0;
+    for (const auto& c : totals["concepts"]) {
+        if (!q.conceptCode.empty() && c["concept"] != q.conceptCode) continue;
+        for (const auto& o : c["operations"])
+            if (q.operation.empty() || o["operation"] == q.operation) n += o["novelties"].get<int64_t>();
+    }
+    return n;
+}
+
 json ConceptTotals(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT R.CONCEPTO, MAX(C.DESCRIPCION), COUNT(*), SUM(R.HORAS), SUM(R.VALOR) FROM RNV R "
-                      "LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? GROUP BY R.CONCEPTO "
-                      "ORDER BY R.CONCEPTO", p);
+    // per concept and operation, from RNV alone; the descriptions after
+    auto c = be.query("SELECT CONCEPTO, OPERACION, COUNT(*), SUM(HORAS), SUM(VALOR) FROM RNV WHERE RUN_ID = ? "
+                      "GROUP BY CONCEPTO, OPERACION ORDER BY CONCEPTO, OPERACION", p);
     json concepts = json::array();
     int64_t novelties = 0;
     double hours = 0, value = 0;
+    std::vector<double> conceptHours, conceptValue;
     std::vector<Cell> row;
     while (c->next(row)) {
-        concepts.push_back({{"concept", Text(row[0])},
-                            {"description", Text(row[1])},
-                            {"novelties", row[2].asInteger()},
-                            {"hours", Amount(row[3])},
-                            {"value", Amount(row[4])}});
+        const std::string code = Text(row[0]);
+        if (concepts.empty() || concepts.back()["concept"] != code) {
+            concepts.push_back({{"concept", code}, {"description", ""}, {"novelties", 0},
+                                {"operations", json::array()}});
+            conceptHours.push_back(0);
+            conceptValue.push_back(0);
+        }
+        json& entry = concepts.back();
+        entry["novelties"] = entry["novelties"].get<int64_t>() + row[2].asInteger();
+        entry["operations"].push_back({{"operation", Text(row[1])}, {"novelties", row[2].asInteger()}});
+        conceptHours.back() += row[3].asReal();
+        conceptValue.back() += row[4].asReal();
         novelties += row[2].asInteger();
         hours += row[3].asReal();
         value += row[4].asReal();
+    }
+    c.reset();
+    for (size_t i = 0; i < concepts.size(); ++i) {
+        concepts[i]["hours"] = RoundDecimal(conceptHours[i], 2);
+        concepts[i]["value"] = RoundDecimal(conceptValue[i], 2);
+        Cell k[] = {Cell::text(concepts[i]["concept"].get<std::string>())};
+        auto d = be.query("SELECT DESCRIPCION FROM CPT WHERE CONCEPTO = ?", k);
+        if (d->next(row)) concepts[i]["description"] = Text(row[0]);
     }
     return {{"concepts", concepts},
             {"novelties", novelties},

@@ -33,9 +33,14 @@ struct NoveltyQuery {
     std::string operation;           // an operation code
 };
 // Throws UsageError for a sort key, page or size that is not allowed.
-json NoveltyPage(Backend& backend, int64_t runId, const NoveltyQuery& query);
-// Per concept: novelties, hours and value; and their sum over the run.
+// `knownCount`: the count of the query when the caller knows it.
+json NoveltyPage(Backend& backend, int64_t runId, const NoveltyQuery& query,
+                 std::optional<int64_t> knownCount = std::nullopt);
+// Per concept: novelties (also per operation), hours and value; and their
+// sum over the run.
 json ConceptTotals(Backend& backend, int64_t runId);
+// The count of a query without a text, from the run's totals.
+std::optional<int64_t> CountFromTotals(const json& totals, const NoveltyQuery& query);
 json TracePage(Backend& backend, int64_t runId, int64_t offset, int64_t limit);
 // Every novelty of the run as RFC 4180 CSV with plain decimals.
 std::string NoveltiesCsv(Backend& backend, int64_t runId);

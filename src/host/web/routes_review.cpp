@@ -42,6 +42,22 @@ std::optional<json> RunOf(WebService::State& s, const httplib::Request& req, htt
     return entry;
 }
 
+// The totals per concept of `run`, kept once the run has ended.
+json TotalsOf(WebService::State& s, Backend& be, const json& run) {
+    const int64_t id = run["id"];
+    {
+        std::lock_guard lock(s.totalsMutex);
+        if (auto it = s.totals.find(id); it != s.totals.end()) return it->second;
+    }
+    json totals = ConceptTotals(be, id);
+    if (run["status"] != "running") {
+        std::lock_guard lock(s.totalsMutex);
+        if (s.totals.size() > 200) s.totals.clear();
+        s.totals[id] = totals;
+    }
+    return totals;
+}
+
 void Download(httplib::Response& res, const std::string& body, const char* type, const std::string& name) {
     res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
     res.set_content(body, type);
@@ -72,14 +88,14 @@ void AddReviewRoutes(WebService::State& s) {
             q.conceptCode = req.get_param_value("concept").substr(0, 4);
             q.operation = req.get_param_value("operation").substr(0, 1);
             auto db = s.db.Borrow();
-            SendJson(res, 200, NoveltyPage(*db, (*run)["id"], q));
+            SendJson(res, 200, NoveltyPage(*db, (*run)["id"], q, CountFromTotals(TotalsOf(s, *db, *run), q)));
         });
     Get(s, R"(/api/runs/(\d{1,18})/totals)", analyst,
         [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
             auto run = RunOf(s, req, res);
             if (!run) return;
             auto db = s.db.Borrow();
-            json totals = ConceptTotals(*db, (*run)["id"]);
+            json totals = TotalsOf(s, *db, *run);
             totals["run"] = *run;
             SendJson(res, 200, totals);
         });

@@ -32,6 +32,12 @@ struct WebService::State {
     RunManager runs;
     int port = 0;
     std::mutex explainMutex;  // one explain at a time: it traces a whole selection
+
+    // The totals per concept of each finished run (a run's recorded
+    // novelties do not change once it has ended): the review reads its
+    // counts from them instead of counting a million rows each page.
+    std::mutex totalsMutex;
+    std::map<int64_t, nlohmann::json> totals;
 };
 
 // ---- answers ----
