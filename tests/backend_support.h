@@ -28,12 +28,14 @@ namespace frtgn::test {
 
 // ---- reading a database the same way on every engine ----
 
-// A value as text, exactly: reals with every digit they have, a date as its
-// day number (no date, 0 or NULL, as 0).
+// A value as text, exactly: reals with every digit they have (zero without a
+// sign), a date as its day number (no date, 0 or NULL, as 0).
 inline std::string Exact(const Cell& c) {
     if (c.kind == ColumnKind::Date) return std::to_string(c.isNull() ? 0 : c.i);
     if (c.isNull()) return "NULL";
     if (c.type == Cell::Type::Real) {
+        // one zero: SQLite stores -0 as 0, PostgreSQL keeps its sign
+        if (c.d == 0) return "0";
         std::array<char, 40> buf{};
         auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), c.d);
         return ec == std::errc() ? std::string(buf.data(), p) : "?";
