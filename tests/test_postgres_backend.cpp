@@ -576,6 +576,47 @@ TEST_F(PostgresBackend, DuplicateNoveltyIsRefusedAndTheOthersCommit) {
     }
 }
 
+// In the run's transaction reads and adds run without a savepoint each,
+// trace lines and other late adds travel with the next statement: a refused
+// add or read in between still leaves every accepted row, in its order, and
+// the transaction usable; an employee cursor opened before reads on.
+TEST_F(PostgresBackend, RefusalsAmongUnprotectedStatementsLoseNothing) {
+    const auto cols = NvnColumns();
+    const std::vector<std::string> trace{"RUN_ID", "TEXTO"};
+    const std::vector<std::string> emp{"EMPLEADO", "APELLIDO"};
+    for (int e = 1; e <= 3; ++e)
+        db_->insert("EMP", emp, std::vector<Cell>{Cell::text("E" + std::to_string(e)), Cell::text("Same")});
+    db_->begin();
+    auto employees = db_->query(" SELECT * FROM EMP  WHERE  EMP.APELLIDO = 'Same' ORDER BY EMP.APELLIDO");
+    std::vector<Cell> row;
+    ASSERT_TRUE(employees->next(row));
+    int consecutive = 0;
+    for (int round = 0; round < 3; ++round) {
+        db_->insertLater("RRU", trace, std::vector<Cell>{Cell::integer(7), Cell::text("line " + std::to_string(round))},
+                         true);
+        db_->insert("NVN", cols, Novelty(++consecutive, "E1"));
+        db_->insertLater("RRU", trace, std::vector<Cell>{Cell::integer(7), Cell::text("after " + std::to_string(round))},
+                         true);
+        EXPECT_THROW(db_->insert("NVN", cols, Novelty(1, "E2")), DatabaseError);
+        EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM VLD"), 0);  // a read after the refusal
+        EXPECT_THROW(db_->query("SELECT NOPE FROM VLD"), DatabaseError);
+        db_->insert("NVN", cols, Novelty(++consecutive, "E2"));
+    }
+    int more = 0;
+    while (employees->next(row)) ++more;
+    EXPECT_EQ(more, 2);
+    db_->commit();
+    auto other = open();
+    Rows n = Select(*other, "SELECT CONSECUTIVO, EMPLEADO FROM NVN ORDER BY CONSECUTIVO");
+    ASSERT_EQ(n.size(), 6u);
+    for (size_t i = 0; i < n.size(); ++i) EXPECT_EQ(n[i][1].s, i % 2 ? "E2" : "E1") << i;
+    Rows t = Select(*other, "SELECT TEXTO FROM RRU WHERE RUN_ID = 7 ORDER BY ID");
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_EQ(t[0][0].s, "line 0");
+    EXPECT_EQ(t[1][0].s, "after 0");
+    EXPECT_EQ(t[5][0].s, "after 2");
+}
+
 TEST_F(PostgresBackend, RollbackRemovesTheRunsRows) {
     const auto cols = NvnColumns();
     db_->insert("NVN", cols, Novelty(1, "KEPT"));

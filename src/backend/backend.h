@@ -99,6 +99,20 @@ public:
     // add never spoils the enclosing transaction.
     virtual void insert(std::string_view table, std::span<const std::string> columns,
                         std::span<const Cell> values) = 0;
+    // Appends one row whose refusal the caller need not know at once, so an
+    // engine may send it along with a later statement. A refusal found then
+    // stops that statement with an error that is not a DatabaseError (the
+    // statement itself was not refused), unless `ignoreRefusal` (a trace
+    // line: the row is dropped). Rows not yet sent go with the transaction
+    // (a rollback drops them); a statement that names their table sees them.
+    virtual void insertLater(std::string_view table, std::span<const std::string> columns,
+                             std::span<const Cell> values, bool ignoreRefusal = false) {
+        try {
+            insert(table, columns, values);
+        } catch (const DatabaseError&) {
+            if (!ignoreRefusal) throw;
+        }
+    }
     // Appends one row and returns the id the database assigned to column ID.
     virtual int64_t insertReturningId(std::string_view table, std::span<const std::string> columns,
                                       std::span<const Cell> values) = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/backend.h"
@@ -20,8 +21,11 @@
 #include "backend/pg_statements.h"
 #include "backend/pg_target.h"
 #include "backend/pg_values.h"
+#include "backend/read_cache.h"
 #include "backend/schema_ddl.h"
+#include "backend/statement_shape.h"
 #include "backend/stored_order.h"
+#include "platform/values.h"
 
 #ifndef LIBPQ_HAS_PIPELINING
 #error "the PostgreSQL backend needs libpq 14 or later (pipeline mode)"
@@ -41,6 +45,12 @@ public:
     // refuses that way runs as it was written, so that what the server says
     // of the statement is said of the statement the caller made.
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
+        if (s_->laterTouches(sql)) s_->flushLater();
+        ++s_->counts[params.empty() ? "query" : "prepared"];  // kept reads count as statements issued
+        return cache_.read(sql, params, inTransaction(), [&] { return orderedQuery(sql, params); });
+    }
+
+    std::unique_ptr<Cursor> orderedQuery(std::string_view sql, std::span<const Cell> params) {
         auto column = [this](std::string_view table, std::string_view q) { return s_->storedOrderOf(table, q); };
         if (auto ordered = WithStoredOrder(sql, column, true)) {
             try {
@@ -51,19 +61,48 @@ public:
         return cursorOf(sql, params);
     }
 
+    // A read runs as a prepared statement of its shape (a text's literals
+    // bound as values) and comes back whole, without a cursor or a
+    // savepoint, once its shape is known to give few rows and to be
+    // accepted; until then, and for any shape that once gave many rows,
+    // through a cursor under a savepoint.
     std::unique_ptr<Cursor> cursorOf(std::string_view sql, std::span<const Cell> params) {
-        ++s_->counts[params.empty() ? "query" : "prepared"];
-        std::string text = Converted(sql, params, s_->utf8());
-        auto values = ParamTexts(params, s_->utf8());
+        const bool utf8 = s_->utf8();
+        std::string text;
+        std::vector<std::optional<std::string>> values;
+        if (params.empty() && ShapeOf(sql, shape_, literals_)) {
+            size_t count = 0;
+            text = NumberPlaceholders(shape_, count);
+            if (utf8 && HasHighBytes(text)) text = WithoutCutCharacters(std::move(text));
+            for (auto& l : literals_) values.emplace_back(utf8 && HasHighBytes(l) ? WithoutCutCharacters(l) : l);
+        } else {
+            text = Converted(sql, params, utf8);
+            values = ParamTexts(params, utf8);
+        }
         if (!IsCursorStatement(text)) {
             auto results = s_->runWrite({Exec(text, &values)});
             return std::make_unique<PgCursor>(s_, std::move(results.back()));
         }
-        return std::make_unique<PgCursor>(s_, text, values);
+        ReadShape& shape = shapes_[text];
+        if (shape.small) {
+            try {
+                auto results = s_->runGuarded(s_->preparedSteps(text, values));
+                if (PQntuples(results.back().get()) >= kFetchRows) shape.small = false;
+                return std::make_unique<PgCursor>(s_, std::move(results.back()));
+            } catch (const DatabaseError&) {
+                shape.small = false;  // known again by a cursor first
+                s_->forgetPrepared(text);
+                throw;
+            }
+        }
+        auto cursor = std::make_unique<PgCursor>(s_, text, values);
+        shape.small = cursor->complete() && shapes_.size() <= kMaxShapes;
+        return cursor;
     }
 
     void execute(std::string_view sql, std::span<const Cell> params) override {
         ++s_->counts["execute"];
+        cache_.clear();
         std::string text = Converted(sql, params, s_->utf8());
         auto values = ParamTexts(params, s_->utf8());
         s_->runWrite(statementSteps(text, values));
@@ -71,8 +110,23 @@ public:
 
     void insert(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values) override {
         ++s_->counts["insert"];
+        cache_.written(table);
+        if (s_->tx() == Session::Tx::Explicit) {
+            LaterAdd add{Upper(table), InsertSql(table, columns, values.size()), ParamTexts(values, s_->utf8())};
+            s_->runGuarded(s_->preparedSteps(add.sql, add.values), &add);
+            return;
+        }
         auto texts = ParamTexts(values, s_->utf8());
         s_->runWrite(statementSteps(InsertSql(table, columns, values.size()), texts));
+    }
+
+    void insertLater(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values,
+                     bool ignoreRefusal) override {
+        if (s_->tx() != Session::Tx::Explicit) return Backend::insertLater(table, columns, values, ignoreRefusal);
+        ++s_->counts["insert"];
+        cache_.written(table);
+        s_->addLater({Upper(table), InsertSql(table, columns, values.size()), ParamTexts(values, s_->utf8()),
+                      ignoreRefusal});
     }
 
     int64_t insertReturningId(std::string_view table, std::span<const std::string> columns,
@@ -89,9 +143,18 @@ public:
         return id;
     }
 
-    void begin() override { s_->begin(); }
-    void commit() override { s_->commit(); }
-    void rollback() override { s_->rollback(); }
+    void begin() override {
+        cache_.clear();
+        s_->begin();
+    }
+    void commit() override {
+        cache_.clear();
+        s_->commit();
+    }
+    void rollback() override {
+        cache_.clear();
+        s_->rollback();
+    }
     bool inTransaction() const override { return s_->tx() == Session::Tx::Explicit; }
 
     bool hasTable(std::string_view table) override {
@@ -106,6 +169,7 @@ public:
     }
 
     void createSchema() override {
+        cache_.clear();
         s_->forgetTables();
         std::vector<Step> steps;
         for (auto& sql : SchemaStatements(Engine::Postgres)) steps.push_back(Exec(std::move(sql)));
@@ -135,8 +199,18 @@ private:
         return steps;
     }
 
+    // What is known of a read's shape.
+    struct ReadShape {
+        bool small = false;  // it gave fewer rows than a cursor's batch, and was accepted
+    };
+    static constexpr size_t kMaxShapes = 1024;  // beyond that, new shapes keep reading through cursors
+
     std::shared_ptr<Session> s_;
     std::vector<std::optional<std::string>> scratch_;
+    std::unordered_map<std::string, ReadShape> shapes_;
+    ReadCache cache_;
+    std::string shape_;  // work buffers of ShapeOf
+    std::vector<std::string> literals_;
 };
 
 void IgnoreNotice(void*, const char*) {}

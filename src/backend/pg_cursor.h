@@ -41,6 +41,9 @@ public:
     // refusal is kept for `next` to report after the rows read before it.
     void drain();
 
+    // True when every row is in hand (the server side is closed).
+    bool complete() const { return !serverOpen_; }
+
     // The transaction that held the server side has ended.
     void orphan() { serverOpen_ = false; }
 

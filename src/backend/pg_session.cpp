@@ -2,6 +2,7 @@
 #include "backend/pg_session.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "backend/pg_cursor.h"
 #include "backend/pg_messages.h"
@@ -31,6 +32,8 @@ Session::Session(Connection conn, Target target) : conn_(std::move(conn)), targe
 void Session::throwLost(std::string_view what) {
     broken_ = true;
     tx_ = Tx::None;
+    guardSet_ = false;
+    replay_.clear();
     open_.clear();
     pendingCloses_.clear();
     std::string msg = "lost the connection to the PostgreSQL database " + target_.shown;
@@ -128,7 +131,12 @@ size_t Session::firstFailure(const std::vector<Result>& results) {
 }
 
 std::vector<Result> Session::runProtected(std::vector<Step> mains) {
+    if (!later_.empty() && tx_ == Tx::Explicit) return runProtectedWithLater(mains);
     std::vector<Step> steps;
+    // What follows keeps its own savepoint; the guard's adds are final.
+    if (guardSet_) steps.push_back(Exec(std::string("RELEASE SAVEPOINT ") + kGuardSavepoint));
+    guardSet_ = false;
+    replay_.clear();
     steps.push_back(Exec(std::string("SAVEPOINT ") + kSavepoint));
     for (const auto& name : pendingCloses_) steps.push_back(Exec("CLOSE " + name));
     size_t first = steps.size();
@@ -146,6 +154,8 @@ std::vector<Result> Session::runProtected(std::vector<Step> mains) {
             // The transaction cannot be saved; the server has it aborted.
             pipeline({Exec("ROLLBACK")});
             tx_ = Tx::None;
+            guardSet_ = false;
+    replay_.clear();
             open_.clear();
         }
         throwRefused(failure.get());
@@ -153,6 +163,55 @@ std::vector<Result> Session::runProtected(std::vector<Step> mains) {
     std::vector<Result> out;
     for (size_t i = first; i + 1 < steps.size(); ++i) out.push_back(std::move(results[i]));
     return out;
+}
+
+std::vector<Result> Session::runProtectedWithLater(std::vector<Step>& mains) {
+    std::vector<LaterAdd> adds = std::move(later_);
+    later_.clear();
+    std::vector<Step> batch;
+    for (const LaterAdd& a : adds)
+        for (Step& st : preparedSteps(a.sql, a.values)) batch.push_back(std::move(st));
+    const size_t count = batch.size();
+    for (const Step& st : mains) batch.push_back(st);
+    try {
+        auto results = runProtected(std::move(batch));
+        results.erase(results.begin(), results.begin() + static_cast<long>(count));
+        return results;
+    } catch (const DatabaseError&) {
+        // Which statement was refused is not known: each add alone, then
+        // the statement.
+    }
+    std::string refused;
+    for (const LaterAdd& a : adds) {
+        try {
+            runProtected(preparedSteps(a.sql, a.values));
+        } catch (const DatabaseError& e) {
+            if (!a.ignoreRefusal && refused.empty()) refused = "the add of a row to " + a.table + " was refused: " + e.what();
+        }
+    }
+    if (!refused.empty()) throw std::runtime_error(refused);
+    return runProtected(std::move(mains));
+}
+
+void Session::addLater(LaterAdd add) {
+    later_.push_back(std::move(add));
+    if (later_.size() >= kMaxLaterAdds) flushLater();
+}
+
+void Session::flushLater() {
+    if (later_.empty()) return;
+    if (tx_ == Tx::Explicit)
+        runGuarded({});
+    else
+        runProtected({});
+}
+
+bool Session::laterTouches(std::string_view sql) const {
+    if (later_.empty()) return false;
+    const std::string text = Upper(sql);
+    for (const LaterAdd& a : later_)
+        if (text.find(a.table) != std::string::npos) return true;
+    return false;
 }
 
 std::vector<Result> Session::runBare(std::vector<Step> mains) {
@@ -168,6 +227,90 @@ std::vector<Result> Session::runWrite(std::vector<Step> mains) {
     auto out = runProtected(std::move(mains));
     if (tx_ == Tx::Implicit) endImplicit();
     return out;
+}
+
+std::vector<Result> Session::runGuarded(std::vector<Step> mains, const LaterAdd* add) {
+    if (tx_ == Tx::Implicit) return runProtected(std::move(mains));
+    if (tx_ == Tx::None) return runBare(std::move(mains));
+    std::vector<LaterAdd> adds = std::move(later_);
+    later_.clear();
+    std::vector<Step> steps;
+    if (replay_.size() >= kMaxReplay && guardSet_) {
+        steps.push_back(Exec(std::string("RELEASE SAVEPOINT ") + kGuardSavepoint));
+        guardSet_ = false;
+        replay_.clear();
+    }
+    const bool setting = !guardSet_;
+    if (setting) steps.push_back(Exec(std::string("SAVEPOINT ") + kGuardSavepoint));
+    const size_t guardAt = steps.size();
+    for (const auto& name : pendingCloses_) steps.push_back(Exec("CLOSE " + name));
+    pendingCloses_.clear();
+    for (const LaterAdd& a : adds)
+        for (Step& st : preparedSteps(a.sql, a.values)) steps.push_back(std::move(st));
+    const size_t first = steps.size();
+    for (const Step& st : mains) steps.push_back(st);
+    auto results = pipeline(steps);
+    notePrepared(steps, results);
+    const size_t failed = firstFailure(results);
+    if (setting && failed >= guardAt) guardSet_ = true;
+    if (failed == results.size()) {
+        for (LaterAdd& a : adds) replay_.push_back(std::move(a));
+        if (add) replay_.push_back(*add);
+        results.erase(results.begin(), results.begin() + static_cast<long>(first));
+        return results;
+    }
+    Result failure = std::move(results[failed]);
+    if (failed >= first)  // the adds sent along were accepted: they go back with the others
+        for (LaterAdd& a : adds) replay_.push_back(std::move(a));
+    backToGuard();
+    if (failed < first && !adds.empty()) {
+        // One of the adds sent along: each alone, then the statement.
+        retryAlone(adds);
+        return runGuarded(std::move(mains), add);
+    }
+    throwRefused(failure.get());
+}
+
+void Session::backToGuard() {
+    if (!guardSet_) {
+        // No way back: the server holds the transaction aborted.
+        pipeline({Exec("ROLLBACK")});
+        tx_ = Tx::None;
+        guardSet_ = false;
+        replay_.clear();
+        open_.clear();
+        throw std::runtime_error("the PostgreSQL transaction of the run could not be kept after a refused statement");
+    }
+    std::vector<Step> steps{Exec(std::string("ROLLBACK TO SAVEPOINT ") + kGuardSavepoint)};
+    for (const LaterAdd& a : replay_)
+        for (Step& st : preparedSteps(a.sql, a.values)) steps.push_back(std::move(st));
+    auto results = pipeline(steps);
+    if (firstFailure(results) < results.size()) {
+        guardSet_ = false;
+        backToGuard();  // ends the transaction
+    }
+}
+
+void Session::retryAlone(const std::vector<LaterAdd>& adds) {
+    std::string refused;
+    for (const LaterAdd& a : adds) {
+        try {
+            runGuarded(preparedSteps(a.sql, a.values), &a);
+        } catch (const DatabaseError& e) {
+            if (!a.ignoreRefusal && refused.empty()) refused = "the add of a row to " + a.table + " was refused: " + e.what();
+        }
+    }
+    if (!refused.empty()) throw std::runtime_error(refused);
+}
+
+std::vector<Step> Session::preparedSteps(const std::string& sql, const std::vector<std::optional<std::string>>& values) {
+    std::vector<Step> steps;
+    Step run;
+    run.kind = Step::Kind::RunPrepared;
+    run.name = preparedName(sql, static_cast<int>(values.size()), steps);
+    run.values = &values;
+    steps.push_back(std::move(run));
+    return steps;
 }
 
 std::string Session::preparedName(const std::string& sql, int count, std::vector<Step>& steps) {
@@ -194,6 +337,8 @@ void Session::begin() {
     // A transaction the backend opened for its cursors holds reads only
     // (writes commit at once): it simply becomes the run's.
     tx_ = Tx::Explicit;
+    guardSet_ = false;
+    replay_.clear();
 }
 
 void Session::commit() {
@@ -206,6 +351,8 @@ void Session::rollback() {
     if (broken_ || PQstatus(conn()) != CONNECTION_OK) {
         // The server has dropped the transaction with the connection.
         tx_ = Tx::None;
+        guardSet_ = false;
+    replay_.clear();
         return;
     }
     finishTransaction("ROLLBACK");
@@ -282,10 +429,14 @@ std::string Session::storedOrderOf(std::string_view table, std::string_view qual
 
 void Session::failedImplicit() {
     tx_ = Tx::None;
+    guardSet_ = false;
+    replay_.clear();
     pendingCloses_.clear();
 }
 
 void Session::finishTransaction(const char* command) {
+    if (std::string_view(command) == "COMMIT") flushLater();
+    later_.clear();
     // The cursors first: drain() may run statements and change `open_`.
     std::vector<PgCursor*> cursors;
     for (auto& [id, c] : open_) cursors.push_back(c);
@@ -301,6 +452,8 @@ void Session::finishTransaction(const char* command) {
     open_.clear();
     pendingCloses_.clear();
     tx_ = Tx::None;
+    guardSet_ = false;
+    replay_.clear();
     auto results = pipeline({Exec(command)});
     if (!Succeeded(results[0].get())) throwRefused(results[0].get());
 }

@@ -30,6 +30,11 @@ namespace frtgn::pg {
 
 inline constexpr int kFetchRows = 500;
 inline constexpr const char* kSavepoint = "frtgn_sp";
+// The guard: set once before statements that run without a savepoint of
+// their own in the run's transaction (reads, adds). A refused one goes back to
+// it and sends again the adds accepted since, so the transaction goes on as if
+// only the refused statement had not been made.
+inline constexpr const char* kGuardSavepoint = "frtgn_g";
 
 struct ResultFree {
     void operator()(PGresult* r) const { PQclear(r); }
@@ -59,6 +64,14 @@ bool Succeeded(const PGresult* r);
 
 class PgCursor;
 
+// An add whose refusal the caller need not know at once (Backend::insertLater).
+struct LaterAdd {
+    std::string table;
+    std::string sql;
+    std::vector<std::optional<std::string>> values;
+    bool ignoreRefusal = false;
+};
+
 class Session {
 public:
     Session(Connection conn, Target target);
@@ -86,6 +99,14 @@ public:
     // round trip); on a refusal the savepoint is rolled back, so the
     // transaction stays usable, and the refusal is thrown.
     std::vector<Result> runProtected(std::vector<Step> mains);
+    // The same, with the adds not yet sent ahead of `mains`.
+    std::vector<Result> runProtectedWithLater(std::vector<Step>& mains);
+    // Back to the guard, the adds since sent again; a transaction that
+    // cannot be kept is rolled back and an error thrown.
+    void backToGuard();
+    // `adds` one at a time; one refused that may not be ignored stops with
+    // an error.
+    void retryAlone(const std::vector<LaterAdd>& adds);
 
     // Runs `mains` with no transaction open: alone, they form the pipeline's
     // own transaction, which the server commits, or undoes on a refusal.
@@ -95,6 +116,18 @@ public:
     // savepoint in it; with only the backend's own (for cursors) open, there
     // too, then committed at once, as a statement outside a transaction is.
     std::vector<Result> runWrite(std::vector<Step> mains);
+
+    // A read or an add: with no transaction open, as it is; in the run's,
+    // after the guard (with the adds not yet sent ahead of it); in the
+    // backend's own, under a savepoint of its own. `add`: the statement is
+    // that add, to send again if the guard is gone back to.
+    std::vector<Result> runGuarded(std::vector<Step> mains, const LaterAdd* add = nullptr);
+    static constexpr size_t kMaxReplay = 512;  // adds kept for going back; beyond, the guard moves on
+
+    // The steps that run `sql` prepared with `values` (which must outlive
+    // the steps): its preparation first when this is its first use.
+    std::vector<Step> preparedSteps(const std::string& sql, const std::vector<std::optional<std::string>>& values);
+    void forgetPrepared(const std::string& sql) { prepared_.erase(sql); }
 
     // The prepared statement for `sql` (with `count` placeholders): its
     // name, and a step preparing it when this is its first use.
@@ -135,6 +168,16 @@ public:
     bool isTimeColumn(Oid table, int attnum);
     void failedImplicit();
 
+    // Adds sent with the next write (or sooner: at most kMaxLaterAdds wait).
+    // In a batch the server refuses, each is tried again alone, so the
+    // refused ones are known; one that may not be ignored stops the write
+    // with an error.
+    void addLater(LaterAdd add);
+    void flushLater();
+    // True when `sql` names the table of an add not yet sent.
+    bool laterTouches(std::string_view sql) const;
+    static constexpr size_t kMaxLaterAdds = 256;
+
     // The expression of `table`'s stored order as `qualifier` names it:
     // column FRTGN_ROW when the table has it, ID for the tables the database
     // numbers, else the row's place (ctid, which an UPDATE or VACUUM FULL
@@ -151,6 +194,9 @@ private:
     Tx tx_ = Tx::None;
     bool broken_ = false;
     bool utf8_ = false;
+    std::vector<LaterAdd> later_;
+    bool guardSet_ = false;         // kGuardSavepoint is set
+    std::vector<LaterAdd> replay_;  // the adds accepted since the guard
     bool finishing_ = false;  // the transaction is ending: its cursors are being drained
     std::map<int, PgCursor*> open_;
     std::vector<std::string> pendingCloses_;

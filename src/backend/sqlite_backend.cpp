@@ -18,8 +18,9 @@
 #include <map>
 
 #include "backend/backend.h"
+#include "backend/read_cache.h"
 #include "backend/schema_ddl.h"
-#include "backend/sqlite_shape.h"
+#include "backend/statement_shape.h"
 #include "backend/stored_order.h"
 #include "platform/values.h"
 
@@ -193,6 +194,11 @@ public:
     // database refuses that way runs as it was written, so that what it
     // says of the statement is said of the statement the caller made.
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
+        ++counts_[params.empty() ? kQuery : kPrepared];  // kept reads count as statements issued
+        return cache_.read(sql, params, inTransaction(), [&] { return orderedQuery(sql, params); });
+    }
+
+    std::unique_ptr<Cursor> orderedQuery(std::string_view sql, std::span<const Cell> params) {
         if (auto ordered = WithStoredOrder(sql, [](std::string_view, std::string_view q) {
                 return std::string(q) + ".rowid";
             })) {
@@ -207,7 +213,6 @@ public:
     std::unique_ptr<Cursor> cursorOf(std::string_view sql, std::span<const Cell> params) {
         std::unique_ptr<Compiled> owned;
         if (params.empty()) {
-            ++counts_[kQuery];
             if (!ShapeOf(sql, shape_, literals_)) {
                 owned = std::make_unique<Compiled>(compile(sql, false), schema_);
                 return std::make_unique<SqliteCursor>(*this, nullptr, std::move(owned));
@@ -226,7 +231,6 @@ public:
                 sqlite3_bind_text(c->stmt.get(), n++, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
             return std::make_unique<SqliteCursor>(*this, owned ? nullptr : c, std::move(owned));
         }
-        ++counts_[kPrepared];
         Compiled* c = acquire(sql, owned);
         bind(c->stmt.get(), params);
         return std::make_unique<SqliteCursor>(*this, owned ? nullptr : c, std::move(owned));
@@ -244,6 +248,7 @@ public:
 
     void execute(std::string_view sql, std::span<const Cell> params) override {
         ++counts_[kExecute];
+        cache_.clear();
         if (params.empty()) {
             exec(std::string(sql));
             return;
@@ -280,6 +285,7 @@ public:
 
     void insert(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values) override {
         ++counts_[kInsert];
+        cache_.written(table);
         Compiled* c = insertStatement(table, columns);
         std::unique_ptr<Compiled> owned;
         if (!c) {
@@ -304,9 +310,16 @@ public:
         return sqlite3_last_insert_rowid(db_);
     }
 
-    void begin() override { exec("BEGIN IMMEDIATE"); }
-    void commit() override { exec("COMMIT"); }
+    void begin() override {
+        cache_.clear();
+        exec("BEGIN IMMEDIATE");
+    }
+    void commit() override {
+        cache_.clear();
+        exec("COMMIT");
+    }
     void rollback() override {
+        cache_.clear();
         if (inTransaction()) exec("ROLLBACK");
     }
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
@@ -323,6 +336,7 @@ public:
     }
 
     void createSchema() override {
+        cache_.clear();
         exec("PRAGMA journal_mode=WAL");
         for (const std::string& sql : SchemaStatements(Engine::Sqlite)) exec(sql);
     }
@@ -378,6 +392,7 @@ private:
     std::vector<std::string> literals_;
     uint64_t counts_[kCountKinds] = {};
     uint64_t schema_ = 0;  // generation of the schema, see Authorize
+    ReadCache cache_;
 };
 
 SqliteCursor::SqliteCursor(SqliteBackend& owner, Compiled* shared, std::unique_ptr<Compiled> owned)

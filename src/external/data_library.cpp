@@ -25,11 +25,8 @@ void DataLibrary::AddTrace(std::string_view text) {
     if (traceTap) traceTap(line);
     if (traceFilter && !traceFilter(line)) return;
     Cell values[] = {Cell::integer(runId), Cell::text(Clip(line))};
-    try {
-        backend_.insert("RRU", traceColumns_, values);
-    } catch (const DatabaseError&) {
-        // a failing add to the trace log is ignored
-    }
+    // a failing add to the trace log is ignored
+    backend_.insertLater("RRU", traceColumns_, values, true);
 }
 
 int64_t TableBase::Records() {

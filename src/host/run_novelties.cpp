@@ -58,7 +58,7 @@ void RunNoveltyRecorder::Add(const NvnRecord& n, const RtrLine& l) {
     const double figures[8] = {l.HORANTCPT, l.HORACTCPT, l.HORPGDCPT, l.VLRPGDCPT,
                                l.VLRTTLCPT, l.VLRRETCPT, l.SLRANT,    l.SLRACT};
     if (!keep_) {
-        be_.insert("RNV", RnvColumns(),
+        be_.insertLater("RNV", RnvColumns(),
                    RnvRow(runId_, n.CONSECUTIVO, employee, Clip(n.CONCEPTO), n.F_INICIAL, n.F_FINAL, n.HORAS,
                           n.VALOR, Clip(n.OPERACION), figures));
         return;

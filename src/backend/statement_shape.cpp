@@ -1,5 +1,5 @@
-// The shape of an SQLite statement text (see sqlite_shape.h).
-#include "backend/sqlite_shape.h"
+// The shape of a statement text (see statement_shape.h).
+#include "backend/statement_shape.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
-// The shape of an SQLite statement text, by which compiled statements are
-// kept: the text with its string literals after FROM turned into "?"
-// parameters, and the literals' values to bind in their place.
+// The shape of a statement text, by which both backends keep compiled
+// (prepared) statements: the text with its string literals after FROM turned
+// into "?" parameters, and the literals' values to bind in their place.
 #pragma once
 
 #include <string>
