@@ -78,6 +78,95 @@ TEST(Characters, OptionWidthsCountCharacters) {
     EXPECT_TRUE(Contains(r.err, "at most 4 characters")) << r.all();
 }
 
+TEST(Characters, RecordBuffersCutAndPadByCharactersAndNeverBreakATraceRow) {
+    TempDir dir;
+    Company c(dir);
+    // 23 characters in a T20 column; a 30-character description ending in "ñ";
+    // a surname with a Latin-1 byte
+    c.Exec("UPDATE EMP SET CIUDAD = 'Bogot\xC3\xA1 Distrito Capital', APELLIDO = 'Pe\xF1" "a' WHERE EMPLEADO = 'E1'");
+    c.Exec("UPDATE CPT SET DESCRIPCION = 'Diferencia diaria del a\xC3\xB1o \xC3\xB1' WHERE CONCEPTO = 'H001'");
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--debug"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.all();
+    Sql s(c.path);
+    EXPECT_EQ(s.Rows("SELECT DISTINCT CIUDAD FROM NVN WHERE EMPLEADO = 'E1'"),
+              std::vector<std::string>{"Bogot\xC3\xA1 Distrito Capi"});
+    const std::string trace = TraceOf(c);
+    EXPECT_TRUE(IsValidUtf8(trace));
+    EXPECT_TRUE(Contains(trace, "Diferencia diaria del a\xC3\xB1o \xC3\xB1")) << "the whole description, 30 characters";
+    EXPECT_TRUE(Contains(trace, "Pe\xEF\xBF\xBD" "a")) << "the Latin-1 byte shown as U+FFFD";
+}
+
+// ------------------------------------------------- codes longer than their width
+
+TEST(LongCodes, ACodeLongerThanItsWidthIsRefusedNotCutIntoAnother) {
+    TempDir dir;
+    Company c(dir);
+    c.Exec("DELETE FROM EMP; DELETE FROM HSL");
+    c.Employee("E00006AAAAAAAAAAAAAA", "Uno", 2400000, 2640000);
+    c.Employee("E00006AAAAAAAAAAAAAAZZ", "Dos", 3000000, 3300000);  // 22 characters
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.all();
+    EXPECT_EQ(r.out, "completed: 2 novelties, value 24000, hours 0, 1 rows not read (see the trace)\n");
+    EXPECT_EQ(c.NoveltyEmployees(), (std::vector<std::string>{"E00006AAAAAAAAAAAAAA", "E00006AAAAAAAAAAAAAA"}));
+    EXPECT_TRUE(Contains(TraceOf(c), "EMP.EMPLEADO 'E00006AAAAAAAAAAAAAAZZ' is longer than 20 characters: row not read"))
+        << TraceOf(c);
+}
+
+// ------------------------------------------------- dates by the table layout
+
+// Payroll periods, employees and salaries of a database made by another
+// tool: date columns declared INTEGER (yyyymmdd, the documented storage).
+void DeclareDatesInteger(const TempDir& dir) {
+    const std::string text = " TEXT NOT NULL DEFAULT '' COLLATE RTRIM";
+    Sql s(dir / "company.db");
+    s.Exec("CREATE TABLE CPR (TIPO_NOM" + text + ", CLASE_NOM" + text + ", ANO" + text + ", MES" + text +
+           ", PERIODO" + text + ", F_INICIAL INTEGER, F_FINAL INTEGER, TIPO_PERIODO" + text + ")");
+    std::string emp = "CREATE TABLE EMP (EMPLEADO" + text + " PRIMARY KEY";
+    for (const char* col : {"TIPO_NOM", "CLASE_NOM", "ESTADO", "APELLIDO", "NOMBRE"}) emp += std::string(", ") + col + text;
+    emp += ", F_ULT_SALAR INTEGER, F_ANTIGUEDAD INTEGER";
+    for (const char* col : {"CENTRO_COSTO", "SUCURSAL", "DEPARTAMENTO", "CARGO", "PROYECTO", "AREA", "CIUDAD", "ZONA"})
+        emp += std::string(", ") + col + text;
+    s.Exec(emp + ")");
+    s.Exec("CREATE TABLE HSL (EMPLEADO" + text + ", F_AUMENTO INTEGER, SALARIO REAL, TPSALARIO" + text + ", CNSEMD" +
+           text + ", CNSEMPB" + text + ")");
+}
+
+TEST(DatesByLayout, DateColumnsDeclaredIntegerAreDates) {
+    TempDir dir;
+    DeclareDatesInteger(dir);
+    Company c(dir);
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.all();
+    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000",
+                                                       "4|E2|H002|20000"}));
+    Sql s(c.path);
+    EXPECT_EQ(s.Rows("SELECT DISTINCT F_INICIAL, F_FINAL FROM NVN"), std::vector<std::string>{"20240401|20240430"});
+}
+
+TEST(DatesByLayout, IsoTextDatesAreReadAndAnythingElseIsNamed) {
+    TempDir dir;
+    Company c(dir);
+    c.Employee("E3", "Cano", 2400000, 2640000);
+    c.Employee("E4", "Diaz", 2400000, 2640000);
+    c.Employee("E5", "Ruiz", 2400000, 2640000);
+    c.Employee("E6", "Soto", 2400000, 2640000);
+    c.Exec("UPDATE EMP SET F_ULT_SALAR = '2024-02-01', F_ANTIGUEDAD = '2015-01-01' WHERE EMPLEADO = 'E1'");
+    c.Exec("UPDATE EMP SET F_ULT_SALAR = 20240231 WHERE EMPLEADO = 'E3'");
+    c.Exec("UPDATE EMP SET F_ANTIGUEDAD = 'abc' WHERE EMPLEADO = 'E4'");
+    c.Exec("UPDATE EMP SET F_ANTIGUEDAD = 1e300 WHERE EMPLEADO = 'E5'");
+    c.Exec("UPDATE HSL SET F_AUMENTO = 20240230 WHERE EMPLEADO = 'E6' AND F_AUMENTO = 20240201");
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.all();
+    const std::vector<std::string> paid = c.NoveltyEmployees();
+    EXPECT_EQ(std::count(paid.begin(), paid.end(), "E1"), 2) << "ISO text dates read as dates";
+    EXPECT_EQ(std::count(paid.begin(), paid.end(), "E2"), 2);
+    for (const char* e : {"E3", "E4", "E5", "E6"}) EXPECT_EQ(std::count(paid.begin(), paid.end(), e), 0) << e;
+    const std::string trace = TraceOf(c);
+    for (const char* line : {"employee E3: EMP.F_ULT_SALAR '20240231' is not a date", "employee E4: EMP.F_ANTIGUEDAD 'abc' is not a date",
+                             "employee E5: EMP.F_ANTIGUEDAD '1", "employee E6: HSL.F_AUMENTO '20240230' is not a date"})
+        EXPECT_TRUE(Contains(trace, line)) << line << "\n" << trace;
+}
+
 // ------------------------------------------------- paying period and payroll
 
 // Each slip of the operator is refused before anything is written, with a

@@ -2,6 +2,8 @@
 // of backend from a database target.
 #include "backend/backend.h"
 
+#include <cmath>
+
 #include "platform/values.h"
 
 namespace frtgn {
@@ -13,6 +15,21 @@ double Cell::asReal() const {
         case Type::Text: return NumberOf(s);
         default: return 0;
     }
+}
+
+bool StoredDate(const Cell& v, int32_t& day) {
+    day = 0;
+    switch (v.type) {
+        case Cell::Type::Null: return true;
+        case Cell::Type::Integer:
+            if (v.kind == ColumnKind::Date) { day = static_cast<int32_t>(v.i); return true; }
+            return StoredYmd(v.i, day);
+        case Cell::Type::Real:
+            if (!(std::fabs(v.d) <= 99991231.0) || v.d != std::trunc(v.d)) return false;
+            return StoredYmd(static_cast<int64_t>(v.d), day);
+        case Cell::Type::Text: return StoredDateText(v.s, day);
+    }
+    return false;
 }
 
 int64_t Cell::asInteger() const {

@@ -42,6 +42,13 @@ struct Cell {
     std::string asText() const;   // numbers in their plain form
 };
 
+// The day number of a value as a date column holds it, whatever the column
+// was declared: a day number the backend made of a declared date, yyyymmdd
+// as an integer or a whole real, ISO "yyyy-mm-dd" or eight-digit text; NULL,
+// 0 and a blank text are no date (0). False for any other value (20240231,
+// 1e300, 'abc'): it is never read as another day.
+bool StoredDate(const Cell& stored, int32_t& dayNumber);
+
 // The error a refused add reports when it would duplicate a unique key, the
 // same on every engine so that trace logs read alike: DatabaseError with
 // code kDuplicateKeyCode and message kDuplicateKeyText (the engine's own

@@ -32,6 +32,24 @@ struct StmtDeleter {
 };
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
+// A value of a column declared DATE: the day number of a yyyymmdd integer
+// or whole real, or of an ISO or eight-digit text. Any other value is left
+// as it is stored (a raw integer, real or text), so that the record buffer
+// can name it instead of reading another day.
+void ReadDate(Cell& c) {
+    c.kind = ColumnKind::Integer;  // stored as yyyymmdd, not yet a day number
+    int32_t day = 0;
+    if (StoredDate(c, day)) {
+        c.type = Cell::Type::Integer;
+        c.i = day;
+        c.kind = ColumnKind::Date;
+    } else {
+        c.kind = c.type == Cell::Type::Integer ? ColumnKind::Integer
+                 : c.type == Cell::Type::Real  ? ColumnKind::Real
+                                               : ColumnKind::Text;
+    }
+}
+
 ColumnKind KindOfDecl(const char* decl) {
     if (decl) {
         std::string d = Upper(decl);
@@ -434,19 +452,19 @@ bool SqliteCursor::next(std::vector<Cell>& row) {
             case SQLITE_INTEGER:
                 c.type = Cell::Type::Integer;
                 c.i = sqlite3_column_int64(stmt, i);
-                if (k == ColumnKind::Date) c.i = DateFromYmd(c.i);
+                if (k == ColumnKind::Date) ReadDate(c);
                 if (k == ColumnKind::Real) { c.type = Cell::Type::Real; c.d = static_cast<double>(c.i); }
                 break;
             case SQLITE_FLOAT:
                 c.type = Cell::Type::Real;
                 c.d = sqlite3_column_double(stmt, i);
-                if (k == ColumnKind::Date) { c.type = Cell::Type::Integer; c.i = DateFromYmd(static_cast<int64_t>(c.d)); }
+                if (k == ColumnKind::Date) ReadDate(c);
                 break;
             default: {
                 c.type = Cell::Type::Text;
                 const unsigned char* txt = sqlite3_column_text(stmt, i);
                 c.s.assign(reinterpret_cast<const char*>(txt), static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
-                if (k == ColumnKind::Date) { c.type = Cell::Type::Integer; c.i = DateFromYmd(static_cast<int64_t>(NumberOf(c.s))); }
+                if (k == ColumnKind::Date) ReadDate(c);
                 break;
             }
         }

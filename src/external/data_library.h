@@ -108,6 +108,18 @@ struct SysGlobals {
     bool LANDSCAPE = false;
 };
 
+// A value that kept a row out of its record buffer: the column, the value as
+// stored, what is wrong with it, and the employee of the row (when it has
+// one).
+struct RefusedValue {
+    std::string column, value, reason, employee;
+};
+// "employee E1: EMP.EMPLEADO 'E1...' is longer than 20 characters: row not read"
+std::string DescribeRefusedValue(std::string_view table, const RefusedValue& v);
+// Whether a text column holds a code (a key of some table, or a column that
+// names one): such a value longer than its width is refused, never cut.
+bool IsCodeColumn(std::string_view column);
+
 class DataLibrary {
 public:
     explicit DataLibrary(Backend& backend);
@@ -127,6 +139,9 @@ public:
     void AddTrace(std::string_view text);
     int64_t runId = 0;
     std::function<void(std::string_view)> traceTap;
+    // A row a record buffer cannot hold: counted, and named in the trace log.
+    void RefuseRow(std::string_view table, const RefusedValue& value);
+    int64_t refusedRows = 0;
     // When set, only the lines it accepts are stored in RRU.
     std::function<bool(std::string_view)> traceFilter;
 
@@ -164,8 +179,12 @@ private:
 };
 
 // Fills the buffer of `table` with a row; used by Table<R> and tests.
+// False, with the first bad value in `refused`, when a code is longer than
+// its width or a date column holds a value that is no date: the buffer then
+// holds the row cut and without that date, and must not be used as the row.
 template <class R>
-void FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, const std::vector<Cell>& row);
+bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, const std::vector<Cell>& row,
+                RefusedValue* refused = nullptr);
 // The field of R each of `cols` fills (-1: none), made again only when the
 // columns differ from `mappedColumns`, the ones `map` was made for.
 template <class R>

@@ -21,8 +21,14 @@ void Table<R>::Clear() {
 }
 
 template <class R>
-void FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, const std::vector<Cell>& row) {
+bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, const std::vector<Cell>& row,
+                RefusedValue* refused) {
     const auto& f = R::fields();
+    bool ok = true;
+    auto refuse = [&](const char* column, std::string value, std::string reason) {
+        if (ok && refused) *refused = RefusedValue{column, std::move(value), std::move(reason), {}};
+        ok = false;
+    };
     for (size_t c = 0; c < row.size() && c < map.size(); ++c) {
         int k = map[c];
         if (k < 0) continue;
@@ -30,19 +36,36 @@ void FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, c
         const Cell& v = row[c];
         nulls[static_cast<size_t>(k)] = v.isNull();
         if (fd.text) {
+            // widths count characters: a text is cut and padded by them
             std::string& dst = rec.*(fd.text);
             const size_t width = static_cast<size_t>(fd.width);
-            if (v.type == Cell::Type::Text) {
-                dst.assign(v.s, 0, std::min(v.s.size(), width));
+            if (v.type == Cell::Type::Text && v.s.size() <= width && IsAscii(v.s)) {
+                dst.assign(v.s);
                 dst.resize(width, ' ');
             } else if (v.isNull()) {
                 dst.assign(width, ' ');
             } else {
-                dst = Pad(v.asText(), width);
+                const std::string text = v.type == Cell::Type::Text ? v.s : v.asText();
+                // a code cut to its width would be another record's code
+                if (IsCodeColumn(fd.name) && CharCount(Clip(text)) > width)
+                    refuse(fd.name, text, "is longer than " + std::to_string(width) + " characters");
+                dst = Pad(text, width);
             }
-        } else if (fd.real) rec.*(fd.real) = v.isNull() ? 0.0 : v.asReal();
-        else rec.*(fd.integer) = v.isNull() ? 0 : static_cast<int32_t>(v.asInteger());
+        } else if (fd.real) {
+            rec.*(fd.real) = v.isNull() ? 0.0 : v.asReal();
+        } else if (fd.kind == ColumnKind::Date) {
+            int32_t day = 0;
+            if (!StoredDate(v, day)) refuse(fd.name, v.asText(), "is not a date");
+            rec.*(fd.integer) = day;
+        } else {
+            rec.*(fd.integer) = v.isNull() ? 0 : static_cast<int32_t>(v.asInteger());
+        }
     }
+    if (!ok && refused)
+        for (size_t c = 0; c < row.size() && c < map.size(); ++c)
+            if (map[c] >= 0 && std::string_view(f[static_cast<size_t>(map[c])].name) == "EMPLEADO")
+                refused->employee = Clip(row[c].asText());
+    return ok;
 }
 
 template <class R>
@@ -88,7 +111,12 @@ bool Table<R>::Next() {
         lib_.SetError(kRecordNotAvailable, "Record Not Available", "");
         return false;
     }
-    FillRecord(rec, nulls, map_, row_);
+    RefusedValue refused;
+    if (!FillRecord(rec, nulls, map_, row_, &refused)) {
+        // a row this buffer cannot hold is never read as another row
+        lib_.RefuseRow(R::TABLE, refused);
+        return Next();
+    }
     lib_.ClearError();
     return true;
 }
@@ -114,7 +142,12 @@ bool Table<R>::GetByKey() {
     std::vector<std::string> columns;
     if (!TableGetByKey(lib_, R::TABLE, key, row_, columns)) return false;
     MapColumns<R>(columns, keyColumns_, keyMap_);
-    FillRecord(rec, nulls, keyMap_, row_);
+    RefusedValue refused;
+    if (!FillRecord(rec, nulls, keyMap_, row_, &refused)) {
+        lib_.RefuseRow(R::TABLE, refused);
+        lib_.SetError(kRecordNotFound, "Record Not Found", "");
+        return false;
+    }
     return true;
 }
 

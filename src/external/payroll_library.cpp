@@ -93,10 +93,13 @@ int PayrollLibrary::O_CNSHSL() {
     Cell params[] = {Cell::text(Clip(db_.EMP.rec.EMPLEADO)), Cell::date(db_.EMP.rec.F_ULT_SALAR)};
     auto c = be.query("SELECT * FROM HSL WHERE EMPLEADO = ? AND F_AUMENTO <= ? ORDER BY F_AUMENTO DESC", params);
     std::vector<Cell> row;
-    if (!c->next(row)) return 1;
-    MapColumns<HslRecord>(c->columns(), hslColumns_, hslMap_);
-    FillRecord(db_.HSL.rec, db_.HSL.nulls, hslMap_, row);
-    return 0;
+    while (c->next(row)) {
+        MapColumns<HslRecord>(c->columns(), hslColumns_, hslMap_);
+        RefusedValue refused;
+        if (FillRecord(db_.HSL.rec, db_.HSL.nulls, hslMap_, row, &refused)) return 0;
+        db_.RefuseRow("HSL", refused);
+    }
+    return 1;
 }
 
 uint64_t PayrollLibrary::StatementsIssued() const {
@@ -218,7 +221,12 @@ double PayrollLibrary::O_TBTAG(std::string_view table, std::string_view control,
     db_.TAG.Clear();
     if (!c->next(row)) return 0;
     MapColumns<TagRecord>(c->columns(), tagColumns_, tagMap_);
-    FillRecord(db_.TAG.rec, db_.TAG.nulls, tagMap_, row);
+    RefusedValue refused;
+    if (!FillRecord(db_.TAG.rec, db_.TAG.nulls, tagMap_, row, &refused)) {
+        db_.RefuseRow("TAG", refused);
+        db_.TAG.Clear();
+        return 0;
+    }
     return std::trunc(years);
 }
 

@@ -37,6 +37,7 @@ std::string Summary(const char* head, const RunOutcome& o) {
                     ", hours " + TraceNumber(o.hours);
     if (o.failed > 0) s += ", " + std::to_string(o.failed) + " not added";
     if (!o.alreadyPaid.empty()) s += ", " + std::to_string(o.alreadyPaid.size()) + " already in NVN";
+    if (o.refusedRows > 0) s += ", " + std::to_string(o.refusedRows) + " rows not read (see the trace)";
     return s;
 }
 
@@ -77,6 +78,7 @@ std::optional<std::string> RunInTransaction(DataLibrary& db, const RunRequest& r
         out.value = g.VALORES;
         out.hours = g.HORAS;
         out.failed = run.failedAdds;
+        out.refusedRows = db.refusedRows;
         out.alreadyPaid = run.skippedAlreadyPaid;
         NoteAlreadyPaid(out);
         out.concepts = run.lib.conceptsEvaluated();

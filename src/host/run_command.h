@@ -47,6 +47,7 @@ struct RunOutcome {
     int64_t runId = 0;
     int64_t novelties = 0, failed = 0;
     std::vector<std::string> alreadyPaid;  // "employee/concept" not added: already in NVN (--append)
+    int64_t refusedRows = 0;           // rows no record buffer could hold (a code too long, a date that is no date)
     double value = 0, hours = 0;
     std::vector<std::string> trace;    // the run's trace lines, for explain
     // What the run cost (frtgn run reports it on stderr with FRTGN_STATS=1):

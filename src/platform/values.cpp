@@ -1,6 +1,7 @@
 // Texts, dates and numbers as the payroll system writes them.
 #include "platform/values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -45,12 +46,13 @@ Utf8Char CharAt(std::string_view s, size_t i) {
     return {cp, len, true};
 }
 
-namespace {
 bool IsAscii(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
 }
+
+namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 }  // namespace
 
@@ -249,6 +251,38 @@ int32_t DateFromYmd(int64_t ymd) {
     // arithmetic's range instead of overflowing it
     if (ymd > 99991231) ymd = 99991231;
     return DayNumber(static_cast<int>(ymd / 10000), static_cast<int>(ymd / 100 % 100), static_cast<int>(ymd % 100));
+}
+
+bool StoredYmd(int64_t ymd, int32_t& dayNumber) {
+    dayNumber = 0;
+    if (ymd == 0) return true;
+    if (!IsValidYmd(ymd)) return false;
+    dayNumber = DateFromYmd(ymd);
+    return true;
+}
+
+bool StoredDateText(std::string_view text, int32_t& dayNumber) {
+    dayNumber = 0;
+    const std::string t = Clip(text);
+    size_t start = t.find_first_not_of(' ');
+    if (start == std::string::npos) return true;
+    std::string_view v = std::string_view(t).substr(start);
+    auto digits = [](std::string_view d) {
+        return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    auto number = [](std::string_view d) {
+        int64_t n = 0;
+        for (char c : d) n = n * 10 + (c - '0');
+        return n;
+    };
+    // ISO: yyyy-mm-dd, then nothing or a time ("T10:00", " 10:00:00")
+    if (v.size() >= 10 && v[4] == '-' && v[7] == '-' && digits(v.substr(0, 4)) && digits(v.substr(5, 2)) &&
+        digits(v.substr(8, 2)) && (v.size() == 10 || v[10] == 'T' || v[10] == ' '))
+        return StoredYmd(number(v.substr(0, 4)) * 10000 + number(v.substr(5, 2)) * 100 + number(v.substr(8, 2)),
+                         dayNumber) && dayNumber != 0;
+    if (v == "0") return true;
+    if (v.size() == 8 && digits(v)) return StoredYmd(number(v), dayNumber);
+    return false;
 }
 
 int64_t YmdFromDate(int32_t dayNumber) {

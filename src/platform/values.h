@@ -31,6 +31,7 @@ struct Utf8Char {
     bool valid;
 };
 Utf8Char CharAt(std::string_view s, size_t i);
+bool IsAscii(std::string_view s);
 bool IsValidUtf8(std::string_view s);
 // `s` with every byte that is not part of a well-formed character replaced
 // by U+FFFD; a valid text is returned as it is.
@@ -79,6 +80,13 @@ void YearMonthDay(int32_t dayNumber, int& year, int& month, int& day);
 int LastDayOfMonth(int year, int month);                  // of any month number: 13 is January
 
 int32_t DateFromYmd(int64_t yyyymmdd);                      // 0 stays 0
+// A date as a column may hold it, whatever the column was declared: the
+// day number of yyyymmdd given as an integer, or of a text that is ISO
+// "yyyy-mm-dd" (a time of day after it is ignored) or eight digits; 0 and a
+// blank text are no date (0). False for any other value (a day that does
+// not exist, such as 20240231, or a text that is no date).
+bool StoredYmd(int64_t yyyymmdd, int32_t& dayNumber);
+bool StoredDateText(std::string_view text, int32_t& dayNumber);
 int64_t YmdFromDate(int32_t dayNumber);                     // 0 stays 0
 std::string DateYmd(int32_t dayNumber);                     // "20230131"; 0 is "18001228"
 std::string DateDots(int32_t dayNumber);                    // "d6."  dd.mm.yyyy; "" for 0
