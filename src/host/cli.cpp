@@ -1,6 +1,7 @@
-// The frtgn command line: init, demo, run, explain, runs and trace. Every
-// command says what it needs in --help; bad usage is reported with the
-// option it concerns and exit status 2, before anything is written.
+// The frtgn command line: init, demo, run, explain, runs, trace, novelties,
+// undo and help. Every command says what it needs, with an example, in
+// --help; bad usage is reported with the option it concerns, prefixed
+// "frtgn:", and exit status 2, before anything is written.
 #include "host/cli.h"
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <iostream>
 
 #include "backend/backend.h"
+#include "host/cli_docs.h"
 #include "host/demo.h"
 #include "host/listing.h"
 #include "host/register_listing.h"
@@ -23,21 +25,21 @@ namespace frtgn {
 
 namespace {
 
-void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
+void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool explain) {
     cmd.add_option("--db", r.db, "SQLite file or postgresql:// URI of the payroll database")->required();
-    cmd.add_option("--process", r.process, "process code: the row PRT.PROCESO of the run")->required();
-    cmd.add_option("--payroll-type", r.payrollType, "payroll type that pays the novelties (GLO:TIPO_NOM)")->required();
-    cmd.add_option("--payroll-class", r.payrollClass, "payroll class (GLO:CLASE_NOM)")->required();
+    cmd.add_option("--process", r.process, "code of the process to run (its concepts, range and origin)")->required();
+    cmd.add_option("--payroll-type", r.payrollType, "payroll type that pays the novelties")->required();
+    cmd.add_option("--payroll-class", r.payrollClass, "payroll class that pays the novelties")->required();
     cmd.add_option("--year", r.year, "year of the paying period, 4 digits")->required();
     cmd.add_option("--month", r.month, "month of the paying period, 1 to 12")->required();
-    cmd.add_option("--period", r.period, "period of the paying period (CPR.PERIODO)")->required();
+    cmd.add_option("--period", r.period, "period of the paying period within its month (01, 02, ...)")->required();
     cmd.add_option("--app-path", r.appPath, "application path for the host's files (default: the current directory)");
-    cmd.add_option("--user", r.user, "user of the run (GLO:USUARIO; default: the login name)");
-    cmd.add_option("--company", r.company, "company name of the report (default: the EMPRESA setting of table CFG)");
+    cmd.add_option("--user", r.user, "user of the run (default: the login name)");
+    cmd.add_option("--company", r.company, "company name on the report (default: the database's company setting)");
     cmd.add_flag("--other-payroll", r.otherPayroll,
-                 "pay in a payroll other than the process's own (PRT.NOMINA); refused without it");
+                 "pay in a payroll other than the process's own; refused without it");
     if (explain) {
-        cmd.add_option("--employee", r.employees, "the employee to explain")->required();
+        cmd.add_option("--employee", explained, "code of the employee to explain (one)")->required();
         return;
     }
     cmd.add_flag("--headless", r.headless,
@@ -53,7 +55,7 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, bool explain) {
                                "print without asking (Pantalla: after the preview); the default without a terminal "
                                "for Impresora and Disco");
     cmd.add_flag("--no-print", r.noPrint, "do not print and do not ask (Pantalla: the preview only)")->excludes(print);
-    cmd.add_flag("--debug", r.debug, "trace the run (overrides the run parameter Frt:Debug with 1)");
+    cmd.add_flag("--debug", r.debug, "trace every step of the run (the run parameter Frt:Debug set to 1 for it)");
     cmd.add_flag("--dry-run", r.dryRun, "make the whole run but roll its novelties back at the end");
     cmd.add_option("--employee", r.employees, "process only this employee (repeatable)");
     cmd.add_flag("--quiet", r.quiet, "no progress display");
@@ -110,7 +112,8 @@ void PrintStats(const RunOutcome& o) {
 int RunCommandLine(int argc, char** argv) {
     CLI::App app{"frtgn: global generation of retroactive pay.\n"
                  "Finds each employee's old and new salary, values every configured concept over the "
-                 "retroactive range and writes the differences as payroll novelties (NVN)."};
+                 "retroactive range and writes the differences as payroll novelties."};
+    NameInHelp(app);
     app.require_subcommand(1);
     app.set_version_flag("--version", "frtgn 0.1");
 
@@ -128,13 +131,14 @@ int RunCommandLine(int argc, char** argv) {
     demo->add_option("--seed", seed, "seed of the synthetic company (same seed, same company)");
 
     RunRequest runReq;
+    std::string unused, explained;
     auto* run = app.add_subcommand("run", "run the retroactive generation for one process and paying period");
-    AddRunOptions(*run, runReq, false);
+    AddRunOptions(*run, runReq, unused, false);
 
     RunRequest explainReq;
     auto* explain = app.add_subcommand(
         "explain", "dry run of one employee with every trace switch on; prints its trace lines");
-    AddRunOptions(*explain, explainReq, true);
+    AddRunOptions(*explain, explainReq, explained, true);
 
     std::string dbRuns;
     auto* runs = app.add_subcommand("runs", "list the register of runs");
@@ -167,12 +171,55 @@ int RunCommandLine(int argc, char** argv) {
 
     web::WebCommands webCommands(app);
 
+    std::string helpOn;
+    auto* help = app.add_subcommand("help", "describe a command: frtgn help COMMAND");
+    help->add_option("command", helpOn, "the command to describe (none: all of them)");
+
+    // made at build time: the bash completion script and the man page
+    std::string shell;
+    auto* completion = app.add_subcommand("completion", "print the completion script of a shell")->group("");
+    completion->add_option("shell", shell, "bash")->required()->check(CLI::IsMember({"bash"}));
+    auto* manpage = app.add_subcommand("manpage", "print the man page")->group("");
+
+    AddHelpFooters(app);
+    if (argc > 1 && argv[1][0] != '-' &&
+        app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[1]; }).empty()) {
+        std::cerr << "frtgn: '" << argv[1] << "' is not a command (frtgn --help lists them)\n";
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int rc = app.exit(e);
-        return rc == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        // the command the error concerns, for the pointer to its help
+        std::string where;
+        for (const CLI::App* c : app.get_subcommands()) where = " " + c->get_name();
+        std::cerr << "frtgn: " << e.what() << " (see frtgn" << where << " --help)\n";
+        return 2;
     }
+    if (*help) {
+        if (helpOn.empty()) {
+            // app.help() would describe the command given, "help" itself
+            std::cout << app.get_formatter()->make_help(&app, "frtgn", CLI::AppFormatMode::Normal);
+            return 0;
+        }
+        for (const CLI::App* c : app.get_subcommands([](const CLI::App*) { return true; }))
+            if (c->get_name() == helpOn && !c->get_group().empty()) {
+                std::cout << c->help();
+                return 0;
+            }
+        std::cerr << "frtgn: there is no command '" << helpOn << "' (frtgn --help lists them)\n";
+        return 2;
+    }
+    if (*completion) {
+        std::cout << BashCompletion(app);
+        return 0;
+    }
+    if (*manpage) {
+        std::cout << ManPage(app);
+        return 0;
+    }
+    if (*explain) explainReq.employees = {explained};
 
     try {
         if (int rc = webCommands.Run(); rc >= 0) return rc;

@@ -1,0 +1,134 @@
+// The command line's conventions: every command's help has an example and
+// speaks the user's words (no table or variable names), `frtgn help CMD`
+// is `frtgn CMD --help`, parser errors say "frtgn:" and point to the help
+// (exit 2), `frtgn --help` lists the exit statuses, and the bash completion
+// and the man page made at build time cover every command and option.
+#include <regex>
+
+#include "cli_harness.h"
+
+namespace frtgn::clitest {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::vector<std::string> kCommands{"init", "demo", "run", "explain", "runs", "trace", "novelties", "undo", "help"};
+
+TEST(CliConventions, EveryHelpHasAnExampleInUserWords) {
+    TempDir dir;
+    // internal names: record variables, table.column, table names
+    const std::regex internal("GLO:|SYF:|CPR\\.|PRT\\.|\\b(NVN|RNV|RUN|RRU|CFG|VSV|VCP|EMP|PRT|CPR|HSL)\\b");
+    for (const auto& cmd : kCommands) {
+        Result h = Frtgn({cmd, "--help"}, dir.path());
+        ASSERT_EQ(h.status, 0) << cmd << h.all();
+        EXPECT_TRUE(std::regex_search(h.out, std::regex("Examples?:\n  frtgn " + cmd + "( |\n)"))) << h.out;
+        EXPECT_NE(h.out.find("Usage: frtgn " + cmd + " "), std::string::npos) << h.out;
+        std::smatch m;
+        EXPECT_FALSE(std::regex_search(h.out, m, internal)) << cmd << ": " << m.str() << "\n" << h.out;
+        Result same = Frtgn({"help", cmd}, dir.path());
+        EXPECT_EQ(same.status, 0);
+        EXPECT_EQ(same.out, h.out) << cmd;
+    }
+    Result top = Frtgn({"--help"}, dir.path());
+    ASSERT_EQ(top.status, 0);
+    EXPECT_EQ(Frtgn({"help"}, dir.path()).out, top.out);
+    EXPECT_FALSE(std::regex_search(top.out, internal)) << top.out;
+    EXPECT_NE(top.out.find("Usage: frtgn [OPTIONS] SUBCOMMAND"), std::string::npos) << top.out;
+    const size_t statuses = top.out.find("\nExit status:\n");
+    ASSERT_NE(statuses, std::string::npos) << top.out;
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "})
+        EXPECT_NE(top.out.find(status, statuses), std::string::npos) << status;
+}
+
+TEST(CliConventions, ParserErrorsSayFrtgnAndPointToTheHelp) {
+    TempDir dir;
+    const Args run{"run", "--db", "x.db", "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
+                   "--year", "2024", "--month", "04", "--period", "01"};
+    Args unknown = run, twoEmployees = run, both = run;
+    unknown.push_back("--colour");
+    twoEmployees[0] = "explain";
+    for (const char* e : {"--employee", "E1", "--employee", "E2"}) twoEmployees.push_back(e);
+    both.push_back("--print");
+    both.push_back("--no-print");
+    struct Case {
+        Args args;
+        std::string err;
+    } cases[] = {
+        {{}, "frtgn: A subcommand is required (see frtgn --help)\n"},
+        {{"bogus"}, "frtgn: 'bogus' is not a command (frtgn --help lists them)\n"},
+        {{"help", "bogus"}, "frtgn: there is no command 'bogus' (frtgn --help lists them)\n"},
+        {{"run", "--db", "x.db"}, "frtgn: --process is required (see frtgn run --help)\n"},
+        {unknown, "frtgn: The following argument was not expected: --colour (see frtgn run --help)\n"},
+        {twoEmployees, "frtgn: --employee: At Most 1 required but received 2 (see frtgn explain --help)\n"},
+        {both, "frtgn: --print excludes --no-print (see frtgn run --help)\n"},
+        {{"trace", "--db", "x.db", "--run", "three"},
+         "frtgn: Could not convert: --run = three (see frtgn trace --help)\n"},
+    };
+    for (const auto& k : cases) {
+        Result r = Frtgn(k.args, dir.path());
+        EXPECT_EQ(r.status, 2) << r.all();
+        EXPECT_EQ(r.err, k.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.db"));
+}
+
+// Runs `script` in bash with the completion script loaded.
+std::string Bash(const TempDir& dir, const std::string& completion, const std::string& script) {
+    const fs::path file = dir / "completion.bash", out = dir / "bash.out";
+    std::ofstream(file) << completion << "\n" << script << "\n";
+    const std::string cmd = "bash --norc --noprofile '" + file.string() + "' > '" + out.string() + "' 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return ReadFile(out);
+}
+
+TEST(CliConventions, BashCompletionKnowsCommandsOptionsAndValues) {
+    TempDir dir;
+    Result gen = Frtgn({"completion", "bash"}, dir.path());
+    ASSERT_EQ(gen.status, 0) << gen.all();
+    // the file the build made and installs is the program's own
+    const fs::path built = fs::path(Binary()).parent_path() / "share/bash-completion/completions/frtgn";
+    EXPECT_EQ(ReadFile(built), gen.out) << built;
+    auto complete = [&](const std::string& line) {
+        return Bash(dir, gen.out,
+                    "COMP_WORDS=(" + line + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _frtgn; "
+                    "printf '%s\\n' \"${COMPREPLY[@]}\"");
+    };
+    EXPECT_EQ(complete("frtgn nov"), "novelties\n");
+    EXPECT_EQ(complete("frtgn ''"), "init\ndemo\nrun\nexplain\nruns\ntrace\nnovelties\nundo\nhelp\n--help\n--version\n");
+    EXPECT_EQ(complete("frtgn run --db x.db --dry"), "--dry-run\n");
+    EXPECT_EQ(complete("frtgn run --destination D"), "Disco\n");
+    EXPECT_EQ(complete("frtgn novelties --format ''"), "table\ncsv\njson\n");
+    EXPECT_EQ(complete("frtgn help un"), "undo\n");
+    EXPECT_EQ(complete("frtgn undo --"), "--help\n--db\n--run\n");
+}
+
+TEST(CliConventions, ManPageCoversEveryCommandAndOption) {
+    TempDir dir;
+    Result man = Frtgn({"manpage"}, dir.path());
+    ASSERT_EQ(man.status, 0) << man.all();
+    const fs::path built = fs::path(Binary()).parent_path() / "share/man/man1/frtgn.1";
+    EXPECT_EQ(ReadFile(built), man.out);
+    EXPECT_EQ(man.out.rfind(".TH FRTGN 1 ", 0), 0u);
+    for (const auto& cmd : kCommands) {
+        EXPECT_NE(man.out.find(".SS \"frtgn " + cmd + "\"\n"), std::string::npos) << cmd;
+        Result h = Frtgn({cmd, "--help"}, dir.path());
+        std::smatch m;
+        for (std::string rest = h.out; std::regex_search(rest, m, std::regex("\n  (--[a-z-]+)")); rest = m.suffix()) {
+            if (m[1] == "--help") continue;
+            std::string roff = std::regex_replace(std::string(m[1]), std::regex("-"), "\\-");
+            EXPECT_NE(man.out.find(".B " + roff), std::string::npos) << cmd << " " << m[1];
+        }
+    }
+    EXPECT_NE(man.out.find(".SH EXIT STATUS\n"), std::string::npos);
+    if (std::system("command -v groff > /dev/null 2>&1") == 0) {
+        std::ofstream(dir / "frtgn.1") << man.out;
+        const std::string cmd = "groff -man -Tutf8 -ww '" + (dir / "frtgn.1") + "' > /dev/null 2> '" +
+                                (dir / "groff.err") + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(ReadFile(dir / "groff.err"), "");
+    }
+}
+
+}  // namespace
+}  // namespace frtgn::clitest
