@@ -12,7 +12,8 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const std::vector<std::string> kCommands{"init", "demo", "run", "explain", "runs", "trace", "novelties", "undo", "help"};
+const std::vector<std::string> kCommands{"init", "demo",      "run",  "explain", "runs", "trace",
+                                         "novelties", "undo", "serve", "user",   "help"};
 
 TEST(CliConventions, EveryHelpHasAnExampleInUserWords) {
     TempDir dir;
@@ -21,7 +22,7 @@ TEST(CliConventions, EveryHelpHasAnExampleInUserWords) {
     for (const auto& cmd : kCommands) {
         Result h = Frtgn({cmd, "--help"}, dir.path());
         ASSERT_EQ(h.status, 0) << cmd << h.all();
-        EXPECT_TRUE(std::regex_search(h.out, std::regex("Examples?:\n  frtgn " + cmd + "( |\n)"))) << h.out;
+        EXPECT_TRUE(std::regex_search(h.out, std::regex("Examples?:\\s+frtgn " + cmd + "( |\n)"))) << h.out;
         EXPECT_NE(h.out.find("Usage: frtgn " + cmd + " "), std::string::npos) << h.out;
         std::smatch m;
         EXPECT_FALSE(std::regex_search(h.out, m, internal)) << cmd << ": " << m.str() << "\n" << h.out;
@@ -95,7 +96,9 @@ TEST(CliConventions, BashCompletionKnowsCommandsOptionsAndValues) {
                     "printf '%s\\n' \"${COMPREPLY[@]}\"");
     };
     EXPECT_EQ(complete("frtgn nov"), "novelties\n");
-    EXPECT_EQ(complete("frtgn ''"), "init\ndemo\nrun\nexplain\nruns\ntrace\nnovelties\nundo\nhelp\n--help\n--version\n");
+    EXPECT_EQ(complete("frtgn ''"),
+              "init\ndemo\nrun\nexplain\nruns\ntrace\nnovelties\nundo\nserve\nuser\nhelp\n--help\n--version\n");
+    EXPECT_EQ(complete("frtgn user ''"), "add\nlist\nremove\n--help\n");
     EXPECT_EQ(complete("frtgn run --db x.db --dry"), "--dry-run\n");
     EXPECT_EQ(complete("frtgn run --destination D"), "Disco\n");
     EXPECT_EQ(complete("frtgn novelties --format ''"), "table\ncsv\njson\n");

@@ -28,6 +28,8 @@ const std::map<std::string, std::vector<std::string>>& Examples() {
                        "frtgn novelties --db company.db --run 3 --format csv > run3.csv"}},
         {"undo", {"frtgn undo --db company.db --run 3"}},
         {"help", {"frtgn help run"}},
+        {"serve", {"frtgn serve --db company.db"}},
+        {"user", {"frtgn user add ana --role analyst --db company.db"}},
     };
     return examples;
 }
@@ -57,8 +59,20 @@ std::vector<const CLI::App*> Commands(const CLI::App& app) {
     return app.get_subcommands([](const CLI::App* s) { return !s->get_group().empty(); });
 }
 
+// The commands and the commands under them ("user add"), with their names.
+std::vector<std::pair<std::string, const CLI::App*>> AllCommands(const CLI::App& app, const std::string& prefix = "") {
+    std::vector<std::pair<std::string, const CLI::App*>> all;
+    for (const CLI::App* c : Commands(app)) {
+        all.emplace_back(prefix + c->get_name(), c);
+        for (auto& sub : AllCommands(*c, prefix + c->get_name() + " ")) all.push_back(std::move(sub));
+    }
+    return all;
+}
+
+// What may follow a command: the commands under it, then its options.
 std::vector<std::string> LongNames(const CLI::App& cmd) {
     std::vector<std::string> names;
+    for (const CLI::App* c : Commands(cmd)) names.push_back(c->get_name());
     for (const CLI::Option* o : cmd.get_options())
         for (const auto& n : o->get_lnames()) names.push_back("--" + n);
     return names;
@@ -115,7 +129,7 @@ void AddHelpFooters(CLI::App& app) {
                 if (auto v = values.find(o->get_lnames()[0]); v != values.end()) o->type_name(v->second);
     for (CLI::App* cmd : app.get_subcommands([](CLI::App*) { return true; })) {
         auto it = Examples().find(cmd->get_name());
-        if (it == Examples().end()) continue;
+        if (it == Examples().end() || !cmd->get_footer().empty()) continue;  // a command may bring its own
         std::string footer = it->second.size() > 1 ? "Examples:\n" : "Example:\n";
         for (const auto& e : it->second) footer += "  " + e + "\n";
         cmd->footer(footer);
@@ -172,8 +186,8 @@ std::string ManPage(const CLI::App& app) {
                     "The concepts, their calculation types and parameters are described in docs/concepts.md, the "
                     "database in docs/schema.md.\n"
                     ".SH COMMANDS\n";
-    for (const CLI::App* c : Commands(app)) {
-        s += ".SS \"frtgn " + c->get_name() + "\"\n" + Roff(c->get_description()) + "\n";
+    for (const auto& [name, c] : AllCommands(app)) {
+        s += ".SS \"frtgn " + name + "\"\n" + Roff(c->get_description()) + "\n";
         for (const CLI::Option* o : c->get_options()) {
             if (o->get_lnames().empty() || o->get_lnames()[0] == "help") continue;
             std::string names;
@@ -183,7 +197,7 @@ std::string ManPage(const CLI::App& app) {
                 s += " \\fI" + Roff(o->get_type_name()) + "\\fR";
             s += "\n" + Roff(o->get_description()) + (o->get_required() ? " (required)" : "") + "\n";
         }
-        auto it = Examples().find(c->get_name());
+        auto it = Examples().find(name);
         if (it != Examples().end()) {
             s += ".PP\nExample:\n";
             for (const auto& e : it->second) s += ".IP\n.nf\n" + Roff(e) + "\n.fi\n";
