@@ -183,6 +183,11 @@ TEST_F(NoveltiesOnDemo, ExplainRecordsTheExplainedEmployeesNoveltiesOnly) {
     Sql s(db);
     EXPECT_EQ(s.Rows("SELECT DISTINCT EMPLEADO FROM RNV"), std::vector<std::string>{"E00012"});
     EXPECT_EQ(s.Count("NVN"), 0);
+    // the register's line says whose novelties the totals are
+    Result sum = Frtgn(NoveltiesArgs(db, "1", {"--summary"}), dir.path());
+    EXPECT_NE(sum.out.find(" (the whole selection; the novelties above are employee E00012's, explained)\n"),
+              std::string::npos)
+        << sum.out;
 }
 
 }  // namespace

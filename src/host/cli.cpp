@@ -18,6 +18,7 @@
 #include "host/register_listing.h"
 #include "host/run_command.h"
 #include "host/run_novelties.h"
+#include "host/run_options.h"
 #include "host/web/web_commands.h"
 #include "platform/values.h"
 
@@ -85,12 +86,15 @@ std::unique_ptr<Backend> OpenExisting(const std::string& target) {
 // The register's own totals of a run, to set beside the novelties' totals.
 std::string RegisterSummary(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS FROM RUN WHERE ID = ?", p);
+    auto c = be.query("SELECT ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, OPCIONES FROM RUN WHERE ID = ?", p);
     std::vector<Cell> row;
     if (!c->next(row)) return {};
     std::string s = "run " + std::to_string(runId) + " " + Clip(row[0].asText()) + ": " + row[1].asText() +
                     " novelties, value " + TraceNumber(row[2].asReal()) + ", hours " + TraceNumber(row[3].asReal());
     if (row[4].asInteger() > 0) s += ", " + row[4].asText() + " not added (not in the totals above)";
+    // explain runs the whole selection but keeps the explained employee's novelties only
+    if (const RunOptions o = ParseRunOptions(row[5].asText()); o.explain && !o.employees.empty())
+        s += " (the whole selection; the novelties above are employee " + o.employees[0] + "'s, explained)";
     return s;
 }
 
