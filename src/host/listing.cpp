@@ -77,67 +77,77 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
-std::string Listing::Json() const {
-    std::string out = "[";
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        out += r ? ",\n  {" : "\n  {";
-        for (size_t i = 0; i < columns_.size(); ++i)
-            out += (i ? ", " : "") + JsonString(columns_[i].key) + ": " + JsonValue(rows_[r][i]);
-        out += "}";
-    }
-    return out + (rows_.empty() ? "]" : "\n]");
+void Listing::ForEach(const ListingSink& sink) const {
+    for (const auto& row : rows_) sink(row);
+    if (source_) source_(sink);
 }
 
 void Listing::WriteSeparated(std::ostream& out, char separator, size_t columns) const {
     columns = std::min(columns, columns_.size());
     for (size_t i = 0; i < columns; ++i) out << (i ? std::string(1, separator) : "") << columns_[i].heading;
     out << "\n";
-    for (const auto& row : rows_) {
+    ForEach([&](const ListingRow& row) {
         for (size_t i = 0; i < columns; ++i) out << (i ? std::string(1, separator) : "") << row[i].text;
         out << "\n";
-    }
+    });
 }
 
 void Listing::Write(std::ostream& out, ListingFormat format) const {
     switch (format) {
-        case ListingFormat::Json:
-            out << Json() << "\n";
+        case ListingFormat::Json: {
+            bool first = true;
+            out << "[";
+            ForEach([&](const ListingRow& row) {
+                out << (first ? "\n  {" : ",\n  {");
+                first = false;
+                for (size_t i = 0; i < columns_.size(); ++i)
+                    out << (i ? ", " : "") << JsonString(columns_[i].key) << ": " << JsonValue(row[i]);
+                out << "}";
+            });
+            out << (first ? "]" : "\n]") << "\n";
             return;
+        }
         case ListingFormat::Csv:
             for (size_t i = 0; i < columns_.size(); ++i) out << (i ? "," : "") << CsvField(columns_[i].key);
             out << "\r\n";
-            for (const auto& row : rows_) {
+            ForEach([&](const ListingRow& row) {
                 for (size_t i = 0; i < row.size(); ++i) out << (i ? "," : "") << CsvField(row[i].text);
                 out << "\r\n";
-            }
+            });
             return;
-        case ListingFormat::Table: {
-            std::vector<size_t> width(columns_.size());
-            for (size_t i = 0; i < columns_.size(); ++i) width[i] = Width(columns_[i].heading);
-            for (const auto& row : rows_)
-                for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], Width(row[i].text));
-            auto line = [&](auto cellText, auto rightAligned) {
-                std::string s;
-                for (size_t i = 0; i < columns_.size(); ++i) {
-                    const std::string& t = cellText(i);
-                    const std::string gap(width[i] - Width(t), ' ');
-                    if (i) s += "  ";
-                    s += rightAligned(i) ? gap + t : (i + 1 == columns_.size() ? t : t + gap);
-                }
-                out << s << "\n";
-            };
-            // a heading sits over its column's values: numbers to the right
-            std::vector<bool> numeric(columns_.size(), false);
-            for (const auto& row : rows_)
-                for (size_t i = 0; i < row.size(); ++i) numeric[i] = numeric[i] || row[i].number;
-            line([&](size_t i) -> const std::string& { return columns_[i].heading; },
-                 [&](size_t i) { return static_cast<bool>(numeric[i]); });
-            for (const auto& row : rows_)
-                line([&](size_t i) -> const std::string& { return row[i].text; },
-                     [&](size_t i) { return row[i].number; });
+        case ListingFormat::Table:
+            WriteTable(out);
             return;
-        }
     }
+}
+
+void Listing::WriteTable(std::ostream& out) const {
+    // first pass: the widths, and which columns hold numbers (their
+    // headings sit to the right, over the numbers)
+    std::vector<size_t> width(columns_.size());
+    std::vector<bool> numeric(columns_.size(), false);
+    for (size_t i = 0; i < columns_.size(); ++i) width[i] = Width(columns_[i].heading);
+    ForEach([&](const ListingRow& row) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            width[i] = std::max(width[i], Width(row[i].text));
+            numeric[i] = numeric[i] || row[i].number;
+        }
+    });
+    auto line = [&](auto cellText, auto rightAligned) {
+        std::string s;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const std::string& t = cellText(i);
+            const std::string gap(width[i] - Width(t), ' ');
+            if (i) s += "  ";
+            s += rightAligned(i) ? gap + t : (i + 1 == columns_.size() ? t : t + gap);
+        }
+        out << s << "\n";
+    };
+    line([&](size_t i) -> const std::string& { return columns_[i].heading; },
+         [&](size_t i) { return static_cast<bool>(numeric[i]); });
+    ForEach([&](const ListingRow& row) {
+        line([&](size_t i) -> const std::string& { return row[i].text; }, [&](size_t i) { return row[i].number; });
+    });
 }
 
 }  // namespace frtgn

@@ -4,6 +4,7 @@
 // numbers open as numbers) and JSON for programs (an array of objects).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -35,22 +36,33 @@ struct ListingColumn {
     std::string heading;  // table heading
 };
 
+using ListingRow = std::vector<ListingCell>;
+using ListingSink = std::function<void(const ListingRow&)>;
+// Gives the rows to the sink, in order; may be called more than once.
+using ListingSource = std::function<void(const ListingSink&)>;
+
 class Listing {
 public:
     explicit Listing(std::vector<ListingColumn> columns) : columns_(std::move(columns)) {}
-    void Add(std::vector<ListingCell> row) { rows_.push_back(std::move(row)); }
-    size_t size() const { return rows_.size(); }
+    void Add(ListingRow row) { rows_.push_back(std::move(row)); }
+    // Rows read only as they are written, after those added: a listing of
+    // a million novelties is never held whole (a table reads them twice,
+    // first for the widths of its columns).
+    void SetSource(ListingSource source) { source_ = std::move(source); }
     // Table: columns aligned (numbers to the right) and separated by two
     // blanks, the headings first. CSV: the keys first. JSON: an array.
     void Write(std::ostream& out, ListingFormat format) const;
-    std::string Json() const;  // the JSON array alone, for nesting
     // The headings and the texts of the first `columns` columns, each line
     // joined by `separator` (the `|`-separated form of frtgn runs).
     void WriteSeparated(std::ostream& out, char separator, size_t columns) const;
 
 private:
+    void ForEach(const ListingSink& sink) const;
+    void WriteTable(std::ostream& out) const;
+
     std::vector<ListingColumn> columns_;
-    std::vector<std::vector<ListingCell>> rows_;
+    std::vector<ListingRow> rows_;
+    ListingSource source_;
 };
 
 // A JSON string literal, escaped.

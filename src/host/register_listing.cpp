@@ -69,8 +69,13 @@ void RequireRun(Backend& be, int64_t runId) {
 Listing TraceListing(Backend& be, int64_t runId) {
     RequireRun(be, runId);
     Listing out({{"line", "line"}, {"text", "text"}});
-    long long n = 0;
-    for (const auto& line : RunTrace(be, runId)) out.Add({IntegerCell(++n), TextCell(line)});
+    out.SetSource([&be, runId](const ListingSink& sink) {
+        Cell p[] = {Cell::integer(runId)};
+        auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
+        std::vector<Cell> row;
+        long long n = 0;
+        while (c->next(row)) sink({IntegerCell(++n), TextCell(row[0].asText())});
+    });
     return out;
 }
 

@@ -18,7 +18,8 @@ inline constexpr size_t kRunsShownColumns = 18;  // the `|`-separated form stops
 Listing RunsListing(Backend& backend);
 // Throws UsageError when the register has no run `runId`.
 void RequireRun(Backend& backend, int64_t runId);
-// Run `runId`'s trace log, a row a line (throws UsageError for no such run).
+// Run `runId`'s trace log, a row a line, read from `backend` as the listing
+// is written (throws UsageError for no such run).
 Listing TraceListing(Backend& backend, int64_t runId);
 
 }  // namespace frtgn

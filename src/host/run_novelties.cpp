@@ -101,25 +101,27 @@ Listing RunNoveltiesListing(Backend& be, int64_t runId) {
                  {"difference", "difference"},
                  {"salary_before", "hourly before"},
                  {"salary_after", "hourly after"}});
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query(
-        "SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, R.F_INICIAL, R.F_FINAL, "
-        "R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, R.VLRPGD, R.VLRTTL, R.VLRRET, R.SLRANT, "
-        "R.SLRACT FROM RNV R LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO "
-        "WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
-        p);
-    std::vector<Cell> r;
-    while (c->next(r)) {
-        std::string name = Clip(r[2].asText());
-        if (!IsBlank(r[3].asText())) name += (name.empty() ? "" : " ") + Clip(r[3].asText());
-        std::vector<ListingCell> row{IntegerCell(r[0].asInteger()), TextCell(Clip(r[1].asText())),
-                                     TextCell(name), TextCell(Clip(r[4].asText())),
-                                     TextCell(Clip(r[5].asText())), DateCell(DayOf(r[6])), DateCell(DayOf(r[7])),
-                                     NumberCell(r[8].asReal()), NumberCell(r[9].asReal()),
-                                     TextCell(Clip(r[10].asText()))};
-        for (size_t i = 11; i < r.size(); ++i) row.push_back(NumberCell(r[i].asReal()));
-        out.Add(std::move(row));
-    }
+    out.SetSource([&be, runId](const ListingSink& sink) {
+        Cell p[] = {Cell::integer(runId)};
+        auto c = be.query(
+            "SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, R.F_INICIAL, "
+            "R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, R.VLRPGD, R.VLRTTL, R.VLRRET, "
+            "R.SLRANT, R.SLRACT FROM RNV R LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT JOIN CPT C ON "
+            "C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+            p);
+        std::vector<Cell> r;
+        ListingRow row;
+        while (c->next(r)) {
+            std::string name = Clip(r[2].asText());
+            if (!IsBlank(r[3].asText())) name += (name.empty() ? "" : " ") + Clip(r[3].asText());
+            row = {IntegerCell(r[0].asInteger()), TextCell(Clip(r[1].asText())), TextCell(name),
+                   TextCell(Clip(r[4].asText())),  TextCell(Clip(r[5].asText())), DateCell(DayOf(r[6])),
+                   DateCell(DayOf(r[7])),          NumberCell(r[8].asReal()),     NumberCell(r[9].asReal()),
+                   TextCell(Clip(r[10].asText()))};
+            for (size_t i = 11; i < r.size(); ++i) row.push_back(NumberCell(r[i].asReal()));
+            sink(row);
+        }
+    });
     return out;
 }
 

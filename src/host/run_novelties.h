@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -43,11 +44,12 @@ private:
         int32_t from, to;
         double hours, value, figures[8];
     };
-    std::vector<Kept> kept_;
+    std::deque<Kept> kept_;  // grows without copying what it holds
 };
 
 // The novelties of run `runId` in number order: employee and name, concept
 // and description, dates, hours, value, operation and the line's figures.
+// They are read from `backend` as the listing is written.
 Listing RunNoveltiesListing(Backend& backend, int64_t runId);
 // Totals per concept (novelties, hours, value) and the run's total.
 Listing RunNoveltiesSummary(Backend& backend, int64_t runId);
