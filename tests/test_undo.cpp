@@ -121,3 +121,33 @@ TEST(Undo, SampleCompanyRunComesOutWhole) {
 
 }  // namespace
 }  // namespace frtgn::clitest
+
+namespace frtgn::clitest {
+namespace {
+
+// A database whose register was made by an earlier version (no origin and
+// options in its runs, no novelties table): the run is refused naming the
+// cure, init adds what is missing and keeps the register's rows.
+TEST(RegisterUpgrade, InitAddsTheRegistersNewColumnsAndTable) {
+    TempDir dir;
+    Company c(dir);
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless", "--dry-run"}), dir.path()).status, 0);
+    c.Exec("ALTER TABLE RUN DROP COLUMN OPCIONES");
+    c.Exec("ALTER TABLE RUN DROP COLUMN ORIGEN");
+    Result refused = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+    EXPECT_EQ(refused.status, 2) << refused.all();
+    EXPECT_NE(refused.err.find("run frtgn init --db " + c.path + " to add it"), std::string::npos) << refused.err;
+    EXPECT_EQ(c.Count("NVN"), 0);
+    c.Exec("DROP TABLE RNV");
+    ASSERT_EQ(Frtgn({"init", "--db", c.path}, dir.path()).status, 0);
+    ASSERT_EQ(Frtgn({"init", "--db", c.path}, dir.path()).status, 0);  // twice: nothing more to add
+    Result run = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+    EXPECT_EQ(run.status, 0) << run.all();
+    Sql s(c.path);
+    EXPECT_EQ(s.Rows("SELECT ID, ESTADO, ORIGEN, OPCIONES FROM RUN ORDER BY ID"),
+              (std::vector<std::string>{"1|dry run||", "2|completed|RT|"}));
+    EXPECT_EQ(s.Count("RNV"), 4);
+}
+
+}  // namespace
+}  // namespace frtgn::clitest

@@ -58,12 +58,31 @@ std::string CreateTable(const TableDef& t, Engine engine) {
     return "CREATE TABLE IF NOT EXISTS " + t.name + " (" + Join(parts, ", ") + ")";
 }
 
+bool IsRegisterTable(const std::string& name) { return name == "RUN" || name == "RRU" || name == "RNV"; }
+
 }  // namespace
+
+std::vector<ColumnAdd> RegisterColumnAdds(Engine engine) {
+    std::vector<ColumnAdd> adds;
+    for (const TableDef& t : schemaTables()) {
+        if (!IsRegisterTable(t.name)) continue;
+        for (const ColumnDef& c : t.columns) {
+            if (t.autoId && c.name == "ID") continue;
+            adds.push_back({t.name, c.name,
+                            "ALTER TABLE " + t.name + " ADD COLUMN " + (engine == Engine::Postgres ? "IF NOT EXISTS " : "") +
+                                (engine == Engine::Sqlite ? SqliteColumn(c, false) : PostgresColumn(c, false))});
+        }
+    }
+    return adds;
+}
 
 std::vector<std::string> SchemaStatements(Engine engine) {
     std::vector<std::string> out;
     for (const TableDef& t : schemaTables()) {
         out.push_back(CreateTable(t, engine));
+        if (engine == Engine::Postgres && IsRegisterTable(t.name))
+            for (const ColumnAdd& a : RegisterColumnAdds(engine))
+                if (a.table == t.name) out.push_back(a.statement);
         // Added apart from CREATE TABLE, so a table made before it has one too
         // (its rows numbered in the order the server holds them).
         if (engine == Engine::Postgres && t.storedOrder)

@@ -13,4 +13,14 @@ enum class Engine { Sqlite, Postgres };
 // nothing that is there.
 std::vector<std::string> SchemaStatements(Engine engine);
 
+// The program's own register tables (RUN, RRU, RNV) gain columns from one
+// version to the next: a column of theirs missing from a database made
+// before is added by init (PostgreSQL: in SchemaStatements, ADD COLUMN IF
+// NOT EXISTS). The payroll tables are never altered: other programs read
+// them.
+struct ColumnAdd {
+    std::string table, column, statement;  // ALTER TABLE ... ADD COLUMN ...
+};
+std::vector<ColumnAdd> RegisterColumnAdds(Engine engine);
+
 }  // namespace frtgn

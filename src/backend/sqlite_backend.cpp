@@ -357,6 +357,17 @@ public:
         cache_.clear();
         exec("PRAGMA journal_mode=WAL");
         for (const std::string& sql : SchemaStatements(Engine::Sqlite)) exec(sql);
+        // SQLite has no ADD COLUMN IF NOT EXISTS: the register's columns are looked up
+        for (const ColumnAdd& a : RegisterColumnAdds(Engine::Sqlite)) {
+            bool present = false;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + a.table + ")").c_str(), -1, &st, nullptr) == SQLITE_OK)
+                while (!present && sqlite3_step(st) == SQLITE_ROW)
+                    present = sqlite3_strnicmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                               a.column.c_str(), static_cast<int>(a.column.size() + 1)) == 0;
+            sqlite3_finalize(st);
+            if (!present) exec(a.statement);
+        }
     }
 
     std::vector<std::pair<std::string, uint64_t>> statementCounts() const override {

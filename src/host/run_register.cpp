@@ -28,7 +28,14 @@ int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user,
                            Cell::text(r.headless || r.explain ? "web" : "desktop"), Cell::text("running"),
                            Cell::integer(0), Cell::real(0), Cell::real(0), Cell::integer(0), Cell::text(origin),
                            Cell::text(RunOptionsText(OptionsOf(r)))};
-    return be.insertReturningId("RUN", cols, vals);
+    try {
+        return be.insertReturningId("RUN", cols, vals);
+    } catch (const DatabaseError& e) {
+        // a register made by an earlier version: init adds what it lacks
+        if (std::string(e.what()).find("column") == std::string::npos) throw;
+        throw UsageError(std::string("the register of runs lacks a column this version writes (") + e.what() +
+                         "): run frtgn init --db " + shownTarget(r.db) + " to add it");
+    }
 }
 
 void FinishRegister(Backend& be, int64_t id, const std::string& status, const RunOutcome& o) {
