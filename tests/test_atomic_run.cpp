@@ -18,6 +18,15 @@ std::vector<std::string> TraceOf(const Company& c, const TempDir& dir, const std
     return Lines(t.out);
 }
 
+// A table whose statements the database refuses: a view of a table that is
+// gone. The schema has the table, so the run starts; the first statement
+// that reads it is refused on the way.
+void RefuseStatementsOn(Company& c, const std::string& table) {
+    c.Exec("ALTER TABLE " + table + " RENAME TO " + table + "_GONE");
+    c.Exec("CREATE VIEW " + table + " AS SELECT * FROM " + table + "_GONE");
+    c.Exec("DROP TABLE " + table + "_GONE");
+}
+
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -69,7 +78,7 @@ TEST(AtomicRun, StoppedByARefusedStatementLeavesNoNoveltyAndKeepsItsTrace) {
         const char* code;
         const char* type;
         std::vector<std::pair<std::string, std::string>> params;
-        const char* table;  // dropped
+        const char* table;  // its statements refused
     } cases[] = {
         {"vacation table of a vacation concept", "V001", "V", {}, "VAC"},
         {"payment table of the payroll library's sum", "P001", "H", {{"Frt:AgrPago", "GRP1"}}, "LIQ"},
@@ -80,7 +89,7 @@ TEST(AtomicRun, StoppedByARefusedStatementLeavesNoNoveltyAndKeepsItsTrace) {
         c.Concept(k.code, "Se detiene", 1, k.type);
         for (const auto& [key, value] : k.params) c.Param(k.code, key, value);
         c.Param("H001", "Frt:Debug", "1");
-        c.Exec(std::string("DROP TABLE ") + k.table);
+        RefuseStatementsOn(c, k.table);
 
         Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
         EXPECT_EQ(r.status, 1) << k.what << "\n" << r.all();
@@ -161,7 +170,7 @@ TEST_F(AtomicRerun, ReplaceReplacesTheEarlierNovelties) {
 // stopped keeps the earlier novelties.
 TEST_F(AtomicRerun, ReplaceThatIsStoppedKeepsTheEarlierNovelties) {
     c.Concept("V001", "Vacaciones", 1, "V");
-    c.Exec("DROP TABLE VAC");
+    RefuseStatementsOn(c, "VAC");
     c.Exec("UPDATE HSL SET SALARIO = 2700000 WHERE EMPLEADO = 'E1' AND F_AUMENTO = 20240201");
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--replace"}), dir.path());
     EXPECT_EQ(r.status, 1) << r.all();

@@ -149,6 +149,21 @@ void LoadSmallCompany(Backend& be) {
     be.commit();
 }
 
+// LIQ made a view whose rows the database refuses to give: on SQLite a view
+// of a table that is gone, on PostgreSQL a view of a function that raises.
+void RefuseStatementsOnLiq(Backend& be) {
+    if (be.engine() == "sqlite") {
+        be.execute("ALTER TABLE LIQ RENAME TO LIQ_GONE");
+        be.execute("CREATE VIEW LIQ AS SELECT * FROM LIQ_GONE");
+        be.execute("DROP TABLE LIQ_GONE");
+        return;
+    }
+    be.execute("ALTER TABLE LIQ RENAME TO LIQ_ROWS");
+    be.execute("CREATE FUNCTION FRTGN_REFUSED_LIQ() RETURNS SETOF LIQ_ROWS LANGUAGE plpgsql AS "
+               "'BEGIN RAISE EXCEPTION ''the rows of LIQ are refused''; END'");
+    be.execute("CREATE VIEW LIQ AS SELECT * FROM FRTGN_REFUSED_LIQ()");
+}
+
 TEST_F(BackendsEqual, SmallCompanyWithDataEnginesMayTreatApart) {
     Load(LoadSmallCompany);
     const Step steps[] = {
@@ -161,8 +176,10 @@ TEST_F(BackendsEqual, SmallCompanyWithDataEnginesMayTreatApart) {
         // A refused statement stops the run: its novelties go, its trace
         // stays (the engines' own texts of the refusal differ, and reach
         // stderr only).
-        {.name = "RET5 stopped by a missing table", .process = "RET5", .debug = true, .replace = true,
-         .exitCode = 1, .before = [](Backend& be) { be.execute("DROP TABLE OGR"); }},
+        // (A missing table is refused before the run: the table is there,
+        // and refuses the statements that read its rows.)
+        {.name = "RET5 stopped by a refused statement", .process = "RET5", .debug = true, .replace = true,
+         .exitCode = 1, .before = RefuseStatementsOnLiq},
     };
     for (const Step& s : steps) RunOnBoth(s);
 }

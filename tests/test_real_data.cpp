@@ -241,5 +241,67 @@ TEST(Append, AnotherEmployeeIsNumberedAfterTheHighestAndLosesNothing) {
                                                        "4|E2|H002|20000"}));
 }
 
+// ------------------------------------------------- missing tables and columns, frtgn check
+
+TEST(SchemaUpFront, AMissingColumnIsRefusedBeforeTheRunNamingIt) {
+    struct Case {
+        const char* table;
+        const char* column;
+    } cases[] = {{"EMP", "F_ULT_SALAR"}, {"NVN", "ZONA"}};
+    for (const auto& k : cases) {
+        TempDir dir;
+        Company c(dir);
+        c.Exec(std::string("ALTER TABLE ") + k.table + " DROP COLUMN " + k.column);
+        Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+        EXPECT_EQ(r.status, 2) << r.all();
+        EXPECT_TRUE(Contains(r.err, std::string("table ") + k.table + " has no column " + k.column)) << r.all();
+        EXPECT_EQ(c.Count("RUN"), 0);
+        Result chk = Frtgn({"check", "--db", c.path}, dir.path());
+        EXPECT_EQ(chk.status, 1) << chk.all();
+        EXPECT_EQ(chk.out, std::string("table ") + k.table + " has no column " + k.column + "\n");
+    }
+}
+
+TEST(Check, CleanCompanyHasNoProblemAndEachFaultIsNamed) {
+    TempDir dir;
+    Company c(dir);
+    Result r = Frtgn({"check", "--db", c.path}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.all();
+    EXPECT_EQ(r.out, "no problems found in " + c.path + "\n");
+
+    c.Exec("UPDATE EMP SET APELLIDO = 'Pe' || CAST(x'F1' AS TEXT) || 'a' WHERE EMPLEADO = 'E1'");
+    c.Employee("E00006AAAAAAAAAAAAAAZZ", "Largo", 1, 2);
+    c.Exec("UPDATE EMP SET F_ULT_SALAR = 20240231 WHERE EMPLEADO = 'E2'");
+    c.Exec("UPDATE HSL SET SALARIO = 'abc' WHERE EMPLEADO = 'E1' AND F_AUMENTO = 20230101");
+    c.Exec("UPDATE HSL SET F_AUMENTO = '2024-02-01' WHERE EMPLEADO = 'E1' AND F_AUMENTO = 20240201");
+    c.Exec("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM) VALUES ('E9', '01', '01')");
+    c.Param("H001", "Frt:DiasPago", "2147483647");
+    c.Exec("UPDATE VCP SET VALOR = 'ZZ' WHERE CONCEPTO = 'H002' AND CLAVE = 'Frt:TpRtr'");
+    c.RunParam("Frt:Fecha", std::string(400, '9'));
+    Sql before(c.path);
+    const auto rows = before.Rows("SELECT COUNT(*) FROM RRU UNION ALL SELECT COUNT(*) FROM RUN");
+    r = Frtgn({"check", "--db", c.path, "--process", "RET1"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.all();
+    for (const char* line : {
+             "employee E1: EMP.APELLIDO 'Pe\xEF\xBF\xBD" "a' is not UTF-8: its malformed bytes are shown as U+FFFD",
+             "employee E00006AAAAAAAAAAAAAAZZ: EMP.EMPLEADO 'E00006AAAAAAAAAAAAAAZZ' is longer than 20 characters: row "
+             "not read",
+             "employee E2: EMP.F_ULT_SALAR '20240231' is not a date: row not read",
+             "employee E1: HSL.SALARIO 'abc' is not a number: read as 0",
+             "HSL.F_AUMENTO holds 1 dates as text: rows read them as dates, but a statement compares them as text; "
+             "store them as yyyymmdd integers",
+             "employee E9 has no salary row in HSL",
+             "concept H001 parameter Frt:DiasPago = '2147483647' is out of range (a count of days from -2994626 to "
+             "2994626)",
+             "concept H002 parameter Frt:TpRtr = 'ZZ' is not a calculation type: the concept is never paid",
+         })
+        EXPECT_TRUE(Contains(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, "run parameter Frt:Fecha = '")) << r.out;
+    EXPECT_EQ(before.Rows("SELECT COUNT(*) FROM RRU UNION ALL SELECT COUNT(*) FROM RUN"), rows) << "nothing written";
+    r = Frtgn({"check", "--db", c.path, "--process", "NOPE"}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.all();
+    EXPECT_TRUE(Contains(r.err, "NOPE")) << r.all();
+}
+
 }  // namespace
 }  // namespace frtgn::clitest

@@ -344,7 +344,7 @@ public:
 
     bool hasTable(std::string_view table) override {
         std::unique_ptr<Compiled> owned;
-        Compiled* c = acquire("SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=upper(?)", owned);
+        Compiled* c = acquire("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND upper(name)=upper(?)", owned);
         sqlite3_stmt* s = c->stmt.get();
         std::string t(table);
         sqlite3_bind_text(s, 1, t.c_str(), -1, SQLITE_TRANSIENT);

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "backend/backend.h"
+#include "host/check.h"
 #include "host/cli_docs.h"
 #include "host/demo.h"
 #include "host/listing.h"
@@ -133,6 +134,14 @@ int RunCommandLine(int argc, char** argv) {
         ->required();
     demo->add_option("--employees", employees, "size of a synthetic company (default: the sample company)");
     demo->add_option("--seed", seed, "seed of the synthetic company (same seed, same company)");
+
+    std::string dbCheck;
+    std::vector<std::string> checkProcesses;
+    auto* check = app.add_subcommand(
+        "check", "list the schema and data problems a run would meet, one a line, writing nothing; exit 0 when "
+                 "there are none, 1 when there are");
+    check->add_option("--db", dbCheck, "SQLite file or postgresql:// URI")->required();
+    check->add_option("--process", checkProcesses, "check only the concepts of this process (repeatable)");
 
     RunRequest runReq;
     std::string unused, explained;
@@ -287,6 +296,15 @@ int RunCommandLine(int argc, char** argv) {
             auto be = OpenExisting(dbUndo);
             std::cout << UndoRun(*be, undoRun) << "\n";
             return 0;
+        }
+        if (*check) {
+            if (!IsPostgresTarget(dbCheck) && !std::filesystem::exists(dbCheck))
+                throw UsageError("database '" + dbCheck + "' does not exist");
+            auto be = openBackend(dbCheck, true);
+            const auto problems = CheckDatabase(*be, checkProcesses);
+            for (const auto& p : problems) std::cout << p << "\n";
+            if (problems.empty()) std::cout << "no problems found in " << shownTarget(dbCheck) << "\n";
+            return problems.empty() ? 0 : 1;
         }
         if (*trace) {
             const ListingFormat format = ParseListingFormat(traceFormat);

@@ -6,6 +6,7 @@
 
 #include "backend/backend.h"
 #include "external/data_library.h"
+#include "host/check.h"
 #include "host/run_checks.h"
 #include "platform/values.h"
 
@@ -80,6 +81,7 @@ std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) {
 void CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
     Backend& be = db.backend();
     CheckSchema(be, r.db);
+    CheckTablesAndColumns(be, r.db);
     db.PRT.Clear();
     db.PRT.rec.PROCESO = Pad(r.process, 4);
     if (!db.PRT.GetByKey()) throw UsageError("process '" + r.process + "' is not in table PRT");
