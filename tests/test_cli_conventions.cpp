@@ -97,7 +97,7 @@ TEST(CliConventions, BashCompletionKnowsCommandsOptionsAndValues) {
     };
     EXPECT_EQ(complete("frtgn nov"), "novelties\n");
     EXPECT_EQ(complete("frtgn ''"),
-              "init\ndemo\nrun\nexplain\nruns\ntrace\nnovelties\nundo\nserve\nuser\nhelp\n--help\n--version\n");
+              "init\ndemo\ncheck\nrun\nexplain\nruns\ntrace\nnovelties\nundo\nserve\nuser\nhelp\n--help\n--version\n");
     EXPECT_EQ(complete("frtgn user ''"), "add\nlist\nremove\n--help\n");
     EXPECT_EQ(complete("frtgn run --db x.db --dry"), "--dry-run\n");
     EXPECT_EQ(complete("frtgn run --destination D"), "Disco\n");

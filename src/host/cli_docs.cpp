@@ -27,6 +27,7 @@ const std::map<std::string, std::vector<std::string>>& Examples() {
         {"novelties", {"frtgn novelties --db company.db --run 3 --summary",
                        "frtgn novelties --db company.db --run 3 --format csv > run3.csv"}},
         {"undo", {"frtgn undo --db company.db --run 3"}},
+        {"check", {"frtgn check --db company.db", "frtgn check --db company.db --process RET1"}},
         {"help", {"frtgn help run"}},
         {"serve", {"frtgn serve --db company.db"}},
         {"user", {"frtgn user add ana --role analyst --db company.db"}},
