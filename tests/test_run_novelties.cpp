@@ -159,6 +159,22 @@ TEST_F(NoveltiesOnDemo, CommittedRunAgreesWithNvnRowForRowAndItsSummaryAddsUp) {
     EXPECT_EQ(std::to_string(Lines(all.out).size() - 1), n);
 }
 
+// Golden outputs of the sample company's run RET1: the totals per concept
+// and one employee's novelties as CSV (tests/data; after a deliberate change
+// of the sample company, write them again with frtgn novelties).
+TEST_F(NoveltiesOnDemo, SampleCompanyGoldenSummaryAndCsv) {
+    ASSERT_EQ(Frtgn(Run("RET1", {}), dir.path()).status, 0);
+    const fs::path data = fs::path(FRTGN_SOURCE_DIR) / "tests/data";
+    Result summary = Frtgn(NoveltiesArgs(db, "1", {"--summary"}), dir.path());
+    ASSERT_EQ(summary.status, 0) << summary.all();
+    EXPECT_EQ(summary.out, ReadFile(data / "novelties_summary_ret1.txt"));
+    Result csv = Frtgn(NoveltiesArgs(db, "1", {"--format", "csv"}), dir.path());
+    std::string mine;
+    for (const auto& line : Lines(csv.out))
+        if (line.find(",E00012,") != std::string::npos) mine += line + "\n";
+    EXPECT_EQ(mine, ReadFile(data / "novelties_e00012_ret1.csv"));
+}
+
 TEST_F(NoveltiesOnDemo, DryRunRecordsWhatItWouldHaveWrittenAfterItsRollback) {
     Result dry = Frtgn(Run("RET2", {"--dry-run"}), dir.path());
     ASSERT_EQ(dry.status, 0) << dry.all();
