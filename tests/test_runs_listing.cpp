@@ -57,13 +57,15 @@ TEST(RunsListing, ShowsEachRunsOptionsInEachForm) {
     };
     Result table = Frtgn({"runs", "--db", c.path}, dir.path());
     ASSERT_EQ(table.status, 0) << table.all();
+    // explain's totals are those of the explained employee, the novelties it
+    // records
     EXPECT_EQ(masked(table.out),
               "id|process|type|class|year|month|period|user|started|ended|mode|status|novelties|value|hours|not "
               "added|origin|options\n"
               "1|RET1|01|01|2024|04|01|tester|T|T|web|dry run|4|54000|0|0|RT|--dry-run --employee E2 --employee E1\n"
               "2|RET1|01|01|2024|04|01|tester|T|T|web|completed|4|54000|0|0|RT|--debug\n"
               "3|RET1|01|01|2024|04|01|tester|T|T|web|completed|2|24000|0|0|RT|--replace --employee E1\n"
-              "4|RET1|01|01|2024|04|01|tester|T|T|web|dry run|4|54000|0|0|RT|explain --employee E2\n");
+              "4|RET1|01|01|2024|04|01|tester|T|T|web|dry run|2|30000|0|0|RT|explain --employee E2\n");
     Result json = Frtgn({"runs", "--db", c.path, "--format", "json"}, dir.path());
     ASSERT_EQ(json.status, 0) << json.all();
     auto lines = Lines(masked(json.out));

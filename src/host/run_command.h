@@ -31,6 +31,10 @@ struct RunRequest {
     bool otherPayroll = false;         // pay in a payroll other than the process's PRT.NOMINA
     bool again = false;                // pay although the origin has paid this payroll in another period
     bool explain = false;              // one employee, both switches on, trace on stdout
+    // explain: the fewest employees processed before the explained one
+    // (0: the usual 16; negative: every one, as a run of the whole
+    // selection does)
+    int explainWindow = 0;
     std::string appPath, user, company;
     bool userGiven = false, companyGiven = false;
     std::string destination = "Pantalla", file, font;

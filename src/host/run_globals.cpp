@@ -69,9 +69,14 @@ RunHost MakeRunHost(const RunRequest& r, RunOutcome& out) {
     host.answerNoPrint = r.noPrint;
     host.debugOverride = r.debug || r.explain ? 1 : -1;
     host.conceptDebug = r.explain;
-    // explain runs the whole selection: an employee's lines may show what the
-    // employees before it left in the run's variables, as in a full run
+    // explain: an employee's lines may show what the employees before it
+    // left in the run's variables, as in a full run; the selection processes
+    // those it needs
     if (!r.explain) host.employees = r.employees;
+    else {
+        host.explainEmployee = r.employees.at(0);
+        host.explainWindow = r.explainWindow;
+    }
     host.note = [&out](const std::string& n) { out.notes.push_back(n); };
     const bool terminal = r.terminal;
     host.askEnd = [terminal](const std::string& message) {

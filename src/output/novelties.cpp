@@ -41,8 +41,17 @@ void Output::GenerarNVN() {
     if (n.VALOR <= 0) return;
     if (db.NVN.IsNull("OPERACION")) db.NVN.SetNotNull("OPERACION");
     n.ZONA = emp.ZONA;
+    if (replaying) {
+        // an employee processed for the state it leaves (explain): the add
+        // that would have succeeded only clears the error state
+        if (!PagadoAntes()) db.ClearError();
+        return;
+    }
     if (YaPagado()) return;
-    if (!db.NVN.Add()) {
+    if (trialNovelty) {
+        trialNovelty(n, rtr);
+        db.ClearError();
+    } else if (!db.NVN.Add()) {
         Write("Error ", db.Error(), " ADD NVN ", db.ErrorCode());
         ++failedAdds;
     } else if (host.noveltyAdded) {
@@ -54,11 +63,16 @@ void Output::GenerarNVN() {
     ++w.NroNovedad;
 }
 
-bool Output::YaPagado() {
+bool Output::PagadoAntes() const {
     if (host.alreadyPaid.empty()) return false;
     const NvnRecord& n = db.NVN.rec;
+    return host.alreadyPaid.count({Clip(n.EMPLEADO), Clip(n.CONCEPTO)}) > 0;
+}
+
+bool Output::YaPagado() {
+    if (!PagadoAntes()) return false;
+    const NvnRecord& n = db.NVN.rec;
     const std::string employee = Clip(n.EMPLEADO), conceptCode = Clip(n.CONCEPTO);
-    if (!host.alreadyPaid.count({employee, conceptCode})) return false;
     Write("employee " + employee + " concept " + conceptCode + " already has a novelty of payroll " + Clip(n.TIPO_NOM) +
           "/" + Clip(n.CLASE_NOM) + " " + Clip(n.ANO) + "-" + Clip(n.MES) + " period " + Clip(n.PERIODO) +
           " origin '" + Clip(n.ORIGEN) + "': not added");

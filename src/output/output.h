@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     // of the novelty in the NVN buffer already have one of its period and
     // origin (an --append run): it is not added.
     bool YaPagado();
+    // The same test without the trace line.
+    bool PagadoAntes() const;
 
     // ---- the text export file ----
     void PrepararArchivoTexto();        // recreated empty
@@ -55,6 +58,8 @@ private:
     const RunHost& host;
     int64_t& failedAdds;
     std::vector<std::string>& skippedAlreadyPaid;
+    const bool& replaying;
+    const std::function<void(const NvnRecord&, const RtrLine&)>& trialNovelty;
     std::FILE* textFile = nullptr;
     std::unique_ptr<RetroReport> report;
 };

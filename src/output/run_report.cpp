@@ -18,7 +18,9 @@ namespace frtgn {
 
 Output::Output(RunState& s, RunLog& runLog)
     : RunModule(s, runLog), loc(s.loc), rpt(s.rpt), rtr(s.rtr), w(s.w), host(s.host), failedAdds(s.failedAdds),
-      skippedAlreadyPaid(s.skippedAlreadyPaid) {}
+      skippedAlreadyPaid(s.skippedAlreadyPaid),
+      replaying(s.replaying),
+      trialNovelty(s.trialNovelty) {}
 
 Output::~Output() { CerrarArchivoTexto(); }
 

@@ -23,7 +23,8 @@ Retro::Retro(RunState& s, RunLog& runLog, SalaryHistory& salaryHistory, Measure&
       rtr(s.rtr),
       w(s.w),
       prm(s.prm),
-      host(s.host) {}
+      host(s.host),
+      replaying(s.replaying) {}
 
 void Retro::ProcesarEmpleado() {
     const EmpRecord& emp = db.EMP.rec;
@@ -39,7 +40,7 @@ void Retro::ProcesarEmpleado() {
     w.ChgSal = 0;
     if (host.traceOwner) host.traceOwner({});
     Trace(RunDebug(), " ");
-    if (host.traceOwner) host.traceOwner(emp.EMPLEADO);
+    if (host.traceOwner) host.traceOwner(replaying ? std::string_view() : std::string_view(emp.EMPLEADO));
     Trace(RunDebug(), " Inicia empleado ", emp.EMPLEADO, " Antes de BuscarSlr ", emp.APELLIDO);
     BuscarSlr();
     loc.SlrHorAntOrg = loc.SLRHORANT;

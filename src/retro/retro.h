@@ -41,6 +41,8 @@ public:
     void BUSCAHSLANT();
     void SalarioEMPM();
     void SalarioEMPC();
+    // The concepts whose parameters were checked, and their outcome.
+    std::map<std::string, bool, std::less<>>& conceptsChecked() { return conceptInRange; }
 
 private:
     // The employee's salary history opened on HSL (its text in GLO:FILTRADO).
@@ -92,6 +94,7 @@ private:
     Work& w;
     const RunParams& prm;
     const RunHost& host;
+    const bool& replaying;
     // Concepts met so far, and whether their parameters are in range.
     std::map<std::string, bool, std::less<>> conceptInRange;
 };

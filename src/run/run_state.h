@@ -215,6 +215,12 @@ struct RunHost {
     int debugOverride = -1;          // >= 0 replaces "Frt:Debug"
     bool conceptDebug = false;       // every concept traced, whatever its "Frt:Debug"
     std::vector<std::string> employees;  // only these employees (empty = all)
+    // explain: the one employee whose trace lines are wanted (blank: none).
+    // Only the employees its lines depend on are processed.
+    std::string explainEmployee;
+    // The fewest employees processed before it (0: the usual number;
+    // negative: every employee of the selection, as a run processes them).
+    int explainWindow = 0;
     // Asks "end the program? [Y/n]"; true to end. Null: end.
     std::function<bool(const std::string& message)> askEnd;
     // Notes for the user (no printer, ...), shown on stderr by the host.
@@ -285,6 +291,13 @@ struct RunState {
     // period and origin was already there, as "E00013/0012": output; read by
     // the host.
     std::vector<std::string> skippedAlreadyPaid;
+    // explain (selection): the employee in hand is processed only for what
+    // it leaves to the next one. Its trace lines belong to nobody, its
+    // novelties are neither added nor counted.
+    bool replaying = false;
+    // explain's trials (selection): each novelty is handed here instead of
+    // being added.
+    std::function<void(const NvnRecord& novelty, const RtrLine& line)> trialNovelty;
 };
 
 }  // namespace frtgn

@@ -3,23 +3,33 @@
 // handed to the employee processing in order.
 #include "selection/selection.h"
 
-#include <algorithm>
+#include <functional>
+#include <string>
+#include <unordered_set>
 
 #include "platform/values.h"
 
 namespace frtgn {
 
 namespace {
-bool Wanted(const RunHost& host, const std::string& employee) {
-    if (host.employees.empty()) return true;
-    std::string code = Clip(employee);
-    return std::any_of(host.employees.begin(), host.employees.end(),
-                       [&](const std::string& e) { return Clip(e) == code; });
-}
+// The host's employee list, looked up by code: a run of a long list over a
+// large payroll costs one look-up per employee of the payroll, not one
+// comparison per employee and listed code.
+class EmployeeList {
+public:
+    explicit EmployeeList(const std::vector<std::string>& employees) {
+        for (const auto& e : employees) codes_.insert(Clip(e));
+    }
+    bool Wanted(const std::string& employee) const { return codes_.empty() || codes_.count(Clip(employee)) > 0; }
+
+private:
+    std::unordered_set<std::string> codes_;
+};
 }  // namespace
 
 Selection::Selection(RunState& s, RunLog& runLog, Retro& retroCalculation, Output& outputs)
     : RunModule(s, runLog),
+      state(s),
       retro(retroCalculation),
       output(outputs),
       loc(s.loc),
@@ -32,6 +42,18 @@ Selection::Selection(RunState& s, RunLog& runLog, Retro& retroCalculation, Outpu
 void Selection::RecorrerEmpleados() {
     CargarHorarios();
     if (ClipUpper(db.SYF.DESTINO) == "ARCHIVO") output.EscribirEncabezado();
+    if (!host.explainEmployee.empty()) {
+        ExplicarEmpleado();
+        return;
+    }
+    const EmployeeList listed(host.employees);
+    RecorrerSeleccion([&] {
+        if (listed.Wanted(db.EMP.rec.EMPLEADO)) retro.ProcesarEmpleado();
+        return true;
+    });
+}
+
+void Selection::RecorrerSeleccion(const std::function<bool()>& each) {
     const bool includeRetired = ClipUpper(prm.IncRet) == "S";
     const std::string tpfil = ClipUpper(loc.TPFIL);
     if (tpfil == "EMPLEADO") {
@@ -41,10 +63,9 @@ void Selection::RecorrerEmpleados() {
         loc.FILTER += " ORDER BY EMP.APELLIDO";
         Trace(RunDebug(), " loc:filter ", ClippedText{loc.FILTER});
         if (!db.EMP.SetStatement(Clip(loc.FILTER))) StopA(" EMP ", Clip(loc.FILTER));
-        while (db.EMP.Next()) {
-            if (!Wanted(host, db.EMP.rec.EMPLEADO)) continue;
-            retro.ProcesarEmpleado();
-        }
+        while (db.EMP.Next())
+            if (!each()) break;
+        db.EMP.Close();
     } else if (tpfil == "AGRUPACION") {
         loc.FILTER = " SELECT * FROM OGR  WHERE  OGR.AGRUPACION = " + Fmt(db.PRT.rec.AGRUP_OCUP) + " And " +
                      " OGR.DATO = " + Fmt(db.PRT.rec.VALOR_OCUP) + " ORDER BY OGR.OFICIO";
@@ -56,9 +77,9 @@ void Selection::RecorrerEmpleados() {
             if (!db.EMP.GetByKey()) continue;
             if (Clip(db.EMP.rec.TIPO_NOM) + Clip(db.EMP.rec.CLASE_NOM) != nomina) continue;
             if (!includeRetired && !IsBlank(db.EMP.rec.ESTADO)) continue;
-            if (!Wanted(host, db.EMP.rec.EMPLEADO)) continue;
-            retro.ProcesarEmpleado();
+            if (!each()) break;
         }
+        db.OGR.Close();
     }
 }
 

@@ -7,9 +7,14 @@
 // employee list.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "output/output.h"
 #include "retro/retro.h"
 #include "run/run_module.h"
+#include "selection/carried_state.h"
 
 namespace frtgn {
 
@@ -22,6 +27,37 @@ public:
     void CargarHorarios();
 
 private:
+    // Every employee of the selection in its order, in the EMP buffer, handed
+    // to `each`; false from `each` ends the walk.
+    void RecorrerSeleccion(const std::function<bool()>& each);
+
+    // ---- explain (explained_employee.cpp) ----
+    struct Neighbour {
+        EmpRecord rec;
+        std::vector<bool> nulls;
+    };
+    // What a trial of the explained employee showed: its trace lines and
+    // its novelties.
+    struct Trial {
+        std::vector<std::string> lines;
+        std::vector<std::string> novelties;
+        bool operator==(const Trial&) const = default;
+    };
+    // The explained employee's lines, processing only the employees that
+    // lead up to it.
+    void ExplicarEmpleado();
+    // The employee in the EMP buffer explained after as few of the `held`
+    // employees selected before it (the last ones kept in `before`) as its
+    // lines depend on; false when they depend on more than `before` keeps.
+    bool ExplicarConVecinos(const CarriedState& start, const std::vector<Neighbour>& before, int64_t held);
+    // The last `count` of them processed for the state they leave.
+    void ReprocesarVecinos(const std::vector<Neighbour>& before, int64_t held, int64_t count);
+    // The employee `target` after the last `count` of them, from `start`
+    // (variant 0) or from `start` altered (variants 1 and 2).
+    Trial Ensayar(const CarriedState& start, const Neighbour& target, const std::vector<Neighbour>& before,
+                  int64_t held, int64_t count, int variant);
+
+    RunState& state;
     Retro& retro;
     Output& output;
     Loc& loc;
