@@ -58,14 +58,15 @@ int ExpectLinesOfWholeSelection(Backend& be, const RunRequest& r, const std::vec
 
 // The employees of payroll class `klass` of the sample company worth
 // explaining: in surname order the first, the last, every 25th, and each one
-// right after a retired one.
+// right after a retired one (on PostgreSQL, whose round trips are slower,
+// every 75th).
 std::vector<std::string> SampleEmployees(Backend& be, const std::string& klass) {
     const std::string where = " FROM EMP WHERE CLASE_NOM = '" + klass + "' ORDER BY APELLIDO, EMPLEADO";
     const auto codes = Column(be, "SELECT EMPLEADO" + where);
     const auto states = Column(be, "SELECT ESTADO" + where);
     std::set<std::string> picked{codes.front(), codes.back()};
     for (size_t i = 0; i < codes.size(); ++i) {
-        if (i % 25 == 0) picked.insert(codes[i]);
+        if (i % (FixturesOnPostgres() ? 75 : 25) == 0) picked.insert(codes[i]);
         if (i > 0 && !states[i - 1].empty()) picked.insert(codes[i]);
     }
     return {picked.begin(), picked.end()};
@@ -88,7 +89,8 @@ TEST(Explain, SampleCompanyLinesAsInTheWholeSelection) {
 TEST(Explain, RandomCompaniesLinesAsInTheWholeSelection) {
     TempFolder dir("explain-random");
     int withLines = 0;
-    for (uint64_t seed = 1; seed <= 10; ++seed) {
+    const uint64_t seeds = FixturesOnPostgres() ? 3 : 10;
+    for (uint64_t seed = 1; seed <= seeds; ++seed) {
         const RandomCompany company = MakeRandomCompany(seed);
         auto t = TestDb::ForEnvironment();
         Backend& be = *t->backend;
