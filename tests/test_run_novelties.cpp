@@ -201,7 +201,7 @@ TEST_F(NoveltiesOnDemo, ExplainRecordsTheExplainedEmployeesNoveltiesOnly) {
     EXPECT_EQ(s.Count("NVN"), 0);
     // the register's line says whose novelties the totals are
     Result sum = Frtgn(NoveltiesArgs(db, "1", {"--summary"}), dir.path());
-    EXPECT_NE(sum.out.find(" (the whole selection; the novelties above are employee E00012's, explained)\n"),
+    EXPECT_NE(sum.out.find(" (explain: employee E00012's novelties only)\n"),
               std::string::npos)
         << sum.out;
 }

@@ -93,9 +93,9 @@ std::string RegisterSummary(Backend& be, int64_t runId) {
     std::string s = "run " + std::to_string(runId) + " " + Clip(row[0].asText()) + ": " + row[1].asText() +
                     " novelties, value " + TraceNumber(row[2].asReal()) + ", hours " + TraceNumber(row[3].asReal());
     if (row[4].asInteger() > 0) s += ", " + row[4].asText() + " not added (not in the totals above)";
-    // explain runs the whole selection but keeps the explained employee's novelties only
+    // explain counts and keeps the explained employee's novelties only
     if (const RunOptions o = ParseRunOptions(row[5].asText()); o.explain && !o.employees.empty())
-        s += " (the whole selection; the novelties above are employee " + o.employees[0] + "'s, explained)";
+        s += " (explain: employee " + o.employees[0] + "'s novelties only)";
     return s;
 }
 
@@ -268,8 +268,8 @@ int RunCommandLine(int argc, char** argv) {
                               << "\n";
             }
             if (!o.error.empty()) std::cerr << "frtgn: " << o.error << "\n";
-            // explain dry-runs the whole selection: its totals are the company's,
-            // not the employee's, and would only mislead
+            // explain's totals are the explained employee's novelties, which its
+            // lines already show
             if (!o.summary.empty() && !(r.explain && o.exitCode == 0))
                 (r.explain ? std::cerr : std::cout) << o.summary << "\n";
             return o.exitCode;

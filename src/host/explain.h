@@ -1,7 +1,9 @@
-// explain: a dry run of the whole selection with every trace switch on, of
-// which only one employee's trace lines are kept. The run tells the host
-// whose lines follow (RunHost::traceOwner); the lines of every other
-// employee, and the line that separates two employees, are never stored.
+// explain: a dry run with every trace switch on of which only one
+// employee's trace lines are kept; the selection processes only the
+// employees before it that its lines depend on (selection/
+// explained_employee.cpp). The run tells the host whose lines follow
+// (RunHost::traceOwner); the lines of every other employee, and the line
+// that separates two employees, are never stored.
 #pragma once
 
 #include <string>

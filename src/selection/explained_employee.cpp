@@ -89,13 +89,17 @@ void Selection::ExplicarEmpleado() {
         });
     }
     if (!whole) return;
-    // more than the kept employees reach its lines (or the host asked for
-    // it): every employee is processed, as in a run, and only its lines
-    // are kept
+    // more than the kept employees reach its lines: every employee of the
+    // selection is processed, the others for what they leave only (unless
+    // the host asked for a run of the whole selection, whose novelties all
+    // count)
     start.Restore(state, retro.conceptsChecked());
     if (host.traceOwner) host.traceOwner({});
+    const bool asInARun = host.explainWindow < 0;
     RecorrerSeleccion([&] {
+        state.replaying = !asInARun && Clip(db.EMP.rec.EMPLEADO) != code;
         retro.ProcesarEmpleado();
+        state.replaying = false;
         return true;
     });
 }
