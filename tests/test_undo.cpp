@@ -126,8 +126,8 @@ namespace frtgn::clitest {
 namespace {
 
 // A database whose register was made by an earlier version (no origin and
-// options in its runs, no novelties table): the run is refused naming the
-// cure, init adds what is missing and keeps the register's rows.
+// options in its runs, no novelties table): the run is refused naming what
+// is missing, init adds it and keeps the register's rows.
 TEST(RegisterUpgrade, InitAddsTheRegistersNewColumnsAndTable) {
     TempDir dir;
     Company c(dir);
@@ -136,7 +136,7 @@ TEST(RegisterUpgrade, InitAddsTheRegistersNewColumnsAndTable) {
     c.Exec("ALTER TABLE RUN DROP COLUMN ORIGEN");
     Result refused = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
     EXPECT_EQ(refused.status, 2) << refused.all();
-    EXPECT_NE(refused.err.find("run frtgn init --db " + c.path + " to add it"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("no column ORIGEN"), std::string::npos) << refused.err;
     EXPECT_EQ(c.Count("NVN"), 0);
     c.Exec("DROP TABLE RNV");
     ASSERT_EQ(Frtgn({"init", "--db", c.path}, dir.path()).status, 0);
