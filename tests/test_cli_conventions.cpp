@@ -12,13 +12,26 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const std::vector<std::string> kCommands{"init", "demo",      "run",  "explain", "runs", "trace",
-                                         "novelties", "undo", "serve", "user",   "help"};
+// The commands `frtgn --help` lists: a command added later is held to the
+// same conventions.
+std::vector<std::string> Commands() {
+    TempDir dir;
+    Result top = Frtgn({"--help"}, dir.path());
+    std::vector<std::string> names;
+    std::string list = top.out.substr(top.out.find("\nSubcommands:\n"));
+    list = list.substr(0, list.find("\n\n", 1));
+    std::smatch m;
+    for (std::string rest = list; std::regex_search(rest, m, std::regex("\n  ([a-z]+) ")); rest = m.suffix())
+        names.push_back(m[1]);
+    return names;
+}
+const std::vector<std::string> kCommands = Commands();
 
 TEST(CliConventions, EveryHelpHasAnExampleInUserWords) {
     TempDir dir;
     // internal names: record variables, table.column, table names
     const std::regex internal("GLO:|SYF:|CPR\\.|PRT\\.|\\b(NVN|RNV|RUN|RRU|CFG|VSV|VCP|EMP|PRT|CPR|HSL)\\b");
+    ASSERT_GE(kCommands.size(), 9u) << testing::PrintToString(kCommands);
     for (const auto& cmd : kCommands) {
         Result h = Frtgn({cmd, "--help"}, dir.path());
         ASSERT_EQ(h.status, 0) << cmd << h.all();
