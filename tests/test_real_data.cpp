@@ -274,7 +274,9 @@ TEST(Check, CleanCompanyHasNoProblemAndEachFaultIsNamed) {
     c.Exec("UPDATE EMP SET F_ULT_SALAR = 20240231 WHERE EMPLEADO = 'E2'");
     c.Exec("UPDATE HSL SET SALARIO = 'abc' WHERE EMPLEADO = 'E1' AND F_AUMENTO = 20230101");
     c.Exec("UPDATE HSL SET F_AUMENTO = '2024-02-01' WHERE EMPLEADO = 'E1' AND F_AUMENTO = 20240201");
-    c.Exec("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM) VALUES ('E9', '01', '01')");
+    c.Exec("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, F_ULT_SALAR) VALUES ('E9', '01', '01', 20240201)");
+    c.Exec("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, F_ULT_SALAR) VALUES ('E8', '01', '01', 0)");
+    c.Exec("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO) VALUES ('E8', NULL, 1000)");
     c.Param("H001", "Frt:DiasPago", "2147483647");
     c.Exec("UPDATE VCP SET VALOR = 'ZZ' WHERE CONCEPTO = 'H002' AND CLAVE = 'Frt:TpRtr'");
     c.RunParam("Frt:Fecha", std::string(400, '9'));
@@ -291,6 +293,8 @@ TEST(Check, CleanCompanyHasNoProblemAndEachFaultIsNamed) {
              "HSL.F_AUMENTO holds 1 dates as text: rows read them as dates, but a statement compares them as text; "
              "store them as yyyymmdd integers",
              "employee E9 has no salary row in HSL",
+             "employee E8: EMP.F_ULT_SALAR '0' is no date, and the row needs one: the run reads it without a date",
+             "employee E8: HSL.F_AUMENTO 'NULL' is no date, and the row needs one: the run reads it without a date",
              "concept H001 parameter Frt:DiasPago = '2147483647' is out of range (a count of days from -2994626 to "
              "2994626)",
              "concept H002 parameter Frt:TpRtr = 'ZZ' is not a calculation type: the concept is never paid",

@@ -34,6 +34,13 @@ std::set<std::string> ColumnsOf(Backend& be, const std::string& table) {
 constexpr const char* kReadTables[] = {"EMP", "HSL", "CPT", "CAD", "TNM", "NOM", "CPR", "PRT", "OGR", "HCP",
                                        "EMPM", "EMPC", "PTUD", "PTLQ", "VAC", "HVA", "EMR", "VLD", "TAG", "LIQ"};
 
+// Dates a row means nothing without: the day of a salary, of an
+// employee's last raise, and the days of a payroll period.
+bool IsRequiredDate(const std::string& table, const std::string& column) {
+    return (table == "HSL" && column == "F_AUMENTO") || (table == "EMP" && column == "F_ULT_SALAR") ||
+           (table == "CPR" && (column == "F_INICIAL" || column == "F_FINAL"));
+}
+
 // Values a record buffer cannot hold, or shows otherwise than stored, in one
 // table: one line each.
 void CheckValues(Backend& be, const TableDef& t, bool sqlite, std::vector<std::string>& out) {
@@ -73,6 +80,10 @@ void CheckValues(Backend& be, const TableDef& t, bool sqlite, std::vector<std::s
             } else if (d->kind == ColumnKind::Date) {
                 int32_t day = 0;
                 if (!StoredDate(v, day)) line(v.asText(), "is not a date");
+                else if (day == 0 && IsRequiredDate(t.name, d->name))
+                    out.push_back((employee.empty() ? "" : "employee " + ValidUtf8(employee) + ": ") + t.name + "." +
+                                  d->name + " '" + (v.isNull() ? "NULL" : v.asText()) +
+                                  "' is no date, and the row needs one: the run reads it without a date");
             } else if (d->kind == ColumnKind::Real && !v.isNull()) {
                 const bool number = v.type != Cell::Type::Text || NumberOf(v.s) != 0 || Clip(v.s) == "0";
                 if (!number) out.push_back((employee.empty() ? "" : "employee " + employee + ": ") + t.name + "." +
