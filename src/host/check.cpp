@@ -183,10 +183,19 @@ std::vector<std::string> SchemaProblems(Backend& be, bool unreadable) {
 void CheckTablesAndColumns(Backend& be, const std::string& target) {
     const auto problems = SchemaProblems(be, false);
     if (problems.empty()) return;
+    // init makes the missing tables, and the columns of the register's
+    const auto initAdds = [](const std::string& p) {
+        return p.ends_with(" is missing") || p.starts_with("table RUN ") || p.starts_with("table RRU ") ||
+               p.starts_with("table RNV ");
+    };
+    bool byInit = true;
+    for (const auto& p : problems) byInit = byInit && initAdds(p);
+    const std::string db = shownTarget(target);
     std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
-    throw UsageError("database '" + shownTarget(target) + "': " + problems[0] + more +
-                     ": a run reads and writes every table and column of the layout; frtgn check --db " +
-                     shownTarget(target) + " lists them");
+    throw UsageError("database '" + db + "': " + problems[0] + more +
+                     (byInit ? ": run frtgn init --db " + db + " to add it"
+                             : ": a run reads and writes every table and column of the layout; frtgn check --db " +
+                                   db + " lists them"));
 }
 
 std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes) {
