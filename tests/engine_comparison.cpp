@@ -18,13 +18,15 @@ RunRequest RequestFor(const CompanyRun& run, const std::filesystem::path& dir) {
     r.period = run.period;
     r.debug = run.debug;
     r.append = run.append;
+    r.replace = run.replace;
+    r.dryRun = run.dryRun;
     return r;
 }
 
 std::string RunName(const CompanyRun& run, size_t index) {
     return "run " + std::to_string(index + 1) + " (" + run.process + " " + run.payrollType + "/" + run.payrollClass +
            " " + run.year + "-" + run.month + "-" + run.period + (run.debug ? ", debug" : "") +
-           (run.append ? ", appended" : "") + ")";
+           (run.append ? ", appended" : "") + (run.replace ? ", replacing" : "") + (run.dryRun ? ", dry" : "") + ")";
 }
 
 // A run on one engine, with the processor's floating-point exceptions
@@ -75,8 +77,8 @@ bool IsFiniteNumber(const std::string& text) {
 double NumberIn(const std::string& row, const std::string& name) { return std::strtod(Field(row, name).c_str(), nullptr); }
 
 // A completed run's novelties agree with its register row: as many as it
-// added (after the earlier ones when appended), numbered 1 to N, dated with
-// the paying period, worth as much as the register says.
+// added (after the earlier ones when appended; none when dry), numbered 1
+// to N, dated with the paying period, worth as much as the register says.
 void CheckNovelties(const EngineRun& e, const CompanyRun& run, int64_t before, const std::string& name,
                     std::vector<std::string>& faults) {
     const RunResult& r = e.result;
@@ -84,11 +86,13 @@ void CheckNovelties(const EngineRun& e, const CompanyRun& run, int64_t before, c
     // the register counts every add, the refused ones (duplicates) too
     const int64_t refused = static_cast<int64_t>(NumberIn(r.registerRow[0], "FALLIDAS"));
     const int64_t added = static_cast<int64_t>(NumberIn(r.registerRow[0], "NOVEDADES")) - refused;
-    const int64_t expected = (run.append ? before : 0) + added;
+    const int64_t expected = run.dryRun ? before : (run.append ? before : 0) + added;
     if (static_cast<int64_t>(e.own.size()) != expected)
         faults.push_back(name + ": " + std::to_string(e.own.size()) + " novelties of the run's origin, " +
                          std::to_string(expected) + " expected from the register");
-    if (refused > 0) return;  // a refused add leaves its number unused and its value in the register's total
+    // a refused add leaves its number unused and its value in the register's
+    // total; a dry run's register tells what it would have written
+    if (refused > 0 || run.dryRun) return;
     double value = 0;
     for (size_t i = 0; i < e.own.size(); ++i) {
         const std::string& row = e.own[i];

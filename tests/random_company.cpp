@@ -631,7 +631,7 @@ private:
         row("OGR", {{"AGRUPACION", T(grouping)}, {"DATO", T(std::string(value) + (edge(15) ? "  " : ""))}, {"OFICIO", T(occupation)}, {"EMPLEADO", T(employee)}});
     }
 
-    // ---- the runs: every process once, and now and then one appended ----
+    // ---- the runs: every process once, and now and then one again ----
     void Runs() {
         for (const auto& p : processes_) {
             const Payroll& pay = payrolls_[p.payroll];
@@ -641,11 +641,15 @@ private:
             r.debug = rng_.chance(75);
             co_.runs.push_back(r);
         }
-        if (rng_.chance(25)) {
-            CompanyRun again = co_.runs[static_cast<size_t>(rng_.below(static_cast<int>(co_.runs.size())))];
-            again.append = true;
-            again.debug = false;
-            co_.runs.push_back(again);
+        // a process run again: appended, replacing its novelties, or dry
+        const int again = rng_.below(100);
+        if (again < 55) {
+            CompanyRun r = co_.runs[static_cast<size_t>(rng_.below(static_cast<int>(co_.runs.size())))];
+            r.debug = rng_.chance(50);
+            if (again < 25) r.append = true;
+            else if (again < 40) r.replace = true;
+            else r.dryRun = true;
+            co_.runs.push_back(r);
         }
     }
 

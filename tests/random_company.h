@@ -47,7 +47,10 @@ struct CompanyRun {
     std::string origin;  // the process's PRT.ORIGEN
     int32_t periodFirst = 0, periodLast = 0;  // the paying period's days
     bool debug = true;   // the run's debug switch (--debug)
-    bool append = false; // a second run of a process, appended (its adds are duplicates)
+    // a second run of a process: appended (after the novelties already
+    // there, leaving out those of an employee and concept already paid),
+    // replacing its novelties, or dry (rolled back)
+    bool append = false, replace = false, dryRun = false;
 };
 
 struct RandomCompanyOptions {
