@@ -9,8 +9,6 @@
 
 namespace frtgn::test {
 
-namespace {
-
 RunRequest RequestFor(const CompanyRun& run, const std::filesystem::path& dir) {
     RunRequest r = HeadlessRequest(run.process, dir.string(), run.payrollType, run.payrollClass);
     r.year = run.year;
@@ -22,6 +20,8 @@ RunRequest RequestFor(const CompanyRun& run, const std::filesystem::path& dir) {
     r.dryRun = run.dryRun;
     return r;
 }
+
+namespace {
 
 std::string RunName(const CompanyRun& run, size_t index) {
     return "run " + std::to_string(index + 1) + " (" + run.process + " " + run.payrollType + "/" + run.payrollClass +

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/run_command.h"
 #include "random_company.h"
 
 namespace frtgn::test {
@@ -22,6 +23,9 @@ struct ComparisonOutcome {
     std::vector<std::string> differences;  // SQLite against PostgreSQL
     std::vector<std::string> faults;       // wrong on SQLite whatever the other engine does
 };
+
+// The request of one of a company's runs, writing its text file in `dir`.
+RunRequest RequestFor(const CompanyRun& run, const std::filesystem::path& dir);
 
 // Loads `company` into the empty databases (`pg` may be null: SQLite only)
 // and makes its runs there, writing the text files in `dir`.

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "backend_support.h"
-#include "random_company.h"
+#include "engine_comparison.h"
 #include "temp_folder.h"
 
 namespace frtgn::test {
@@ -97,11 +97,8 @@ TEST(Explain, RandomCompaniesLinesAsInTheWholeSelection) {
         LoadCompany(be, company);
         const auto employees = Column(be, "SELECT EMPLEADO FROM EMP ORDER BY EMPLEADO");
         for (const auto& run : company.runs) {
-            RunRequest r = HeadlessRequest(run.process, dir.path().string(), run.payrollType, run.payrollClass);
-            r.year = run.year;
-            r.month = run.month;
-            r.period = run.period;
-            r.append = run.append;
+            RunRequest r = RequestFor(run, dir.path());
+            r.debug = false;
             withLines += ExpectLinesOfWholeSelection(be, r, employees,
                                                      "seed " + std::to_string(seed) + " process " + run.process);
             // the run itself, so that the next ones find its novelties
