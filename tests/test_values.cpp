@@ -39,6 +39,29 @@ TEST(Values, PicturesGroupRoundAndOverflow) {
     EXPECT_EQ(Picture(1000, "N-13"), "        1,000");
 }
 
+// Halves after fifteen digits, a carry that makes the number wider than its
+// picture, a rounded-away minus, whole numbers of every size, and what is not
+// a number.
+TEST(Values, PicturesRoundHalvesAndOverflowAfterTheCarry) {
+    struct Case {
+        double x;
+        const char* picture;
+        const char* want;
+    } cases[] = {
+        {0.125, "n-9.2", "     0.13"},   {1.005, "n-9.2", "     1.01"},  {-2.5, "n-6", "    -3"},
+        {2.5, "n3", "  3"},              {0.5, "n1", "1"},                {-0.5, "n2", "-1"},
+        {-0.004, "n-6.2", "  0.00"},     {-0.005, "n-6.2", " -0.01"},     {999.995, "n-6.2", "######"},
+        {999999.5, "n9", "1,000,000"},   {9999999.5, "n9", "#########"},  {-999.5, "n4", "####"},
+        {-999.4, "n4", "-999"},          {1e20, "n-30", "   100,000,000,000,000,000,000"},
+        {123456789012345.5, "n-25.1", "    123,456,789,012,346.0"},      {999999999999999, "n-19", "999,999,999,999,999"},
+        {1e-7, "n-12.6", "    0.000000"}, {std::nan(""), "n5", "    0"},  {-INFINITY, "n5", "    0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Picture(c.x, c.picture), c.want) << c.x << " " << c.picture;
+    EXPECT_EQ(TraceNumber(-1e-7), "-0.0000001");
+    EXPECT_EQ(TraceNumber(-999999999999999), "-999999999999999");
+    EXPECT_EQ(TraceNumber(1234567890123456789.0), "1234567890123460000");
+}
+
 TEST(Values, DatesAreDayNumbers) {
     EXPECT_EQ(DayNumber(1801, 1, 1), 4);
     EXPECT_EQ(DateDots(DayNumber(2023, 3, 15)), "15.03.2023");

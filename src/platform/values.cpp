@@ -329,94 +329,136 @@ std::string TimeHhMm(int64_t hundredths) {
 namespace {
 
 // A real as 15 significant decimal digits: negative, the digits (no leading
-// zeros unless the value is 0) and the power of ten of the last digit.
+// zeros unless the value is 0) and the power of ten of the last digit. The
+// digits live in the object: number pictures are made millions of times a
+// run, and none of this allocates.
 struct Decimal {
     bool negative = false;
-    std::string digits;  // most significant first
-    int exp10 = 0;       // value = digits * 10^exp10
+    int count = 1;        // digits in use
+    char digits[24] = {'0'};  // most significant first
+    int exp10 = 0;        // value = digits * 10^exp10
 };
 
 Decimal ToDecimal15(double x) {
     Decimal r;
-    if (!std::isfinite(x) || x == 0) { r.digits = "0"; return r; }
+    if (!std::isfinite(x) || x == 0) return r;
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+        // a whole number of at most 15 digits is its own 15 digits
+        r.negative = x < 0;
+        r.count = static_cast<int>(
+            std::to_chars(r.digits, r.digits + sizeof r.digits, static_cast<uint64_t>(std::fabs(x))).ptr - r.digits);
+        return r;
+    }
     // 15 significant digits, correctly rounded (what printf's "%.14e" gives)
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::scientific, 14);
-    *res.ptr = '\0';
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
     const char* p = buf;
-    if (*p == '-') { r.negative = true; ++p; }
-    while (*p && *p != 'e') {
-        if (std::isdigit(static_cast<unsigned char>(*p))) r.digits += *p;
+    const char* end = res.ptr;
+    if (*p == '-') {
+        r.negative = true;
         ++p;
     }
-    int e = std::atoi(p + 1);
+    r.count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') r.digits[r.count++] = *p;
+    int e = 0;
+    if (p < end) std::from_chars(p + 1 + (p[1] == '+'), end, e);
     r.exp10 = e - 14;
     return r;
 }
 
 // Rounds to a multiple of 10^-decimals, halves away from zero.
 Decimal RoundTo(Decimal v, int decimals) {
-    int keepExp = -decimals;
+    const int keepExp = -decimals;
     if (v.exp10 >= keepExp) return v;
-    int drop = keepExp - v.exp10;  // digits to drop
-    if (drop > static_cast<int>(v.digits.size())) {
-        v.digits = "0";
+    const int drop = keepExp - v.exp10;  // digits to drop
+    if (drop > v.count) {
+        v.count = 1;
+        v.digits[0] = '0';
         v.exp10 = keepExp;
         return v;
     }
-    std::string kept = v.digits.substr(0, v.digits.size() - drop);
-    char first = v.digits[v.digits.size() - drop];
-    if (kept.empty()) kept = "0";
-    if (first >= '5') {
-        int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0) {
-            if (kept[i] == '9') { kept[i] = '0'; --i; } else { ++kept[i]; break; }
-        }
-        if (i < 0) kept.insert(kept.begin(), '1');
+    const char first = v.digits[v.count - drop];
+    v.count -= drop;
+    if (v.count == 0) {
+        v.count = 1;
+        v.digits[0] = '0';
     }
-    v.digits = kept;
+    if (first >= '5') {
+        int i = v.count - 1;
+        while (i >= 0 && v.digits[i] == '9') v.digits[i--] = '0';
+        if (i >= 0) {
+            ++v.digits[i];
+        } else {
+            std::copy_backward(v.digits, v.digits + v.count, v.digits + v.count + 1);
+            v.digits[0] = '1';
+            ++v.count;
+        }
+    }
     v.exp10 = keepExp;
     return v;
 }
 
 double ToDouble(const Decimal& v) {
-    std::string text = (v.negative ? "-" : "") + v.digits + "e" + std::to_string(v.exp10);
-    double r = std::strtod(text.c_str(), nullptr);
+    char text[48];
+    char* p = text;
+    if (v.negative) *p++ = '-';
+    p = std::copy(v.digits, v.digits + v.count, p);
+    *p++ = 'e';
+    p = std::to_chars(p, text + sizeof text, v.exp10).ptr;
+    double r = 0;
+    std::from_chars(text, p, r);
     return r == 0 ? 0.0 : r;
 }
 
-// Integer part and fraction digits of a decimal, in fixed notation.
-void FixedParts(const Decimal& v, std::string& whole, std::string& frac) {
-    std::string digits = v.digits;
-    if (v.exp10 >= 0) {
-        whole = digits + std::string(static_cast<size_t>(v.exp10), '0');
-        frac.clear();
-    } else {
-        int fracLen = -v.exp10;
-        if (static_cast<int>(digits.size()) <= fracLen)
-            digits = std::string(static_cast<size_t>(fracLen - static_cast<int>(digits.size()) + 1), '0') + digits;
-        whole = digits.substr(0, digits.size() - fracLen);
-        frac = digits.substr(digits.size() - fracLen);
-    }
-    size_t nz = whole.find_first_not_of('0');
-    whole = nz == std::string::npos ? "0" : whole.substr(nz);
+bool IsZero(const Decimal& v) {
+    for (int i = 0; i < v.count; ++i)
+        if (v.digits[i] != '0') return false;
+    return true;
 }
 
-bool IsZero(const Decimal& v) { return v.digits.find_first_not_of('0') == std::string::npos; }
+// The integer part of a decimal in fixed notation, without leading zeros
+// ("0" for none), and the digits of its fraction, each appended to a buffer.
+struct FixedText {
+    std::string_view whole, frac;
+};
+FixedText FixedParts(const Decimal& v, char (&buf)[400]) {
+    // the digits written out in full: zeros before (a fraction shorter than
+    // its places) or after (a positive power of ten)
+    int fracLen = v.exp10 < 0 ? -v.exp10 : 0;
+    int lead = fracLen >= v.count ? fracLen - v.count + 1 : 0;
+    int trail = v.exp10 > 0 ? v.exp10 : 0;
+    const int total = lead + v.count + trail;
+    if (total > static_cast<int>(sizeof buf)) return {"0", ""};  // beyond any real: cannot happen
+    char* p = std::fill_n(buf, lead, '0');
+    p = std::copy(v.digits, v.digits + v.count, p);
+    std::fill_n(p, trail, '0');
+    std::string_view all(buf, static_cast<size_t>(total));
+    std::string_view whole = all.substr(0, all.size() - static_cast<size_t>(fracLen));
+    std::string_view frac = all.substr(all.size() - static_cast<size_t>(fracLen));
+    const size_t nz = whole.find_first_not_of('0');
+    whole = nz == std::string_view::npos ? std::string_view("0") : whole.substr(nz);
+    return {whole, frac};
+}
 
 }  // namespace
 
 double RoundDecimal(double x, int decimals) { return ToDouble(RoundTo(ToDecimal15(x), decimals)); }
 
 std::string TraceNumber(double x) {
-    Decimal v = ToDecimal15(x);
+    const Decimal v = ToDecimal15(x);
     if (IsZero(v)) return "0";
-    std::string whole, frac;
-    FixedParts(v, whole, frac);
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    std::string r = v.negative ? "-" : "";
+    char buf[400];
+    auto [whole, frac] = FixedParts(v, buf);
+    while (!frac.empty() && frac.back() == '0') frac.remove_suffix(1);
+    std::string r;
+    r.reserve(whole.size() + frac.size() + 2);
+    if (v.negative) r += '-';
     r += whole;
-    if (!frac.empty()) r += "." + frac;
+    if (!frac.empty()) {
+        r += '.';
+        r += frac;
+    }
     return r;
 }
 
@@ -432,20 +474,27 @@ std::string Picture(double x, std::string_view picture) {
         while (i < picture.size() && std::isdigit(static_cast<unsigned char>(picture[i])))
             decimals = decimals * 10 + (picture[i++] - '0');
     }
-    Decimal v = RoundTo(ToDecimal15(x), decimals);
-    std::string whole, frac;
-    FixedParts(v, whole, frac);
-    frac.resize(static_cast<size_t>(decimals), '0');
-    std::string grouped;
-    int count = 0;
-    for (int k = static_cast<int>(whole.size()) - 1; k >= 0; --k) {
-        grouped.insert(grouped.begin(), whole[k]);
-        if (++count % 3 == 0 && k > 0) grouped.insert(grouped.begin(), ',');
+    const Decimal v = RoundTo(ToDecimal15(x), decimals);
+    char digits[400];
+    const auto [whole, frac] = FixedParts(v, digits);
+    // the text: sign, the whole part grouped by thousands, the fraction cut
+    // or padded to its places
+    const size_t commas = (whole.size() - 1) / 3;
+    const bool minus = v.negative && !IsZero(v);
+    const size_t length = (minus ? 1 : 0) + whole.size() + commas + (decimals > 0 ? 1 + static_cast<size_t>(decimals) : 0);
+    if (static_cast<int>(length) > width) return std::string(static_cast<size_t>(width), '#');
+    std::string text(static_cast<size_t>(width), ' ');
+    char* p = text.data() + (static_cast<size_t>(width) - length);
+    if (minus) *p++ = '-';
+    for (size_t k = 0; k < whole.size(); ++k) {
+        if (k > 0 && (whole.size() - k) % 3 == 0) *p++ = ',';
+        *p++ = whole[k];
     }
-    std::string text = (v.negative && !IsZero(v) ? "-" : "") + grouped;
-    if (decimals > 0) text += "." + frac;
-    if (static_cast<int>(text.size()) > width) return std::string(static_cast<size_t>(width), '#');
-    return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+    if (decimals > 0) {
+        *p++ = '.';
+        for (int k = 0; k < decimals; ++k) *p++ = static_cast<size_t>(k) < frac.size() ? frac[static_cast<size_t>(k)] : '0';
+    }
+    return text;
 }
 
 }  // namespace frtgn
