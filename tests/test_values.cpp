@@ -62,6 +62,15 @@ TEST(Values, PicturesRoundHalvesAndOverflowAfterTheCarry) {
     EXPECT_EQ(TraceNumber(1234567890123456789.0), "1234567890123460000");
 }
 
+TEST(Values, TextsEqualIgnoringCaseAndTrailingBlanks) {
+    EXPECT_TRUE(EqualsNoCase("Qorin.exe  ", "QORIN.EXE"));
+    EXPECT_TRUE(EqualsNoCase(std::string_view("ab\0 ", 4), "AB"));
+    EXPECT_TRUE(EqualsNoCase("", "   "));
+    EXPECT_FALSE(EqualsNoCase(" ab", "ab"));
+    EXPECT_FALSE(EqualsNoCase("ab", "abc"));
+    EXPECT_FALSE(EqualsNoCase("\xc3\xb1", "\xc3\x91"));  // case of ASCII letters only
+}
+
 TEST(Values, DatesAreDayNumbers) {
     EXPECT_EQ(DayNumber(1801, 1, 1), 4);
     EXPECT_EQ(DateDots(DayNumber(2023, 3, 15)), "15.03.2023");

@@ -106,7 +106,21 @@ std::string Pad(std::string_view s, size_t width) {
 
 bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return ClipUpper(a) == ClipUpper(b); }
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    // ClipUpper(a) == ClipUpper(b), without making either
+    auto clipped = [](std::string_view s) {
+        size_t n = s.size();
+        while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+        return s.substr(0, n);
+    };
+    a = clipped(a);
+    b = clipped(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 
 namespace {
 
