@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "backend_support.h"
+#include "host/web/approval_check.h"
 #include "host/web/server.h"
 #include "host/web/users.h"
 #include "temp_folder.h"
@@ -585,6 +586,36 @@ TEST_F(WebHost, ServeRefusesBadOptionsNamingThem) {
     web::ParseListen("[::1]:8443", o);
     EXPECT_EQ(o.host, "::1");
     EXPECT_EQ(o.port, 8443);
+}
+
+TEST(WebApproval, NoveltiesAreComparedRowForRowWhateverTheirNumbering) {
+    auto db = TestDb::Sqlite();
+    Backend& be = *db->backend;
+    auto add = [&](int64_t run, double consecutive, const char* employee, double value) {
+        std::vector<std::string> cols{"RUN_ID", "CONSECUTIVO", "EMPLEADO", "CONCEPTO", "F_INICIAL", "F_FINAL",
+                                      "HORAS", "VALOR", "OPERACION"};
+        std::vector<Cell> vals{Cell::integer(run), Cell::real(consecutive), Cell::text(employee), Cell::text("0100"),
+                               Cell::date(D(2024, 4, 1)), Cell::date(D(2024, 4, 30)), Cell::real(8),
+                               Cell::real(value), Cell::text("")};
+        be.insert("RNV", cols, vals);
+    };
+    // the same rows under other numbers, one of them twice on each side
+    for (int64_t run : {1, 2, 3}) {
+        add(run, run * 10 + 1, "E1", 1000);
+        add(run, run * 10 + 2, "E1", 1000);
+        add(run, run * 10 + 3, "E2", 2000.004);
+    }
+    EXPECT_TRUE(web::CompareRunNovelties(be, 1, 2).empty());
+    // run 3: one value more, one of the twins gone
+    be.execute("UPDATE RNV SET VALOR = 2500 WHERE RUN_ID = 3 AND EMPLEADO = 'E2'");
+    be.execute("DELETE FROM RNV WHERE RUN_ID = 3 AND CONSECUTIVO = 32");
+    EXPECT_EQ(web::CompareRunNovelties(be, 1, 3),
+              (std::vector<std::string>{"revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
+                                        "revisada, ya no resulta: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2000",
+                                        "resulta ahora, no revisada: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2500"}));
+    EXPECT_EQ(web::CompareRunNovelties(be, 1, 3, 1),
+              (std::vector<std::string>{"revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
+                                        "... y 2 diferencias más"}));
 }
 
 // ---- the user command ----

@@ -1,11 +1,12 @@
 // Worker threads of the web host's runs.
 #include "host/web/run_manager.h"
 
-#include <algorithm>
-#include <tuple>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "backend/backend.h"
+#include "host/web/approval_check.h"
 #include "platform/values.h"
 
 namespace frtgn::web {
@@ -39,34 +40,6 @@ int64_t EstimatedEmployees(Backend& be, const RunRequest& r) {
     return n->next(row) ? row[0].asInteger() : 0;
 }
 
-struct NoveltyKey {
-    std::string employee, conceptCode, operation;
-    int64_t from = 0, to = 0;
-    double hours = 0, value = 0;
-    auto tie() const { return std::tie(employee, conceptCode, from, to, operation, hours, value); }
-    bool operator<(const NoveltyKey& o) const { return tie() < o.tie(); }
-    bool operator==(const NoveltyKey& o) const { return tie() == o.tie(); }
-};
-
-std::vector<NoveltyKey> RunNovelties(Backend& be, int64_t runId) {
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT EMPLEADO, CONCEPTO, OPERACION, F_INICIAL, F_FINAL, HORAS, VALOR FROM RNV "
-                      "WHERE RUN_ID = ?", p);
-    std::vector<NoveltyKey> out;
-    std::vector<Cell> row;
-    while (c->next(row))
-        out.push_back({Clip(row[0].asText()), Clip(row[1].asText()), Clip(row[2].asText()), row[3].asInteger(),
-                       row[4].asInteger(), RoundDecimal(row[5].asReal(), 2), RoundDecimal(row[6].asReal(), 2)});
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string Describe(const NoveltyKey& k) {
-    return k.employee + " " + k.conceptCode + " " + DateSlashes(static_cast<int32_t>(k.from)) + ".." +
-           DateSlashes(static_cast<int32_t>(k.to)) + " horas " + TraceNumber(k.hours) + " valor " +
-           TraceNumber(k.value) + (k.operation.empty() ? "" : " operación " + k.operation);
-}
-
 }  // namespace
 
 RunProgress Job::Snapshot() const {
@@ -83,22 +56,6 @@ RunProgress Job::Snapshot() const {
 
 std::string RunKey(const RunRequest& r) {
     return r.process + "|" + r.payrollType + "|" + r.payrollClass + "|" + r.year + "|" + r.month + "|" + r.period;
-}
-
-std::vector<std::string> CompareRunNovelties(Backend& be, int64_t reviewed, int64_t current) {
-    auto before = RunNovelties(be, reviewed), now = RunNovelties(be, current);
-    std::vector<NoveltyKey> gone, added;
-    std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(gone));
-    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
-    std::vector<std::string> lines;
-    const size_t shown = 200;
-    for (const auto& k : gone)
-        if (lines.size() < shown) lines.push_back("revisada, ya no resulta: " + Describe(k));
-    for (const auto& k : added)
-        if (lines.size() < shown) lines.push_back("resulta ahora, no revisada: " + Describe(k));
-    const size_t all = gone.size() + added.size();
-    if (all > lines.size()) lines.push_back("... y " + std::to_string(all - lines.size()) + " diferencias más");
-    return lines;
 }
 
 RunManager::RunManager(std::string db, std::filesystem::path appPath) : db_(std::move(db)), appPath_(std::move(appPath)) {

@@ -59,10 +59,6 @@ struct Job {
 // The same process, payroll and paying period.
 std::string RunKey(const RunRequest& r);
 
-// The differences between the novelties of run `reviewed` and those of
-// run `current` (table RNV), as lines for the page; empty when equal.
-std::vector<std::string> CompareRunNovelties(Backend& backend, int64_t reviewed, int64_t current);
-
 class RunManager {
 public:
     // `db` the database target, `appPath` the folder of the runs' files.
