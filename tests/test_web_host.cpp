@@ -311,6 +311,13 @@ TEST_F(WebHost, DryRunReportsProgressToTheEndAndItsReviewAddsUpToTheSummary) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->status, 200);
     EXPECT_EQ(text->body, ReadFile(folder.path() / "runs" / std::to_string(run) / "FRTGNana.txt"));
+    auto pdf = b.Get(base + "/report.pdf");
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->status, 200);
+    EXPECT_EQ(pdf->body.rfind("%PDF-", 0), 0u);
+    auto again = b.Get(base + "/report.pdf");  // kept from the first download
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, pdf->body);
     auto trace = b.Expect(b.Get(base + "/trace?limit=5"), 200);
     EXPECT_LE(trace["lines"].size(), 5u);
 

@@ -51,7 +51,8 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
   fs.mkdirSync(shots, { recursive: true });
   const db = path.join(folder, "company.db");
   execFileSync(frtgn, ["demo", "--db", db], { stdio: "ignore" });
-  execFileSync(frtgn, ["user", "add", "pedro", "--role", "approver", "--db", db], { input: `${password}\n`, stdio: ["pipe", "ignore", "inherit"] });
+  for (const [user, role] of [["pedro", "approver"], ["root", "admin"]])
+    execFileSync(frtgn, ["user", "add", user, "--role", role, "--db", db], { input: `${password}\n`, stdio: ["pipe", "ignore", "inherit"] });
   const server = await serve(db, folder);
   const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
   const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
@@ -171,6 +172,22 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await page.click(`a[href="#/traza/${id}"]`);
       await page.locator("#traza").waitFor();
       await shot("12-traza");
+    });
+
+    await t.test("sign out; an admin adds a user", async () => {
+      await page.click("#salir");
+      await page.locator("#usuario").waitFor();
+      await page.fill("#usuario", "root");
+      await page.fill("#clave", password);
+      await page.press("#clave", "Enter");
+      await page.locator("#menu-usuarios").click();
+      await page.locator("#nuevo-usuario").waitFor();
+      await page.fill("#nuevo-usuario", "luz");
+      await page.fill("#nueva-clave", "una clave larga");
+      await page.selectOption("#nuevo-rol", "analyst");
+      await page.press("#nueva-clave", "Enter");
+      await page.locator("td", { hasText: /^luz$/ }).waitFor();
+      await shot("13-usuarios");
     });
 
     assert.deepEqual(errors, [], "no script errors on the pages");

@@ -20,6 +20,7 @@ public:
     public:
         Lease(DbPool& pool, std::unique_ptr<Backend> be) : pool_(pool), be_(std::move(be)) {}
         ~Lease();
+        Lease(Lease&& other) noexcept : pool_(other.pool_), be_(std::move(other.be_)) {}
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         Backend& operator*() const { return *be_; }

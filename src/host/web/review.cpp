@@ -286,16 +286,23 @@ std::string CsvField(const std::string& s) {
 }
 }  // namespace
 
-std::string NoveltiesCsv(Backend& be, int64_t runId) {
+NoveltyCsv::NoveltyCsv(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, "
-                      "R.F_INICIAL, R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, "
-                      "R.VLRPGD, R.VLRTTL, R.VLRRET, R.SLRANT, R.SLRACT" + std::string(kFrom) +
-                      " WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO", p);
-    std::string out = "consecutivo,empleado,nombre,concepto,descripcion,desde,hasta,horas,valor,operacion,"
-                      "horas_antes,horas_despues,horas_pagadas,valor_pagado,valor_total,valor_retroactivo,"
-                      "salario_anterior,salario_actual\r\n";
-    std::vector<Cell> row;
+    cursor_ = be.query("SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, "
+                       "R.F_INICIAL, R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, "
+                       "R.VLRPGD, R.VLRTTL, R.VLRRET, R.SLRANT, R.SLRACT" + std::string(kFrom) +
+                       " WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO", p);
+}
+
+NoveltyCsv::~NoveltyCsv() = default;
+
+bool NoveltyCsv::Next(std::string& out, size_t rows) {
+    if (!headerDone_) {
+        out += "consecutivo,empleado,nombre,concepto,descripcion,desde,hasta,horas,valor,operacion,"
+               "horas_antes,horas_despues,horas_pagadas,valor_pagado,valor_total,valor_retroactivo,"
+               "salario_anterior,salario_actual\r\n";
+        headerDone_ = true;
+    }
     auto ymd = [](const Cell& d) {
         if (d.isNull() || d.asInteger() == 0) return std::string();
         int y, m, dd;
@@ -304,7 +311,9 @@ std::string NoveltiesCsv(Backend& be, int64_t runId) {
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, dd);
         return std::string(buf);
     };
-    while (c->next(row)) {
+    std::vector<Cell> row;
+    for (size_t n = 0; n < rows; ++n) {
+        if (!cursor_->next(row)) return false;
         out += TraceNumber(row[0].asReal()) + "," + CsvField(Text(row[1])) + "," +
                CsvField(Text(row[2]) + " " + Text(row[3])) + "," + CsvField(Text(row[4])) + "," +
                CsvField(Text(row[5])) + "," + ymd(row[6]) + "," + ymd(row[7]);
@@ -313,7 +322,7 @@ std::string NoveltiesCsv(Backend& be, int64_t runId) {
         for (int i = 11; i <= 18; ++i) out += "," + Plain(row[i].asReal());
         out += "\r\n";
     }
-    return out;
+    return true;
 }
 
 }  // namespace frtgn::web

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 namespace frtgn {
 class Backend;
+class Cursor;
 }
 
 namespace frtgn::web {
@@ -42,7 +44,18 @@ json ConceptTotals(Backend& backend, int64_t runId);
 // The count of a query without a text, from the run's totals.
 std::optional<int64_t> CountFromTotals(const json& totals, const NoveltyQuery& query);
 json TracePage(Backend& backend, int64_t runId, int64_t offset, int64_t limit);
-// Every novelty of the run as RFC 4180 CSV with plain decimals.
-std::string NoveltiesCsv(Backend& backend, int64_t runId);
+// Every novelty of a run as RFC 4180 CSV with plain decimals, a piece at a
+// time (a large run's file is not held whole).
+class NoveltyCsv {
+public:
+    NoveltyCsv(Backend& backend, int64_t runId);
+    ~NoveltyCsv();
+    // Appends the header (first time) and up to `rows` rows; false at the end.
+    bool Next(std::string& out, size_t rows);
+
+private:
+    std::unique_ptr<Cursor> cursor_;
+    bool headerDone_ = false;
+};
 
 }  // namespace frtgn::web

@@ -137,12 +137,21 @@ void AddReviewRoutes(WebService::State& s) {
             auto run = RunOf(s, req, res);
             if (!run) return;
             const int64_t id = (*run)["id"];
-            std::string csv;
-            {
-                auto db = s.db.Borrow();
-                csv = NoveltiesCsv(*db, id);
-            }
-            Download(res, csv, "text/csv; charset=utf-8", "novedades-" + std::to_string(id) + ".csv");
+            // the rows go out as they are read, on a connection of the download's own
+            struct Stream {
+                DbPool::Lease db;
+                NoveltyCsv csv;
+                explicit Stream(DbPool::Lease lease, int64_t run) : db(std::move(lease)), csv(*db, run) {}
+            };
+            auto stream = std::make_shared<Stream>(s.db.Borrow(), id);
+            res.set_header("Content-Disposition", "attachment; filename=\"novedades-" + std::to_string(id) + ".csv\"");
+            res.set_chunked_content_provider("text/csv; charset=utf-8", [stream](size_t, httplib::DataSink& sink) {
+                std::string chunk;
+                const bool more = stream->csv.Next(chunk, 2000);
+                if (!chunk.empty() && !sink.write(chunk.data(), chunk.size())) return false;
+                if (!more) sink.done();
+                return true;
+            });
         });
     // The text file the run wrote for its user; its name is made here from
     // the register, never taken from the request.
@@ -167,27 +176,30 @@ void AddReviewRoutes(WebService::State& s) {
             auto run = RunOf(s, req, res);
             if (!run) return;
             const int64_t id = (*run)["id"];
-            char tmpl[] = "/tmp/frtgn-report-XXXXXX";
-            int fd = mkstemp(tmpl);
-            if (fd < 0) throw std::runtime_error("cannot create a temporary file for the report");
-            close(fd);
-            const std::string file = tmpl;
-            std::string pdf;
-            try {
-                {
-                    auto db = s.db.Borrow();
-                    WriteRunReport(*db, id, file);
+            const std::filesystem::path folder = s.runs.RunFolder(id), file = folder / "report.pdf";
+            {
+                // a large run's report takes a while and much memory: one at a time,
+                // and kept for the next download once the run has ended
+                std::lock_guard lock(s.reportMutex);
+                if ((*run)["status"] == "running" || !std::filesystem::is_regular_file(file)) {
+                    std::filesystem::create_directories(folder);
+                    const std::filesystem::path part = folder / "report.pdf.part";
+                    {
+                        auto db = s.db.Borrow();
+                        WriteRunReport(*db, id, part.string());
+                    }
+                    std::filesystem::rename(part, file);
                 }
-                std::ifstream in(file, std::ios::binary);
-                std::stringstream body;
-                body << in.rdbuf();
-                pdf = body.str();
-            } catch (...) {
-                std::filesystem::remove(file);
-                throw;
             }
-            std::filesystem::remove(file);
-            Download(res, pdf, "application/pdf", "novedades-" + std::to_string(id) + ".pdf");
+            auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+            const auto size = std::filesystem::file_size(file);
+            res.set_header("Content-Disposition", "attachment; filename=\"novedades-" + std::to_string(id) + ".pdf\"");
+            res.set_content_provider(size, "application/pdf", [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
+                in->seekg(static_cast<std::streamoff>(offset));
+                in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                return in->gcount() > 0 && sink.write(buffer.data(), static_cast<size_t>(in->gcount()));
+            });
         });
 }
 

@@ -32,6 +32,7 @@ struct WebService::State {
     RunManager runs;
     int port = 0;
     std::mutex explainMutex;  // one explain at a time: it traces a whole selection
+    std::mutex reportMutex;   // one report at a time: a large run's takes memory
 
     // The totals per concept of each finished run (a run's recorded
     // novelties do not change once it has ended): the review reads its

@@ -480,10 +480,10 @@ async function explicar(runId, empleado, nombre) {
 
 // ---- register ----
 
-async function vistaRegistro() {
+async function vistaRegistro(avisoInicial) {
   contenido(h("h2", { text: "Registro de ejecuciones" }), h("p", { class: "cargando", text: "Cargando…" }));
   const filas = await api("GET", "/api/register?limit=200");
-  const aviso = h("div", { "aria-live": "polite" });
+  const aviso = h("div", { "aria-live": "polite" }, avisoInicial || "");
   const tabla = h("table", { id: "registro" },
     h("thead", {}, h("tr", {}, ["N.º", "Proceso", "Nómina", "Periodo", "Usuario", "Inicio", "Fin", "Estado", "Opciones"].map((t) => h("th", { text: t })),
       h("th", { class: "num", text: "Novedades" }), h("th", { class: "num", text: "Valor" }), h("th", { text: "Acciones" }))),
@@ -501,8 +501,7 @@ async function vistaRegistro() {
             if (!confirm(`¿Deshacer la ejecución ${r.id}? Se borran las novedades que escribió.`)) return;
             try {
               const res = await api("POST", `/api/runs/${r.id}/undo`);
-              aviso.replaceChildren(mensaje("bien", res.message));
-              setTimeout(vistaRegistro, 800);
+              await vistaRegistro(mensaje("bien", res.message));
             } catch (e) {
               aviso.replaceChildren(mensaje("error", e.message));
             }
