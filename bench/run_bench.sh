@@ -6,7 +6,10 @@
 #   employees  concepts evaluated  novelties  wall s  user s  peak RSS MB  statements per employee
 #
 # then the ratio of the largest run to the one ten times smaller (the cost
-# must grow linearly with the payroll) and the targets.
+# must grow linearly with the payroll) and the targets. The same companies
+# (the same seed) are then made in a throwaway PostgreSQL server
+# (scripts/pg_test_server.sh, started and stopped by the script) and run
+# there, one line per size beside SQLite's with the ratio of the two.
 #
 #   bench/run_bench.sh                 sizes 1000 10000 100000, seed 1
 #   bench/run_bench.sh 2000 20000      other sizes
@@ -20,6 +23,9 @@
 #   BENCH_DIR      folder for the databases and outputs (default: a new
 #                  temporary folder, removed at the end unless BENCH_KEEP=1)
 #   FRTGN          an frtgn binary to measure instead of building one
+#   BENCH_PG       0: SQLite only (default 1 when PostgreSQL's programs are
+#                  installed)
+#   BENCH_PG_MAX   the largest size also run on PostgreSQL (default 10000)
 #
 # Times and memory come from /usr/bin/time -v (Debian package "time"); the
 # statement and concept counts from the run itself (FRTGN_STATS=1).
@@ -86,6 +92,7 @@ run_once() {
         { cat "$work/$tag.err" >&2; die "frtgn run of $process failed for $n employees"; }
 }
 wall_of() { seconds "$(field 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$work/$1.time")"; }
+rss_of() { awk '{ printf "%.1f", $1 / 1024 }' <<<"$(field 'Maximum resident set size (kbytes)' "$work/$1.time")"; }
 
 declare -A wall user rss
 for n in "${sizes[@]}"; do
@@ -139,4 +146,60 @@ if [ -n "${wall[100000]:-}" ]; then
     line+=", peak ${rss[100000]} MB <= 200 $(verdict "${rss[100000]}" 200)"
     [ -z "${ratio_wall:-}" ] || line+=", ratio to 10000 ${ratio_wall} <= 11 $(verdict "$ratio_wall" 11)"
     echo "$line"
+fi
+
+# ---- PostgreSQL, the same companies ----
+pg_max="${BENCH_PG_MAX:-10000}"
+pg_sizes=()
+for n in "${sizes[@]}"; do [ "$n" -le "$pg_max" ] && pg_sizes+=("$n"); done
+pg_wanted="${BENCH_PG:-}"
+if [ -z "$pg_wanted" ]; then
+    if command -v initdb >/dev/null 2>&1 || ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then pg_wanted=1; else pg_wanted=0; fi
+fi
+if [ "$pg_wanted" = 1 ] && [ ${#pg_sizes[@]} -gt 0 ]; then
+    # a folder of its own: the server's account must reach it
+    pgdir="$(mktemp -d "${TMPDIR:-/tmp}/frtgn-bench-pg-XXXXXX")"
+    uri="$("$root/scripts/pg_test_server.sh" start "$pgdir" 2>"$work/pg-start.err")" ||
+        { cat "$work/pg-start.err" >&2; die "the PostgreSQL server did not start"; }
+    trap '"$root/scripts/pg_test_server.sh" stop "$pgdir" >/dev/null 2>&1 || rm -rf "$pgdir"; [ "${BENCH_KEEP:-0}" = 1 ] || rm -rf "$work"' EXIT
+    psql_bin="$(cat "$pgdir/bindir")/psql"
+    [ -x "$psql_bin" ] || psql_bin=psql
+    sql() { "$psql_bin" -X -q -v ON_ERROR_STOP=1 "$uri" -c "SET client_min_messages = warning; $1" >/dev/null; }
+
+    # One run on the company of schema c$n, its outputs emptied first (a
+    # run changes nothing else), as a fresh copy of the file is for SQLite.
+    pg_run_once() {
+        local n=$1 tag=$2
+        sql "SET search_path = c$n; TRUNCATE NVN, RNV, RRU, RUN"
+        FRTGN_STATS=1 /usr/bin/time -v -o "$work/$tag.time" "$frtgn" run --db "$uri?options=-c%20search_path%3Dc$n" \
+            --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 --month 04 --period 01 --headless --quiet \
+            --user bench --app-path "$work" >"$work/$tag.out" 2>"$work/$tag.err" ||
+            { cat "$work/$tag.err" >&2; die "frtgn run on PostgreSQL failed for $n employees"; }
+    }
+
+    echo "PostgreSQL $("$psql_bin" -X -At "$uri" -c "SHOW server_version" 2>/dev/null), the same companies:"
+    printf '%10s %10s %9s %9s %9s %11s %9s\n' employees novelties "wall s" "user s" "RSS MB" "SQLite s" "ratio"
+    for n in "${pg_sizes[@]}"; do
+        sql "DROP SCHEMA IF EXISTS c$n CASCADE; CREATE SCHEMA c$n"
+        "$frtgn" demo --db "$uri?options=-c%20search_path%3Dc$n" --employees "$n" --seed "$seed" \
+            >"$work/pg-demo-$n.out" 2>"$work/pg-demo-$n.err" || { cat "$work/pg-demo-$n.err" >&2; die "frtgn demo failed on PostgreSQL for $n"; }
+        best=""
+        for r in $(seq 1 "$runs"); do
+            pg_run_once "$n" "pg-$n-$r"
+            if [ -z "$best" ] || awk -v a="$(wall_of "pg-$n-$r")" -v b="$(wall_of "$best")" 'BEGIN { exit !(a < b) }'; then
+                best="pg-$n-$r"
+            fi
+        done
+        pg_wall="$(wall_of "$best")"
+        ratio="$(awk -v a="$pg_wall" -v b="${wall[$n]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+        printf '%10s %10s %9s %9s %9s %11s %9s\n' "$n" "$(sed -n 's/^completed: \([0-9]*\) novelties.*/\1/p' "$work/$best.out")" \
+            "$pg_wall" "$(field 'User time (seconds)' "$work/$best.time")" "$(rss_of "$best")" "${wall[$n]}" "${ratio}x"
+        [ "$(sed -n 's/^completed: //p' "$work/$best.out")" = "$(sed -n 's/^completed: //p' "$work/run-$n-1.out")" ] ||
+            echo "  the PostgreSQL run's summary differs from SQLite's" >&2
+        if [ "$n" = 10000 ]; then
+            pg_verdict=met
+            awk -v v="$ratio" 'BEGIN { exit !(v <= 1.5) }' || pg_verdict=MISSED
+            echo "target for 10000 employees: PostgreSQL ${ratio}x SQLite <= 1.5 $pg_verdict"
+        fi
+    done
 fi

@@ -1,7 +1,6 @@
 // Reads answered from memory (see read_cache.h).
 #include "backend/read_cache.h"
 
-#include <cctype>
 #include <exception>
 #include <utility>
 
@@ -64,14 +63,34 @@ void AppendKey(std::string& key, const Cell& c) {
     }
 }
 
-bool IsOutput(std::string_view table) {
-    const TableDef* t = findTable(Upper(table));
-    return t && !t->storedOrder;
+// Up to eight characters upper-cased in one integer (0 for a longer text).
+uint64_t Packed(std::string_view s) {
+    if (s.size() > 8) return 0;
+    uint64_t v = 0;
+    for (char c : s) v = v << 8 | static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return v;
 }
+
+bool IsWordStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
-bool ReadsInputsOnly(std::string_view sql) {
+ReadCache::ReadCache() {
+    for (const TableDef& t : schemaTables())
+        if (uint64_t k = Packed(t.name)) tables_.emplace_back(k, t.storedOrder);
+}
+
+int ReadCache::tableKind(std::string_view word) const {
+    if (word.size() > 8) return -1;
+    const uint64_t k = Packed(word);
+    if (k == 0) return -1;
+    for (const auto& [name, input] : tables_)
+        if (name == k) return input ? 1 : 0;
+    return -1;
+}
+
+bool ReadCache::readsInputsOnly(std::string_view sql) const {
     bool any = false;
     size_t i = 0;
     while (i < sql.size()) {
@@ -83,15 +102,16 @@ bool ReadsInputsOnly(std::string_view sql) {
             i = j + 1;
             continue;
         }
-        if (!(std::isalpha(static_cast<unsigned char>(c)) || c == '_')) { ++i; continue; }
+        if (!IsWordStart(c)) { ++i; continue; }
         size_t j = i;
-        while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_')) ++j;
-        const std::string word = Upper(sql.substr(i, j - i));
-        if (word.starts_with("PG_") || word.starts_with("SQLITE_")) return false;
-        if (const TableDef* t = findTable(word)) {
-            if (!t->storedOrder) return false;
-            any = true;
-        }
+        while (j < sql.size() && IsWordChar(sql[j])) ++j;
+        const std::string_view word = sql.substr(i, j - i);
+        if (word.size() >= 3 && (word[0] == 'P' || word[0] == 'p' || word[0] == 'S' || word[0] == 's') &&
+            (EqualsNoCase(word.substr(0, 3), "PG_") || EqualsNoCase(word.substr(0, std::min<size_t>(7, word.size())), "SQLITE_")))
+            return false;
+        const int kind = tableKind(word);
+        if (kind == 0) return false;
+        any = any || kind == 1;
         i = j;
     }
     return any;
@@ -106,7 +126,7 @@ std::unique_ptr<Cursor> ReadCache::read(std::string_view sql, std::span<const Ce
         ++hits_;
         return std::make_unique<KeptCursor>(it->second);
     }
-    if (!ReadsInputsOnly(sql)) return open();
+    if (!readsInputsOnly(sql)) return open();
     std::string key = key_;
     auto cursor = open();
     std::vector<std::vector<Cell>> rows;
@@ -127,7 +147,7 @@ std::unique_ptr<Cursor> ReadCache::read(std::string_view sql, std::span<const Ce
 }
 
 void ReadCache::written(std::string_view table) {
-    if (!IsOutput(table)) clear();
+    if (tableKind(table) != 0) clear();
 }
 
 }  // namespace frtgn

@@ -25,6 +25,8 @@ class ReadCache {
 public:
     using Open = std::function<std::unique_ptr<Cursor>()>;
 
+    ReadCache();
+
     // The rows of `sql` with `params`: kept ones, or those `open` gives
     // (kept when `active` and they are few).
     std::unique_ptr<Cursor> read(std::string_view sql, std::span<const Cell> params, bool active, const Open& open);
@@ -35,6 +37,8 @@ public:
     // an output of the run.
     void written(std::string_view table);
     uint64_t hits() const { return hits_; }
+    // True when every table `sql` reads is an input table of the layout.
+    bool readsInputsOnly(std::string_view sql) const;
 
     struct Entry {
         std::vector<std::string> columns;
@@ -45,12 +49,13 @@ public:
 private:
     static constexpr size_t kMaxRows = 64;       // a read of more rows is not kept
     static constexpr size_t kMaxEntries = 4096;  // when full, all are forgotten
+    // -1: not a table of the layout; 0: an output; 1: an input.
+    int tableKind(std::string_view word) const;
+
     std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
+    std::vector<std::pair<uint64_t, bool>> tables_;  // the layout's names, packed, and whether an input
     std::string key_;
     uint64_t hits_ = 0;
 };
-
-// True when every table `sql` reads is an input table of the layout.
-bool ReadsInputsOnly(std::string_view sql);
 
 }  // namespace frtgn

@@ -17,7 +17,9 @@ struct Token {
     char mark = 0;            // punctuation: the character
     size_t begin = 0, end = 0;
     std::string_view text;
-    bool is(std::string_view w) const { return word && EqualsNoCase(text, w); }
+    bool is(std::string_view upperWord) const {
+        return word && text.size() == upperWord.size() && EqualsNoCase(text, upperWord);
+    }
 };
 
 bool IsWordChar(char c) {

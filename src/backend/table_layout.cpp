@@ -34,6 +34,15 @@ const std::vector<TableDef>& schemaTables() {
     return tables;
 }
 
+size_t longestTableName() {
+    static const size_t longest = [] {
+        size_t n = 0;
+        for (const TableDef& t : schemaTables()) n = std::max(n, t.name.size());
+        return n;
+    }();
+    return longest;
+}
+
 const TableDef* findTable(std::string_view name) {
     const auto& all = schemaTables();
     auto it = std::find_if(all.begin(), all.end(), [&](const TableDef& t) { return t.name == name; });

@@ -40,5 +40,7 @@ inline constexpr const char* kStoredOrderColumn = "FRTGN_ROW";
 
 const std::vector<TableDef>& schemaTables();
 const TableDef* findTable(std::string_view name);
+// The length of the longest table name of the layout.
+size_t longestTableName();
 
 }  // namespace frtgn

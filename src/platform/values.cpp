@@ -18,13 +18,20 @@ std::string Clip(std::string_view s) {
     return std::string(s.substr(0, n));
 }
 
+// ASCII only, without the C library's locale look-up per character: texts
+// are upper-cased for every key and name compared.
 std::string Upper(std::string_view s) {
     std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return r;
 }
 
-std::string ClipUpper(std::string_view s) { return Upper(Clip(s)); }
+std::string ClipUpper(std::string_view s) {
+    size_t n = s.size();
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+    return Upper(s.substr(0, n));
+}
 
 Utf8Char CharAt(std::string_view s, size_t i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
