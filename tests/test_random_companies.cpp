@@ -6,12 +6,14 @@
 // same comparison on thousands of companies.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "engine_comparison.h"
 #include "fixture.h"
 
 namespace frtgn::test {
 namespace {
-
 
 std::string Listed(const std::vector<std::string>& lines) {
     std::string s;
