@@ -314,8 +314,8 @@ async function vistaEjecucion(id) {
 const columnas = [
   ["employee", "Empleado", false], ["name", "Nombre", false], ["concept", "Concepto", false],
   ["description", "Descripción", null], ["from", "Desde", null], ["to", "Hasta", null],
-  ["hours", "Horas", true], ["paid", "Pagado", true], ["total", "Total", true], ["value", "Valor retroactivo", true],
-  ["operation", "Operación", false],
+  ["hours", "Horas", true], ["paid", "Pagado", true], ["total", "Total", true], ["value", "Retroactivo", true],
+  ["operation", "Op.", false],
 ];
 
 async function vistaRevision(id) {
