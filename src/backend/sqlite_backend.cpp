@@ -125,6 +125,7 @@ public:
         if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         inserts_.clear();
         kept_.clear();
+        later_.full.reset();
         sqlite3_close_v2(db_);
     }
 
@@ -212,6 +213,7 @@ public:
     // database refuses that way runs as it was written, so that what it
     // says of the statement is said of the statement the caller made.
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
+        sendLaterFor(sql);
         ++counts_[params.empty() ? kQuery : kPrepared];  // kept reads count as statements issued
         return cache_.read(sql, params, inTransaction(), [&] { return orderedQuery(sql, params); });
     }
@@ -265,6 +267,7 @@ public:
     }
 
     void execute(std::string_view sql, std::span<const Cell> params) override {
+        sendLater();
         ++counts_[kExecute];
         cache_.clear();
         if (params.empty()) {
@@ -302,6 +305,7 @@ public:
     }
 
     void insert(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values) override {
+        if (later_.rows > 0 && later_.table == table) sendLater();
         ++counts_[kInsert];
         cache_.written(table);
         Compiled* c = insertStatement(table, columns);
@@ -328,15 +332,40 @@ public:
         return sqlite3_last_insert_rowid(db_);
     }
 
+    // Rows whose refusal nobody waits for (trace lines) are added a batch at
+    // a time by one statement of many rows, within the run's transaction:
+    // sent when the batch is full, before a statement that names their
+    // table, an add of the same table, any other change, and the commit; a
+    // rollback drops them with the rest. A batch the database refuses is
+    // added again row by row, each refused row dropped.
+    void insertLater(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values,
+                     bool ignoreRefusal) override {
+        if (!ignoreRefusal || !inTransaction()) return Backend::insertLater(table, columns, values, ignoreRefusal);
+        if (later_.rows > 0 &&
+            (later_.table != table || !std::equal(later_.columns.begin(), later_.columns.end(), columns.begin(),
+                                                  columns.end())))
+            sendLater();
+        if (later_.rows == 0) {
+            later_.table.assign(table);
+            later_.columns.assign(columns.begin(), columns.end());
+        }
+        later_.cells.insert(later_.cells.end(), values.begin(), values.end());
+        ++later_.rows;
+        ++counts_[kInsert];
+        if (later_.rows == kLaterBatch) sendLater();
+    }
+
     void begin() override {
         cache_.clear();
         exec("BEGIN IMMEDIATE");
     }
     void commit() override {
+        sendLater();
         cache_.clear();
         exec("COMMIT");
     }
     void rollback() override {
+        dropLater();
         cache_.clear();
         if (inTransaction()) exec("ROLLBACK");
     }
@@ -354,6 +383,7 @@ public:
     }
 
     void createSchema() override {
+        sendLater();
         cache_.clear();
         exec("PRAGMA journal_mode=WAL");
         for (const std::string& sql : SchemaStatements(Engine::Sqlite)) exec(sql);
@@ -377,6 +407,73 @@ public:
     }
 
 private:
+    static constexpr size_t kLaterBatch = 100;
+    struct LaterRows {
+        std::string table;
+        std::vector<std::string> columns;
+        std::vector<Cell> cells;  // rows one after the other
+        size_t rows = 0;
+        std::unique_ptr<Compiled> full;  // the statement of a full batch
+        std::string fullFor;             // the table and columns it adds to
+    };
+
+    void dropLater() {
+        later_.cells.clear();
+        later_.rows = 0;
+    }
+
+    // The rows waiting, when `sql` names their table.
+    void sendLaterFor(std::string_view sql) {
+        if (later_.rows == 0) return;
+        const std::string_view t = later_.table;
+        for (size_t i = 0; i + t.size() <= sql.size(); ++i)
+            if (EqualsNoCase(sql.substr(i, t.size()), t)) {
+                sendLater();
+                return;
+            }
+    }
+
+    void sendLater() {
+        if (later_.rows == 0) return;
+        const size_t rows = later_.rows, width = later_.columns.size();
+        std::vector<Cell> cells;
+        cells.swap(later_.cells);
+        later_.rows = 0;
+        cache_.written(later_.table);
+        try {
+            std::string sql = insertSql(later_.table, later_.columns);
+            const std::string row = sql.substr(sql.rfind('('));
+            for (size_t r = 1; r < rows; ++r) sql += "," + row;
+            std::unique_ptr<Compiled> owned;
+            Compiled* c;
+            const std::string key = later_.table + "(" + std::to_string(width);
+            if (rows == kLaterBatch) {
+                if (!later_.full || later_.fullFor != key || later_.full->schema != schema_) {
+                    later_.full = std::make_unique<Compiled>(compile(sql, true), schema_);
+                    later_.fullFor = key;
+                }
+                c = later_.full.get();
+            } else {
+                owned = std::make_unique<Compiled>(compile(sql, false), schema_);
+                c = owned.get();
+            }
+            sqlite3_stmt* s = c->stmt.get();
+            bind(s, cells, SQLITE_STATIC);
+            const int rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (rc == SQLITE_DONE) return;
+        } catch (const DatabaseError&) {
+        }
+        // one row at a time, each refusal dropped
+        for (size_t r = 0; r < rows; ++r) {
+            try {
+                --counts_[kInsert];  // counted when it was handed over
+                insert(later_.table, later_.columns, std::span<const Cell>(cells).subspan(r * width, width));
+            } catch (const DatabaseError&) {
+            }
+        }
+    }
+
     void exec(const std::string& sql) {
         char* err = nullptr;
         int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
@@ -422,6 +519,7 @@ private:
     uint64_t counts_[kCountKinds] = {};
     uint64_t schema_ = 0;  // generation of the schema, see Authorize
     ReadCache cache_;
+    LaterRows later_;
 };
 
 SqliteCursor::SqliteCursor(SqliteBackend& owner, Compiled* shared, std::unique_ptr<Compiled> owned)

@@ -1,0 +1,58 @@
+// Rows handed to the SQLite backend for later (trace lines) are added in
+// batches: in the order they were handed over, seen by any statement that
+// names their table, a refused one dropped without the rest of its batch,
+// gone with a rollback, and counted one add each as before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backend/backend.h"
+
+namespace frtgn {
+namespace {
+
+std::vector<std::string> RowsOf(Backend& be, const std::string& sql) {
+    std::vector<std::string> out;
+    auto c = be.query(sql);
+    std::vector<Cell> row;
+    while (c->next(row)) out.push_back(row[0].asText() + "=" + row[1].asText());
+    return out;
+}
+
+uint64_t Adds(const Backend& be) {
+    for (const auto& [kind, n] : be.statementCounts())
+        if (kind == "insert") return n;
+    return 0;
+}
+
+TEST(SqliteLaterRows, BatchesKeepOrderDropOnlyTheRefusedRowAndRollBack) {
+    auto be = openSqlite(":memory:", false);
+    be->execute("CREATE TABLE LATER_T (K INTEGER UNIQUE, V TEXT)");
+    be->begin();
+    const std::vector<std::string> cols{"K", "V"};
+    std::vector<std::string> want;
+    const uint64_t addsBefore = Adds(*be);
+    for (int i = 0; i < 250; ++i) {
+        const int key = i == 150 ? 7 : i;  // a duplicate of row 7: refused, and only it
+        Cell v[] = {Cell::integer(key), Cell::text("v" + std::to_string(i))};
+        be->insertLater("LATER_T", cols, v, true);
+        if (i != 150) want.push_back(std::to_string(key) + "=v" + std::to_string(i));
+    }
+    EXPECT_EQ(Adds(*be) - addsBefore, 250u);
+    // rows not yet sent are seen by a statement naming the table, whatever its case
+    EXPECT_EQ(RowsOf(*be, "select K, V from later_t order by rowid"), want);
+    Cell last[] = {Cell::integer(1000), Cell::text("last")};
+    be->insertLater("LATER_T", cols, last, true);
+    be->rollback();
+    EXPECT_TRUE(RowsOf(*be, "SELECT K, V FROM LATER_T").empty());
+
+    // a commit sends what waits
+    be->begin();
+    be->insertLater("LATER_T", cols, last, true);
+    be->commit();
+    EXPECT_EQ(RowsOf(*be, "SELECT K, V FROM LATER_T"), std::vector<std::string>{"1000=last"});
+}
+
+}  // namespace
+}  // namespace frtgn
