@@ -146,7 +146,7 @@ void RetroReport::pageHeader() {
 // The seven lines of the header: company and title, time and page, system
 // and date, reference and user, the paying period, the payroll, the range.
 void RetroReport::headerLines() {
-    const size_t pageNo = engine_->pages().size();
+    const size_t pageNo = engine_->pageCount() + (engine_->hasOpenPage() ? 1 : 0);
     const ReportHeaderData& h = header_;
 
     text(0, HeaderLine(0), 40, FitText(h.empresa, 40));
@@ -290,6 +290,13 @@ void RetroReport::writePdf(const std::string& path) const { engine_->writePdf(pa
 
 std::vector<std::string> RetroReport::pageTexts() const { return engine_->pageTexts(); }
 
-size_t RetroReport::pageCount() const { return engine_->pages().size(); }
+size_t RetroReport::pageCount() const { return engine_->pageCount() + (engine_->hasOpenPage() ? 1 : 0); }
+
+void RetroReport::streamPdf() { engine_->streamPdf(); }
+
+const std::string& RetroReport::finishPdf() {
+    engine_->finishPdf();
+    return engine_->streamedPdf();
+}
 
 }  // namespace frtgn

@@ -60,6 +60,11 @@ class RetroReport {
     void writePdf(const std::string& path) const;          // the printable document
     std::vector<std::string> pageTexts() const;           // one text per page, lines ended by '\n'
     size_t pageCount() const;
+    // The document drawn page by page as pages are made (after open, before
+    // the first detail), and held one page at a time; after close,
+    // finishPdf completes it and gives its path (it goes with the report).
+    void streamPdf();
+    const std::string& finishPdf();
 
    private:
     struct Sums {

@@ -46,6 +46,9 @@ void Output::AbrirReporte() {
         font.style = db.SYF.FONTSTYLE;
     }
     report->open(h, font, db.SYF.LANDSCAPE);
+    // drawn page by page as the run goes: a report of any length holds one
+    // page in memory, and ends with the last employee
+    report->streamPdf();
 }
 
 void Output::ImprimirDetalle() {
@@ -69,7 +72,9 @@ void Output::CerrarReporte() { report.reset(); }
 
 void Output::TerminarReporte() {
     if (!report) return;
+    log.MostrarEmpleado("Reporte");
     report->close();
+    const std::string pdf = report->finishPdf();
     const std::string destination = ClipUpper(db.SYF.DESTINO);
     if (destination == "METAFILE") {
         try {
@@ -79,18 +84,17 @@ void Output::TerminarReporte() {
             if (host.note) host.note(std::string("the pages were not exported: ") + e.what());
         }
     }
-    char tmpl[] = "/tmp/frtgn-report-XXXXXX.pdf";
-    int fd = mkstemps(tmpl, 4);
-    if (fd < 0) return;
-    close(fd);
-    std::string pdf = tmpl;
-    report->writePdf(pdf);
+    // the report is made: the display shows the run done before the preview
+    // or the question to print
+    log.CompletarProgreso();
+    log.CerrarProgreso();
     ReportDestination where{Clip(db.SYF.DESTINO), Clip(db.SYF.TMPFILE), db.SYF.NCOPIAS,
                             host.answerPrint ? PrintAnswer::Yes : host.answerNoPrint ? PrintAnswer::No : PrintAnswer::Ask};
-    for (const auto& n : DeliverReport(pdf, report->pageTexts(), where, [this](const std::string& f) { report->writePdf(f); }))
+    // the page texts are for a pager on a terminal only
+    const std::vector<std::string> texts =
+        PreviewSurroundings::Detect().stdoutTty ? report->pageTexts() : std::vector<std::string>{};
+    for (const auto& n : DeliverReport(pdf, texts, where, [this](const std::string& f) { report->writePdf(f); }))
         if (host.note) host.note(n);
-    std::error_code ec;
-    std::filesystem::remove(pdf, ec);
 }
 
 }  // namespace frtgn

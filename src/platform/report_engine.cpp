@@ -170,9 +170,87 @@ size_t TextLength(std::string_view utf8) { return CharCount(utf8); }
 
 std::string FitText(std::string_view utf8, size_t cells) { return Clip(CutChars(utf8, cells)); }
 
+// A streamed document: the PDF being written and the file of page texts.
+struct ReportEngine::Stream {
+    std::string path;
+    SurfacePtr surface;
+    ContextPtr cr;
+    double draftPoints = 0;
+    std::string textsPath;
+    std::FILE* texts = nullptr;
+    bool finished = false;
+    ~Stream() {
+        if (texts) std::fclose(texts);
+    }
+};
+
+namespace {
+
+// A page drawn on a PDF context, its show_page included.
+void DrawPage(cairo_t* cr, const Page& page, double draftPoints, bool landscape) {
+    cairo_save(cr);
+    cairo_scale(cr, kPointsPerThou, kPointsPerThou);
+    if (landscape) {
+        cairo_translate(cr, 0, PaperGeometry::kPaperWidth);
+        cairo_rotate(cr, -M_PI / 2);
+    }
+    for (const LineItem& l : page.lines) DrawLine(cr, l);
+    for (const TextItem& t : page.texts) DrawText(cr, t, draftPoints);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+}
+
+SurfacePtr PdfSurface(const std::string& path, bool landscape) {
+    double w = PaperGeometry::kPaperWidth, h = PaperGeometry::kPaperHeight;
+    if (landscape) std::swap(w, h);
+    SurfacePtr surface(cairo_pdf_surface_create(path.c_str(), w * kPointsPerThou, h * kPointsPerThou));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot create the report document " + path + ": " +
+                                 cairo_status_to_string(cairo_surface_status(surface.get())));
+    return surface;
+}
+
+void FinishSurface(cairo_surface_t* surface, const std::string& path) {
+    cairo_surface_finish(surface);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write the report document " + path + ": " +
+                                 cairo_status_to_string(cairo_surface_status(surface)));
+}
+
+}  // namespace
+
 ReportEngine::ReportEngine(bool landscape) : landscape_(landscape) {}
 
+void ReportEngine::streamPdf() {
+    if (closed_ > 0 || open_) throw std::logic_error("report: a document is streamed from its first page");
+    auto s = std::make_unique<Stream>();
+    s->path = pictureFolder() + "/report.pdf";
+    s->surface = PdfSurface(s->path, landscape_);
+    s->cr.reset(cairo_create(s->surface.get()));
+    s->draftPoints = DraftPoints(s->cr.get());
+    s->textsPath = pictureFolder() + "/pages.txt";
+    s->texts = std::fopen(s->textsPath.c_str(), "wb");
+    if (!s->texts) throw std::runtime_error("cannot write the report's page texts " + s->textsPath);
+    stream_ = std::move(s);
+}
+
+const std::string& ReportEngine::streamedPdf() const {
+    static const std::string none;
+    return stream_ ? stream_->path : none;
+}
+
+void ReportEngine::finishPdf() {
+    if (!stream_ || stream_->finished) return;
+    if (open_) endPage();
+    stream_->cr.reset();
+    FinishSurface(stream_->surface.get(), stream_->path);
+    stream_->surface.reset();
+    std::fflush(stream_->texts);
+    stream_->finished = true;
+}
+
 ReportEngine::~ReportEngine() {
+    stream_.reset();
     if (!folder_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
@@ -209,37 +287,34 @@ void ReportEngine::endPage() {
     if (!open_) return;
     open_ = false;
     char name[32];
-    std::snprintf(name, sizeof name, "/page%04zu.wmf", pages_.size());
+    std::snprintf(name, sizeof name, "/page%04zu.wmf", ++closed_);
     std::string path = pictureFolder() + name;
     WritePageWmf(pages_.back(), path);
     previewList_.push_back(path);
+    if (stream_ && !stream_->finished) {
+        DrawPage(stream_->cr.get(), pages_.back(), stream_->draftPoints, landscape_);
+        const std::string text = PageText(pages_.back());
+        std::fwrite(text.data(), 1, text.size(), stream_->texts);
+        std::fputc('\0', stream_->texts);  // no page text holds one
+        pages_.clear();
+    }
 }
 
 void ReportEngine::writePdf(const std::string& path) const {
-    double w = PaperGeometry::kPaperWidth, h = PaperGeometry::kPaperHeight;
-    if (landscape_) std::swap(w, h);
-    SurfacePtr surface(cairo_pdf_surface_create(path.c_str(), w * kPointsPerThou, h * kPointsPerThou));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot create the report document " + path + ": " +
-                                 cairo_status_to_string(cairo_surface_status(surface.get())));
+    if (stream_) {
+        if (!stream_->finished) throw std::logic_error("report: the streamed document is not finished");
+        if (path == stream_->path) return;
+        std::error_code ec;
+        std::filesystem::copy_file(stream_->path, path, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) throw std::runtime_error("cannot write the report document " + path + ": " + ec.message());
+        return;
+    }
+    SurfacePtr surface = PdfSurface(path, landscape_);
     ContextPtr cr(cairo_create(surface.get()));
     double draftPoints = DraftPoints(cr.get());
-    for (const Page& page : pages_) {
-        cairo_save(cr.get());
-        cairo_scale(cr.get(), kPointsPerThou, kPointsPerThou);
-        if (landscape_) {
-            cairo_translate(cr.get(), 0, PaperGeometry::kPaperWidth);
-            cairo_rotate(cr.get(), -M_PI / 2);
-        }
-        for (const LineItem& l : page.lines) DrawLine(cr.get(), l);
-        for (const TextItem& t : page.texts) DrawText(cr.get(), t, draftPoints);
-        cairo_restore(cr.get());
-        cairo_show_page(cr.get());
-    }
-    cairo_surface_finish(surface.get());
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot write the report document " + path + ": " +
-                                 cairo_status_to_string(cairo_surface_status(surface.get())));
+    for (const Page& page : pages_) DrawPage(cr.get(), page, draftPoints, landscape_);
+    cr.reset();
+    FinishSurface(surface.get(), path);
 }
 
 void ReportEngine::WritePageWmf(const Page& page, const std::string& path) {
@@ -322,6 +397,22 @@ std::string ReportEngine::PageText(const Page& page) {
 }
 
 std::vector<std::string> ReportEngine::pageTexts() const {
+    if (stream_) {
+        std::vector<std::string> out;
+        std::FILE* f = std::fopen(stream_->textsPath.c_str(), "rb");
+        if (!f) return out;
+        std::string page;
+        for (int ch; (ch = std::fgetc(f)) != EOF;) {
+            if (ch != 0) {
+                page += static_cast<char>(ch);
+                continue;
+            }
+            out.push_back(std::move(page));
+            page.clear();
+        }
+        std::fclose(f);
+        return out;
+    }
     std::vector<std::string> out;
     out.reserve(pages_.size());
     for (const Page& p : pages_) out.push_back(PageText(p));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,7 +99,21 @@ class ReportEngine {
     // Closes the page in hand: its picture joins the preview list.
     void endPage();
 
+    // The pages kept (all of them, unless the document is streamed: then the
+    // one in hand at most).
     const std::vector<Page>& pages() const { return pages_; }
+    // The pages closed so far.
+    size_t pageCount() const { return closed_; }
+
+    // Streams the document: each page is drawn into a PDF beside the page
+    // pictures, and its text kept in a file there, as the page is closed,
+    // and then dropped, so a report of any length holds one page in memory.
+    // Called before the first page. finishPdf() closes the last page and
+    // completes the file (streamedPdf(), removed with the engine); writePdf
+    // copies it, pageTexts reads the texts back.
+    void streamPdf();
+    void finishPdf();
+    const std::string& streamedPdf() const;
     // Page picture files, in page order.
     const std::vector<std::string>& previewList() const { return previewList_; }
 
@@ -114,9 +129,12 @@ class ReportEngine {
 
    private:
     std::string pictureFolder();
+    struct Stream;
 
     bool landscape_;
     bool open_ = false;
+    size_t closed_ = 0;
+    std::unique_ptr<Stream> stream_;
     std::vector<Page> pages_;
     std::vector<std::string> previewList_;
     std::string folder_;  // created with the first picture

@@ -69,6 +69,15 @@ void RunLog::PasoProgreso() {
     if (progressDisplay) progressDisplay->Refresh();
 }
 
+void RunLog::CompletarProgreso() {
+    prog.percent = prog.shown = 100;
+    db.GLO.TREG = 100;
+    if (progressDisplay) {
+        progressDisplay->SetPercent(100);
+        progressDisplay->Refresh();
+    }
+}
+
 void RunLog::ActualizarProgreso() {
     ++prog.processed;
     if (prog.percent >= 100) return;

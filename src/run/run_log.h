@@ -109,6 +109,8 @@ public:
     void PasoProgreso();
     // One employee of the employee loop: the percentage shown.
     void ActualizarProgreso();
+    // The run's work done (the report made): 100 % shown.
+    void CompletarProgreso();
 
 private:
     DataLibrary& db;
