@@ -187,7 +187,7 @@ TEST_F(RegisterOnDemo, ExplainPrintsTheLinesTheEmployeeGetsInAFullDebugRun) {
     for (size_t i : {size_t{0}, size_t{1}, size_t{7}, blocks.size() / 2, blocks.size() - 1}) {
         const std::string code = blocks[i][0].substr(17, 20);
         const std::string clipped = code.substr(0, code.find_last_not_of(' ') + 1);
-        Result r = Frtgn({"explain", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
+        Result r = Frtgn({"explain", "--trace", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
                           "--year", "2024", "--month", "04", "--period", "01", "--employee", clipped},
                          dir.path());
         ASSERT_EQ(r.status, 0) << r.all();
@@ -201,7 +201,7 @@ TEST_F(RegisterOnDemo, ExplainPrintsTheLinesTheEmployeeGetsInAFullDebugRun) {
     Sql s(db);
     const std::string retired = s.One("SELECT EMPLEADO FROM EMP WHERE ESTADO <> '' ORDER BY EMPLEADO LIMIT 1");
     ASSERT_FALSE(retired.empty());
-    Result r = Frtgn({"explain", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
+    Result r = Frtgn({"explain", "--trace", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
                       "--year", "2024", "--month", "04", "--period", "01", "--employee", retired},
                      dir.path());
     EXPECT_EQ(r.status, 0) << r.all();
@@ -217,7 +217,7 @@ TEST(RegisterExplain, ShowsEveryPassOfAnEmployeeListedTwice) {
     c.Process("OCUP", "GRP1", "", "PLANTA", "OPERARIOS");
     for (auto [oficio, emp] : {std::pair{"A", "E2"}, {"B", "E1"}, {"C", "E2"}})
         c.Occupation("PLANTA", "OPERARIOS", oficio, emp);
-    Result r = Frtgn({"explain", "--db", c.path, "--process", "OCUP", "--payroll-type", "01", "--payroll-class",
+    Result r = Frtgn({"explain", "--trace", "--db", c.path, "--process", "OCUP", "--payroll-type", "01", "--payroll-class",
                       "01", "--year", "2024", "--month", "04", "--period", "01", "--employee", "E2"},
                      dir.path());
     ASSERT_EQ(r.status, 0) << r.all();

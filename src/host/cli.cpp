@@ -42,6 +42,7 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
                  "pay in a payroll other than the process's own; refused without it");
     if (explain) {
         cmd.add_option("--employee", explained, "code of the employee to explain (one)")->required();
+        cmd.add_flag("--trace", r.explainTrace, "print the employee's raw trace lines instead of the explanation");
         return;
     }
     cmd.add_flag("--headless", r.headless,
@@ -150,7 +151,7 @@ int RunCommandLine(int argc, char** argv) {
 
     RunRequest explainReq;
     auto* explain = app.add_subcommand(
-        "explain", "dry run of one employee with every trace switch on; prints its trace lines");
+        "explain", "dry run that tells how one employee's concepts were calculated (--trace: its raw trace lines)");
     AddRunOptions(*explain, explainReq, explained, true);
 
     std::string dbRuns;
@@ -261,7 +262,10 @@ int RunCommandLine(int argc, char** argv) {
             for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
             if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")
                 PrintStats(o);
-            if (r.explain) {
+            if (r.explain && !r.explainTrace && !o.explanation.empty()) {
+                std::cout << o.explanation;
+                if (o.exitCode == 0) std::cout << "\n(a dry run: no novelty was kept)\n";
+            } else if (r.explain) {
                 for (const auto& line : o.trace) std::cout << line << "\n";
                 if (o.trace.empty() && o.exitCode == 0)
                     std::cerr << "frtgn: process " << r.process << " did not select employee " << r.employees[0]

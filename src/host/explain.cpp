@@ -12,7 +12,7 @@
 
 namespace frtgn {
 
-Explanation::Explanation(RunRequest& r) {
+Explanation::Explanation(RunRequest& r) : text_(Clip(r.process)) {
     char tmpl[] = "/tmp/frtgn-explain-XXXXXX";
     if (char* d = mkdtemp(tmpl)) folder_ = d;
     r.appPath = folder_;
@@ -29,6 +29,12 @@ void Explanation::follow(DataLibrary& db, RunHost& host, const std::string& empl
     auto mine = std::make_shared<bool>(false);
     host.traceOwner = [mine, code = Clip(employee)](std::string_view owner) { *mine = Clip(owner) == code; };
     db.traceFilter = [mine](std::string_view) { return *mine; };
+}
+
+void Explanation::tell(RunHost& host, const std::string& employee) {
+    (void)employee;  // the run explains host.explainEmployee
+    host.employeeExplained = [this](const EmployeeExplanation& e) { text_.addEmployee(e); };
+    host.conceptExplained = [this](const ConceptExplanation& c) { text_.addConcept(c); };
 }
 
 }  // namespace frtgn

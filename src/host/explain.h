@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "host/explain_text.h"
 #include "host/run_command.h"
 
 namespace frtgn {
@@ -28,9 +29,13 @@ public:
     // line to the next employee's (the lines after the last employee stay
     // with it).
     static void follow(DataLibrary& db, RunHost& host, const std::string& employee);
+    // Asks the run to tell the calculation of `employee` (readable text).
+    void tell(RunHost& host, const std::string& employee);
+    const std::string& text() const { return text_.text(); }
 
 private:
     std::string folder_;
+    ExplainText text_;
 };
 
 }  // namespace frtgn

@@ -164,7 +164,10 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     }
     // Only the explained employee's lines are worth storing while the whole
     // selection runs with every switch on.
-    if (r.explain) Explanation::follow(db, host, r.employees[0]);
+    if (r.explain) {
+        Explanation::follow(db, host, r.employees[0]);
+        if (!r.explainTrace) explanation->tell(host, r.employees[0]);
+    }
     if (hooks) {
         host.stopRequested = hooks->stopRequested;
         if (hooks->employeeStarting && !r.explain)
@@ -184,6 +187,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     // Only explain shows the trace; a run's whole trace log (millions of
     // lines with "Frt:Debug" on) is not read back into memory.
     if (r.explain && out.trace.empty()) out.trace = RunTrace(be, out.runId);
+    if (explanation) out.explanation = explanation->text();
     FinishRegister(be, out.runId, *status, out);
     out.statements = be.statementCounts();
     return out;

@@ -35,6 +35,7 @@ struct RunRequest {
     // (0: the usual 16; negative: every one, as a run of the whole
     // selection does)
     int explainWindow = 0;
+    bool explainTrace = false;         // explain: the raw trace lines instead of the readable text
     std::string appPath, user, company;
     bool userGiven = false, companyGiven = false;
     std::string destination = "Pantalla", file, font;
@@ -54,6 +55,7 @@ struct RunOutcome {
     int64_t refusedRows = 0;           // rows no record buffer could hold (a code too long, a date that is no date)
     double value = 0, hours = 0;
     std::vector<std::string> trace;    // the run's trace lines, for explain
+    std::string explanation;           // explain's readable text
     // What the run cost (frtgn run reports it on stderr with FRTGN_STATS=1):
     // the backend's statement counts by kind and the concept lines evaluated.
     std::vector<std::pair<std::string, uint64_t>> statements;

@@ -8,7 +8,7 @@
 
 namespace frtgn {
 
-void Output::GenerarNVN() {
+NoveltyOutcome Output::GenerarNVN() {
     Trace(CptDebug(), " GenerarNVN loc:Cpto ", loc.CPTO);
     const EmpRecord& emp = db.EMP.rec;
     db.NVN.Clear();
@@ -38,22 +38,24 @@ void Output::GenerarNVN() {
     n.ANO_ACU = loc.ANOACU;
     n.MES_ACU = loc.MESACU;
     n.PER_ACU = loc.PERACU;
-    if (n.VALOR <= 0) return;
+    if (n.VALOR <= 0) return NoveltyOutcome::NoValue;
     if (db.NVN.IsNull("OPERACION")) db.NVN.SetNotNull("OPERACION");
     n.ZONA = emp.ZONA;
     if (replaying) {
         // an employee processed for the state it leaves (explain): the add
         // that would have succeeded only clears the error state
         if (!PagadoAntes()) db.ClearError();
-        return;
+        return NoveltyOutcome::Written;
     }
-    if (YaPagado()) return;
+    if (YaPagado()) return NoveltyOutcome::AlreadyPaid;
+    NoveltyOutcome outcome = NoveltyOutcome::Written;
     if (trialNovelty) {
         trialNovelty(n, rtr);
         db.ClearError();
     } else if (!db.NVN.Add()) {
         Write("Error ", db.Error(), " ADD NVN ", db.ErrorCode());
         ++failedAdds;
+        outcome = NoveltyOutcome::Refused;
     } else if (host.noveltyAdded) {
         host.noveltyAdded(n, rtr);
     }
@@ -61,6 +63,7 @@ void Output::GenerarNVN() {
     db.GLO.VALORES += n.VALOR;
     db.GLO.HORAS += n.HORAS;
     ++w.NroNovedad;
+    return outcome;
 }
 
 bool Output::PagadoAntes() const {

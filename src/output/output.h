@@ -28,7 +28,8 @@ public:
     Output(RunState& s, RunLog& log);
     ~Output();
 
-    void GenerarNVN();
+    // The novelty of the line in hand; what became of it.
+    NoveltyOutcome GenerarNVN();
     // True, with a trace line naming them, when the employee and concept
     // of the novelty in the NVN buffer already have one of its period and
     // origin (an --append run): it is not added.

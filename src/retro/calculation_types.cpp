@@ -17,10 +17,14 @@ namespace frtgn {
 
 bool Retro::TipoDeCalculo() {
     const TipoRtr tipo = TipoDeTexto(frt.TPRTR);
-    if (NecesitaPago(tipo) && rtr.VLRPGDCPT <= 0) return false;
+    if (NecesitaPago(tipo) && rtr.VLRPGDCPT <= 0) {
+        Motivo(ConceptOutcome::NoPayment);
+        return false;
+    }
     FactoresDelConcepto();
     const std::optional<double> total = ValorPorTipo(tipo);
     if (!total) return false;
+    if (explaining_) ExplicarValor(*total);
     if (!ValoresFinales(tipo, *total)) return false;
     return AceptarConcepto();
 }

@@ -24,7 +24,8 @@ Retro::Retro(RunState& s, RunLog& runLog, SalaryHistory& salaryHistory, Measure&
       w(s.w),
       prm(s.prm),
       host(s.host),
-      replaying(s.replaying) {}
+      replaying(s.replaying),
+      trialNovelty(s.trialNovelty) {}
 
 void Retro::ProcesarEmpleado() {
     const EmpRecord& emp = db.EMP.rec;
@@ -41,11 +42,16 @@ void Retro::ProcesarEmpleado() {
     if (host.traceOwner) host.traceOwner({});
     Trace(RunDebug(), " ");
     if (host.traceOwner) host.traceOwner(replaying ? std::string_view() : std::string_view(emp.EMPLEADO));
+    // explain tells of the explained employee's own processing only, not of
+    // its trials
+    explaining_ = !replaying && !trialNovelty && (host.employeeExplained || host.conceptExplained) &&
+                  Clip(emp.EMPLEADO) == Clip(host.explainEmployee);
     Trace(RunDebug(), " Inicia empleado ", emp.EMPLEADO, " Antes de BuscarSlr ", emp.APELLIDO);
     BuscarSlr();
     loc.SlrHorAntOrg = loc.SLRHORANT;
     loc.SlrHorActOrg = loc.SLRHORACT;
     Trace(RunDebug(), " empleado Despues de BuscarSlr ", emp.EMPLEADO, " ChgSal# ", w.ChgSal);
+    if (explaining_) ExplicarEmpleado();
     if (w.ChgSal == 0) return;
     log.MostrarEmpleado(Clip(loc.APENMB));
     db.GLO.W_F_CAMBIO = emp.F_ULT_SALAR;
@@ -60,6 +66,17 @@ void Retro::ProcesarEmpleado() {
 }
 
 void Retro::ProcesarConcepto() {
+    if (explaining_) {
+        ex_ = ConceptExplanation{};
+        ex_.employee = Clip(db.EMP.rec.EMPLEADO);
+        ex_.conceptCode = Clip(rtr.CONCEPTO);
+        ex_.description = Clip(rtr.DESCRIPCION);
+    }
+    CalcularConcepto();
+    if (explaining_ && host.conceptExplained) host.conceptExplained(ex_);
+}
+
+void Retro::CalcularConcepto() {
     // The global concept buffer holds the concept in hand.
     db.GLO.TAB_C.Concepto = rtr.CONCEPTO;
     PasoEventos();
@@ -72,13 +89,19 @@ void Retro::ProcesarConcepto() {
     frt.NPAG = Pad(Cpt("Frt:Npag"), 1);
     if (frt.NPAG == "S") {
         Trace(CptDebug(), " Concepto no Liquidado ", rtr.CONCEPTO, " por  Frt:Npag ", frt.NPAG);
+        Motivo(ConceptOutcome::NotPaid);
         return;
     }
     if (!ConceptParametersInRange()) return;
-    if (!SalariosDiarios()) return;
+    if (!SalariosDiarios()) {
+        Motivo(ConceptOutcome::NoAverageGrouping);
+        return;
+    }
     measure.BuscarPago();
+    if (explaining_) ExplicarPago();
     frt.TPRTR = Pad(Cpt("Frt:TpRtr"), 12);
     measure.BuscarDias();
+    if (explaining_) ExplicarDias(TipoDeTexto(frt.TPRTR));
     if (!TipoDeCalculo()) return;
     EntregarConcepto();
 }
@@ -130,7 +153,8 @@ bool Retro::SalariosDiarios() {
 void Retro::EntregarConcepto() {
     if (!IsWebHost()) output.ImprimirDetalle();
     output.EscribirLinea();
-    output.GenerarNVN();
+    NoveltyOutcome written = output.GenerarNVN();
+    if (explaining_) ExplicarNovedad(written);
     if (!EqualsNoCase(frt.AFECACU, "S")) return;
     frt.ANOACU = Pad(Cpt("Frt:AnoAcu"), 4);
     frt.MESACU = Pad(Cpt("Frt:MesAcu"), 2);
@@ -143,7 +167,8 @@ void Retro::EntregarConcepto() {
     loc.PERACU = frt.PERACU;
     loc.OPERACION = "5";
     loc.CPTO = frt.CPTACU;
-    output.GenerarNVN();
+    written = output.GenerarNVN();
+    if (explaining_) ExplicarNovedad(written);
     loc.CPTO = Pad(db.PRT.rec.CPT_RET, 4);
 }
 

@@ -22,6 +22,7 @@ std::optional<double> Retro::TipoPV() {
     rtr.HORANTCPT = 0;
     rtr.HORACTCPT = 0;
     if (loc.SLRHORANT <= 0) {
+        Motivo(ConceptOutcome::NoOldSalary);
         SinSalarioAnterior("PV");
         return std::nullopt;
     }
@@ -35,6 +36,7 @@ std::optional<double> Retro::TipoPV() {
 std::optional<double> Retro::TipoBV() {
     const double paidAsCame = rtr.VLRPGDCPT;
     if (rtr.HORPGDCPT <= 0) {
+        Motivo(ConceptOutcome::NoHoursPaid);
         Write("  Por BV  Para empleado ", db.EMP.rec.EMPLEADO,
               " el rtr:HorPgdCpt No se encontro REVISE  EL CONCEPTO Rtr:Concepto ", rtr.CONCEPTO, " NO CALCULADO ");
         return std::nullopt;
@@ -43,6 +45,7 @@ std::optional<double> Retro::TipoBV() {
     Trace(CptDebug(), " Valor pagado actual ", rtr.VLRPGDCPT, " total pago ", paidAsCame, " horas total pagadas ",
           rtr.HORPGDCPT, " w_DD$ ", w.w_DD, " TNM:Hrs_Dia ", Hrs_Dia(), " rtr:HorPgdCpt ", rtr.HORPGDCPT);
     if (loc.SLRHORANT <= 0) {
+        Motivo(ConceptOutcome::NoOldSalary);
         SinSalarioAnterior("BV");
         return std::nullopt;
     }
@@ -78,11 +81,27 @@ bool Retro::ValoresFinales(TipoRtr tipo, double total) {
     rtr.VLRRETCPT = rtr.VLRTTLCPT - rtr.VLRPGDCPT;
     Trace(CptDebug(), " AL FINAL Valor Total ", rtr.VLRTTLCPT, " Valor Pagado ", rtr.VLRPGDCPT, " Valor Retrocactivo ",
           rtr.VLRRETCPT, " Frt:Factor ", frt.FACTOR, " Frt:TpRtr ", frt.TPRTR);
-    if (rtr.VLRRETCPT <= 0) return false;
+    if (explaining_) {
+        ex_.finished = true;
+        ex_.vlrTtlCpt = rtr.VLRTTLCPT;
+        ex_.vlrPgdCpt = rtr.VLRPGDCPT;
+        ex_.difference = rtr.VLRRETCPT;
+        ex_.hrsRetCpt = loc.HRSRETCPT;
+    }
+    if (rtr.VLRRETCPT <= 0) {
+        Motivo(ConceptOutcome::NothingOwed);
+        return false;
+    }
     if (frt.FACTDIASPER <= 0) frt.FACTDIASPER = db.TNM.rec.DIAS_P;
     w.FactDias = 1;
     if (frt.FACTDIASPAG > 0) w.FactDias = SafeDiv(frt.FACTDIASPAG, frt.FACTDIASPER);
     rtr.VLRRETCPT = RoundDecimal(rtr.VLRRETCPT * w.FactDias, 0);
+    if (explaining_) {
+        ex_.factDiasPag = frt.FACTDIASPAG;
+        ex_.factDiasPer = frt.FACTDIASPER;
+        ex_.factDias = w.FactDias;
+        ex_.vlrRetCpt = rtr.VLRRETCPT;
+    }
     return true;
 }
 
@@ -103,7 +122,7 @@ bool Retro::AceptarConcepto() {
         case 1:
         case 2: loc.CPTO = Pad(prt.CPT_RET, 4); break;
         case 3: loc.CPTO = rtr.CONCEPTO; break;
-        default: return false;
+        default: Motivo(ConceptOutcome::NoNoveltyConcept); return false;
     }
     Trace(CptDebug(), " VALIDAR CONCEPTO loc:Cpto ", loc.CPTO, " PRT:Cpt_Ret ", prt.CPT_RET, " RTR:Concepto ",
           rtr.CONCEPTO, " Frt:AfecACU ", frt.AFECACU);

@@ -83,11 +83,18 @@ std::string DescribeParameterProblem(std::string_view conceptCode, const Paramet
 // employee; the trace log says why the first time the concept is met.
 bool Retro::ConceptParametersInRange() {
     auto known = conceptInRange.find(rtr.CONCEPTO);
-    if (known != conceptInRange.end()) return known->second;
-    const auto problems = ConceptParameterProblems(lib, rtr.CONCEPTO);
-    for (const auto& p : problems)
-        Write(" ", DescribeParameterProblem(rtr.CONCEPTO, p), ": concept not calculated");
-    return conceptInRange.emplace(rtr.CONCEPTO, problems.empty()).first->second;
+    if (known == conceptInRange.end()) {
+        const auto problems = ConceptParameterProblems(lib, rtr.CONCEPTO);
+        for (const auto& p : problems)
+            Write(" ", DescribeParameterProblem(rtr.CONCEPTO, p), ": concept not calculated");
+        known = conceptInRange.emplace(rtr.CONCEPTO, problems.empty()).first;
+    }
+    if (!known->second && explaining_) {
+        ex_.outcome = ConceptOutcome::OutOfRange;
+        for (const auto& p : ConceptParameterProblems(lib, rtr.CONCEPTO))
+            ex_.reason += (ex_.reason.empty() ? "" : "; ") + DescribeParameterProblem(rtr.CONCEPTO, p);
+    }
+    return known->second;
 }
 
 }  // namespace frtgn

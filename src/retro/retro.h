@@ -10,6 +10,7 @@
 // Reads: RTR, rpt, prm, the measurements of measure and the value of hours.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,6 +49,7 @@ private:
     // The employee's salary history opened on HSL (its text in GLO:FILTRADO).
     void AbrirHistoria();
     // ---- the steps of ProcesarConcepto ----
+    void CalcularConcepto();            // its body; ProcesarConcepto tells the host
     void SalariosDelConcepto();         // switches, salary by subject or flexible
     bool SalariosDiarios();             // average and daily salaries; false: no average grouping
     void EntregarConcepto();            // report, text file, novelty, accumulator novelty
@@ -82,6 +84,18 @@ private:
     void SinSalarioAnterior(std::string_view type);
     void TraceValorActual(double total);
 
+    // ---- explain: the records of the employee the host names ----
+    void ExplicarEmpleado();            // after the salary search
+    void ExplicarPago();                // after BuscarPago
+    void ExplicarDias(TipoRtr tipo);    // after BuscarDias
+    void ExplicarValor(double total);   // after the value by type
+    void ExplicarNovedad(NoveltyOutcome outcome);
+    void Motivo(ConceptOutcome outcome) {
+        if (explaining_) ex_.outcome = outcome;
+    }
+    bool explaining_ = false;           // the employee in hand is the one explained
+    ConceptExplanation ex_;
+
     SalaryHistory& history;
     Measure& measure;
     Hours& hours;
@@ -95,6 +109,7 @@ private:
     const RunParams& prm;
     const RunHost& host;
     const bool& replaying;
+    const std::function<void(const NvnRecord&, const RtrLine&)>& trialNovelty;
     // Concepts met so far, and whether their parameters are in range.
     std::map<std::string, bool, std::less<>> conceptInRange;
 };

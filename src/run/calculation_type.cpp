@@ -1,4 +1,6 @@
-// The calculation type named by a concept's "Frt:TpRtr".
+// The calculation types: the code of each, what it computes in words and
+// its formulas under the procedure's names (the same the values of
+// retro/calculation_types.cpp follow), one row per type.
 #include "run/calculation_type.h"
 
 #include <string>
@@ -7,21 +9,74 @@
 
 namespace frtgn {
 
+namespace {
+
+struct Fila {
+    std::string_view code;
+    TipoRtr tipo;
+    std::string_view words;
+    std::string_view formula;
+    std::string_view paidFormula;  // where the type values again what was paid
+};
+
+// VlrPago and HrsPago are what was paid and its hours as BuscarPago found
+// them; VlrPgdCpt is the paid value the type works with.
+constexpr Fila kTipos[] = {
+    {"V", TipoRtr::V, "the days before the change at the old daily salary, the days from it at the new one",
+     "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", ""},
+    {"VU", TipoRtr::VU, "the raise over the days from the change, plus the growth of a split base",
+     "(SlrDiaAct - SlrDiaAnt) × w_DD × Factor + ValorObase", ""},
+    {"VN", TipoRtr::VN, "as V, against what was paid valued at the old hourly salary",
+     "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", "HrsPago × SlrAnt × Factor"},
+    {"VH", TipoRtr::VH, "as VN, with the hours from the change as the novelty's hours",
+     "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", "HrsPago × SlrAnt × Factor"},
+    {"H", TipoRtr::H, "the raise of the daily salary, once", "(SlrDiaAct - SlrDiaAnt) × Factor", ""},
+    {"P", TipoRtr::P, "a percentage on what was paid", "VlrPgdCpt × FactorPgd + VlrPgdCpt", ""},
+    {"T", TipoRtr::T, "a seniority percentage of the days valued as V",
+     "FctInt / 100 × (Porcentaje / 100 × (w_DA × SlrDiaAnt + w_DD × SlrDiaAct)) × Factor", ""},
+    {"TN", TipoRtr::TN, "a seniority percentage of the raise over all days",
+     "FctInt / 100 × (Porcentaje / 100 × ((SlrDiaAct - SlrDiaAnt) × (w_DA + w_DD))) × Factor", ""},
+    {"DS", TipoRtr::DS, "the raise of the daily salary over all days",
+     "(SlrDiaAct - SlrDiaAnt) × (w_DA + w_DD) × Factor", ""},
+    {"DD", TipoRtr::DD, "the raise of the daily salary over the days before the change",
+     "(SlrDiaAct - SlrDiaAnt) × w_DA × Factor", ""},
+    {"DF", TipoRtr::DF, "as V", "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", ""},
+    {"HE", TipoRtr::HE, "what was paid, by the factor over ten", "VlrPgdCpt × Factor / 10", ""},
+    {"PV", TipoRtr::PV, "what was paid, raised in the proportion of the new daily salary to the old",
+     "SlrDiaAct × VlrPgdCpt / SlrDiaAnt × Factor", ""},
+    {"BV", TipoRtr::BV, "what was paid per day paid over the days from the change, raised as PV",
+     "SlrDiaAct × VlrPgdCpt / SlrDiaAnt × Factor", "VlrPago / (HrsPago / Hrs_Dia) × w_DD × Factor"},
+    {"CW", TipoRtr::CW, "the raise of the daily salary over the days from the change",
+     "(SlrDiaAct - SlrDiaAnt) × w_DD × Factor", ""},
+    {"VD", TipoRtr::VD, "the raise of the hourly salary over the hours paid",
+     "(SlrAct - SlrAnt) × HorPgdCpt × Factor", ""},
+    {"PTUD", TipoRtr::PTUD, "the hours worked valued period by period at the salary in force, less what was paid",
+     "VALORLIQ", ""},
+    {"FLEX", TipoRtr::FLEX, "a value no step of the run assigns", "VALORFLEX", ""},
+    {"PP", TipoRtr::PP, "the days from the change at the new daily salary, against what was paid per day paid",
+     "w_DD × SlrDiaAct", "VlrPago / (HrsPago / Hrs_Dia) × w_DD × Factor"},
+};
+
+constexpr Fila kOtro{"", TipoRtr::Otro, "any other code: the days paid at the new daily salary",
+                     "HorPgdCpt / Hrs_Dia × SlrDiaAct × Factor", ""};
+
+const Fila& FilaDe(TipoRtr tipo) {
+    for (const Fila& f : kTipos)
+        if (f.tipo == tipo) return f;
+    return kOtro;
+}
+
+}  // namespace
+
 TipoRtr TipoDeTexto(std::string_view text) {
-    struct Name {
-        std::string_view code;
-        TipoRtr tipo;
-    };
-    static constexpr Name kNames[] = {
-        {"V", TipoRtr::V},   {"VU", TipoRtr::VU}, {"VN", TipoRtr::VN}, {"VH", TipoRtr::VH},     {"H", TipoRtr::H},
-        {"P", TipoRtr::P},   {"T", TipoRtr::T},   {"TN", TipoRtr::TN}, {"DS", TipoRtr::DS},     {"DD", TipoRtr::DD},
-        {"DF", TipoRtr::DF}, {"HE", TipoRtr::HE}, {"PV", TipoRtr::PV}, {"BV", TipoRtr::BV},     {"CW", TipoRtr::CW},
-        {"VD", TipoRtr::VD}, {"PP", TipoRtr::PP}, {"FLEX", TipoRtr::FLEX}, {"PTUD", TipoRtr::PTUD},
-    };
     const std::string code = ClipUpper(text);
-    for (const Name& n : kNames)
-        if (code == n.code) return n.tipo;
+    for (const Fila& f : kTipos)
+        if (code == f.code) return f.tipo;
     return TipoRtr::Otro;
 }
+
+std::string_view DescripcionDeTipo(TipoRtr tipo) { return FilaDe(tipo).words; }
+std::string_view FormulaDeTipo(TipoRtr tipo) { return FilaDe(tipo).formula; }
+std::string_view FormulaDelPagado(TipoRtr tipo) { return FilaDe(tipo).paidFormula; }
 
 }  // namespace frtgn

@@ -9,31 +9,17 @@
 
 namespace frtgn {
 
-enum class TipoRtr {
-    V,     // days before at the old daily salary, days after at the new one
-    VU,    // the raise over the days after, plus the growth of a split base
-    VN,    // as V, less what was paid valued at the old hourly salary
-    VH,    // as VN, with the hours after the change as the novelty's hours
-    H,     // the raise of the daily salary, once
-    P,     // a percentage on what was paid
-    T,     // a seniority percentage of the days valued as V
-    TN,    // a seniority percentage of the raise over all days
-    DS,    // the raise over all days
-    DD,    // the raise over the days before the change
-    DF,    // as V
-    HE,    // what was paid, by the factor over ten
-    PV,    // what was paid, raised in the salaries' proportion
-    BV,    // what was paid per day over the days after, raised as PV
-    CW,    // the raise over the days after the change
-    VD,    // the raise of the hourly salary over the hours paid
-    PTUD,  // hours valued period by period at the salary in force
-    FLEX,  // a value no step assigns
-    PP,    // the days after at the new daily salary
-    Otro,  // any other code: the hours paid at the new daily salary
-};
+// One per row of the table in run/calculation_type.cpp (what each computes).
+enum class TipoRtr { V, VU, VN, VH, H, P, T, TN, DS, DD, DF, HE, PV, BV, CW, VD, PTUD, FLEX, PP, Otro };
 
 // The type a text names, ignoring case and trailing blanks.
 TipoRtr TipoDeTexto(std::string_view text);
+// What the type computes, in words.
+std::string_view DescripcionDeTipo(TipoRtr tipo);
+// Its total, and where it values again what was paid its paid value
+// (VlrPgdCpt; blank otherwise), under the procedure's names.
+std::string_view FormulaDeTipo(TipoRtr tipo);
+std::string_view FormulaDelPagado(TipoRtr tipo);
 
 // The types that value what was paid: without a payment they are not
 // calculated.

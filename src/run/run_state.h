@@ -21,6 +21,7 @@
 
 #include "external/data_library.h"
 #include "external/payroll_library.h"
+#include "run/explanation.h"
 
 namespace frtgn {
 
@@ -240,6 +241,10 @@ struct RunHost {
     // that already has a novelty of the period and origin.
     int32_t firstNovelty = 1;
     std::set<std::pair<std::string, std::string>> alreadyPaid;
+    // explain: who is told how the explained employee was calculated, as
+    // each record is complete (run/explanation.h). Null: nobody.
+    std::function<void(const EmployeeExplanation&)> employeeExplained;
+    std::function<void(const ConceptExplanation&)> conceptExplained;
 };
 
 // The process name of the web host (SYF:PROCESO_WEB); any other name is a

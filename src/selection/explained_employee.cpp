@@ -88,7 +88,10 @@ void Selection::ExplicarEmpleado() {
             return true;
         });
     }
-    if (!whole) return;
+    if (!whole) {
+        if (!explained) ExplicarNoSeleccionado();
+        return;
+    }
     // more than the kept employees reach its lines: every employee of the
     // selection is processed, the others for what they leave only (unless
     // the host asked for a run of the whole selection, whose novelties all
@@ -96,12 +99,16 @@ void Selection::ExplicarEmpleado() {
     start.Restore(state, retro.conceptsChecked());
     if (host.traceOwner) host.traceOwner({});
     const bool asInARun = host.explainWindow < 0;
+    bool met = false;
     RecorrerSeleccion([&] {
-        state.replaying = !asInARun && Clip(db.EMP.rec.EMPLEADO) != code;
+        const bool target = Clip(db.EMP.rec.EMPLEADO) == code;
+        met = met || target;
+        state.replaying = !asInARun && !target;
         retro.ProcesarEmpleado();
         state.replaying = false;
         return true;
     });
+    if (!met) ExplicarNoSeleccionado();
 }
 
 bool Selection::ExplicarConVecinos(const CarriedState& start, const std::vector<Neighbour>& before, int64_t held) {

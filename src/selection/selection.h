@@ -50,6 +50,10 @@ private:
     // employees selected before it (the last ones kept in `before`) as its
     // lines depend on; false when they depend on more than `before` keeps.
     bool ExplicarConVecinos(const CarriedState& start, const std::vector<Neighbour>& before, int64_t held);
+    // Tells the host why the selection passed the explained employee by
+    // (not_selected.cpp): every reason that applies.
+    void ExplicarNoSeleccionado();
+    bool EnLaAgrupacion();
     // The last `count` of them processed for the state they leave.
     void ReprocesarVecinos(const std::vector<Neighbour>& before, int64_t held, int64_t count);
     // The employee `target` after the last `count` of them, from `start`
