@@ -6,7 +6,10 @@
 #   employees  concepts evaluated  novelties  wall s  user s  peak RSS MB  statements per employee
 #
 # then the ratio of the largest run to the one ten times smaller (the cost
-# must grow linearly with the payroll) and the targets. The same companies
+# must grow linearly with the payroll) and the targets; then explain of one
+# employee, a run of an --employee list of a tenth of the largest company, a
+# --debug run and a desktop run printed to a PDF, each with wall, user and
+# peak memory and its ratio or target. The same companies
 # (the same seed) are then made in a throwaway PostgreSQL server
 # (scripts/pg_test_server.sh, started and stopped by the script) and run
 # there, one line per size beside SQLite's with the ratio of the two.
@@ -26,6 +29,8 @@
 #   BENCH_PG       0: SQLite only (default 1 when PostgreSQL's programs are
 #                  installed)
 #   BENCH_PG_MAX   the largest size also run on PostgreSQL (default 10000)
+#   BENCH_EXTRAS   0: leave out explain, the --employee list, the --debug
+#                  run and the desktop report (default 1)
 #
 # Times and memory come from /usr/bin/time -v (Debian package "time"); the
 # statement and concept counts from the run itself (FRTGN_STATS=1).
@@ -146,6 +151,68 @@ if [ -n "${wall[100000]:-}" ]; then
     line+=", peak ${rss[100000]} MB <= 200 $(verdict "${rss[100000]}" 200)"
     [ -z "${ratio_wall:-}" ] || line+=", ratio to 10000 ${ratio_wall} <= 11 $(verdict "$ratio_wall" 11)"
     echo "$line"
+fi
+
+# ---- one employee, a list, a traced run and the desktop report (SQLite) ----
+# explain of one employee (the last in surname order) of the largest company
+# against 1 s; a list of a tenth of the largest company's employees (every
+# tenth in surname order: 10,000 of 100,000) against a whole run of the
+# company of that size; a --debug run of the company of 10,000 (else the
+# smallest) against its plain run; a desktop run of the largest company
+# printed to a PDF file, whose peak must stay under 200 MB. Each on a fresh
+# copy of the company; BENCH_EXTRAS=0 leaves them out. Needs the sqlite3
+# program (Debian package "sqlite3") for the employees' codes.
+xverdict() { if awk -v v="$1" -v t="$2" 'BEGIN { exit !(v <= t) }'; then echo met; else echo MISSED; fi; }
+xratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+xuser() { field 'User time (seconds)' "$work/$1.time"; }
+# One frtgn command on a fresh copy of the company of $2 employees, timed as $1.
+xtimed() {
+    local tag=$1 n=$2
+    shift 2
+    cp "$work/company-$n.db" "$work/run.db"
+    rm -f "$work/run.db-wal" "$work/run.db-shm"
+    /usr/bin/time -v -o "$work/$tag.time" "$frtgn" "$@" --db "$work/run.db" --process RET1 --payroll-type 01 \
+        --payroll-class 01 --year 2024 --month 04 --period 01 --user bench --app-path "$work" \
+        >"$work/$tag.out" 2>"$work/$tag.err" || { cat "$work/$tag.err" >&2; die "frtgn $1 ($tag) failed"; }
+}
+xline() { printf '%-44s %9s %9s %9s  %s\n' "$1" "$(wall_of "$2")" "$(xuser "$2")" "$(rss_of "$2")" "$3"; }
+if [ "${BENCH_EXTRAS:-1}" = 1 ] && command -v sqlite3 >/dev/null 2>&1; then
+    echo "one employee, a list, a traced run, the desktop report:"
+    printf '%-44s %9s %9s %9s  %s\n' "" "wall s" "user s" "RSS MB" "against"
+    codes() { sqlite3 "$work/company-$1.db" "SELECT EMPLEADO FROM EMP WHERE TIPO_NOM || CLASE_NOM = '0101' AND ESTADO = ' ' ORDER BY APELLIDO, rowid"; }
+
+    last="$(codes "$largest" | tail -n 1)"
+    xtimed "explain-$largest" "$largest" explain --employee "$last"
+    xline "explain of one employee of $largest" "explain-$largest" \
+        "<= 1 s $(xverdict "$(wall_of "explain-$largest")" 1); whole run ${wall[$largest]} s"
+
+    tenth=$((largest / 10))
+    mapfile -t listed < <(codes "$largest" | awk 'NR % 10 == 0')
+    if [ "${#listed[@]}" -gt 0 ]; then
+        args=()
+        for e in "${listed[@]}"; do args+=(--employee "$e"); done
+        xtimed "list-$largest" "$largest" run --headless --quiet "${args[@]}"
+        against="no run of $tenth employees to compare with"
+        if [ -n "${wall[$tenth]:-}" ]; then
+            r="$(xratio "$(wall_of "list-$largest")" "${wall[$tenth]}")"
+            against="${r}x the run of $tenth employees (${wall[$tenth]} s) <= 1.5 $(xverdict "$r" 1.5)"
+        fi
+        xline "list of ${#listed[@]} of $largest (--employee)" "list-$largest" "$against"
+    fi
+
+    traced=10000
+    [ -n "${wall[$traced]:-}" ] || traced="${sizes[0]}"
+    xtimed "plain-$traced" "$traced" run --headless --quiet
+    xtimed "debug-$traced" "$traced" run --headless --quiet --debug
+    xline "run of $traced" "plain-$traced" ""
+    r="$(xratio "$(wall_of "debug-$traced")" "$(wall_of "plain-$traced")")"
+    ru="$(xratio "$(xuser "debug-$traced")" "$(xuser "plain-$traced")")"
+    xline "--debug run of $traced" "debug-$traced" "wall ${r}x, user ${ru}x the plain run <= 1.3 $(xverdict "$r" 1.3)"
+
+    xtimed "desktop-$largest" "$largest" run --destination Disco --file "$work/report-$largest.pdf" --print --quiet
+    xline "desktop run of $largest to a PDF" "desktop-$largest" \
+        "peak <= 200 MB $(xverdict "$(rss_of "desktop-$largest")" 200); whole run ${wall[$largest]} s"
+    rm -f "$work/run.db" "$work/run.db-wal" "$work/run.db-shm" "$work/report-$largest.pdf"
 fi
 
 # ---- PostgreSQL, the same companies ----
