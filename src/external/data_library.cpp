@@ -52,7 +52,11 @@ void DataLibrary::AddTrace(std::string_view text) {
     std::string line = CutChars(text, 1500);
     if (traceTap) traceTap(line);
     if (traceFilter && !traceFilter(line)) return;
-    Cell values[] = {Cell::integer(runId), Cell::text(Clip(line))};
+    // stored without its trailing blanks (Clip), in place
+    size_t n = line.size();
+    while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\0')) --n;
+    line.resize(n);
+    Cell values[] = {Cell::integer(runId), Cell::text(std::move(line))};
     // a failing add to the trace log is ignored
     backend_.insertLater("RRU", traceColumns_, values, true);
 }
