@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
+#include <mutex>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -241,10 +243,28 @@ void WebService::Bind() {
 
 int WebService::port() const { return state_->port; }
 
-void WebService::Listen() { state_->server->listen_after_bind(); }
+void WebService::Listen() {
+    {
+        std::lock_guard lock(state_->listenMutex);
+        if (state_->stopped) return;
+        state_->listening = true;
+    }
+    state_->server->listen_after_bind();
+}
 
 void WebService::Stop() {
     state_->runs.StopAll();
+    bool listening;
+    {
+        std::lock_guard lock(state_->listenMutex);
+        state_->stopped = true;
+        listening = state_->listening;
+    }
+    if (!listening) return;
+    // The loop may not have started yet: wait for it (briefly) so the stop
+    // reaches it.
+    for (int i = 0; i < 5000 && !state_->server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     state_->server->stop();
 }
 

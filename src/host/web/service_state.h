@@ -31,6 +31,11 @@ struct WebService::State {
     SignInLimiter userLimiter, addressLimiter;
     RunManager runs;
     int port = 0;
+    // Listen and Stop meet here: a stop asked for before the server runs its
+    // loop must not be lost (the server's own stop does nothing then, and its
+    // loop would wait for connections for ever).
+    std::mutex listenMutex;
+    bool listening = false, stopped = false;
     std::mutex explainMutex;  // one explain at a time: it traces a whole selection
     std::mutex reportMutex;   // one report at a time: a large run's takes memory
 
