@@ -114,8 +114,11 @@ void FrtgnRun::PrepararSalida() {
 }
 
 void FrtgnRun::Terminar() {
-    log.CerrarProgreso();
+    // the report is finished under the progress display, which shows the
+    // run done (100 %) before the preview or the question to print
     output.TerminarReporte();
+    log.CompletarProgreso();
+    log.CerrarProgreso();
     if (ClipUpper(db.SYF.DESTINO) == "ARCHIVO") output.CerrarArchivoTexto();
 }
 
