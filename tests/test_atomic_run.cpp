@@ -107,6 +107,23 @@ TEST(AtomicRun, StoppedByARefusedStatementLeavesNoNoveltyAndKeepsItsTrace) {
     }
 }
 
+// A row the database fails to give midway through the employees is not
+// the end of the employees: the run fails and keeps no novelty, instead of
+// completing with the employees read until then.
+TEST(AtomicRun, RowThatCannotBeReadMidwayFailsTheRun) {
+    TempDir dir;
+    Company c(dir);
+    c.Exec("ALTER TABLE EMP RENAME TO EMP_ROWS");
+    c.Exec("CREATE VIEW EMP AS SELECT EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, "
+           "CASE WHEN EMPLEADO = 'E2' THEN abs(-9223372036854775808) ELSE F_ULT_SALAR END AS F_ULT_SALAR, "
+           "F_ANTIGUEDAD, CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA FROM EMP_ROWS");
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+    EXPECT_EQ(r.status, 1) << r.all();
+    EXPECT_NE(r.err.find("integer overflow"), std::string::npos) << r.all();
+    EXPECT_EQ(r.out.find("completed"), std::string::npos) << r.all();
+    EXPECT_TRUE(c.Novelties().empty());
+}
+
 class AtomicRerun : public ::testing::Test {
 protected:
     TempDir dir;

@@ -56,6 +56,7 @@ public:
     // the error state says why.
     bool SetStatement(std::string_view sql);
     // Fills the record with the statement's next row; false at the end.
+    // Throws DatabaseError when the database fails to give the next row.
     bool Next();
     // Reads the row whose key columns equal those of the record; false
     // (error state "Record Not Found") when there is none.

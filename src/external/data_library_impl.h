@@ -102,9 +102,12 @@ bool Table<R>::Next() {
     try {
         got = cursor_->next(row_);
     } catch (const DatabaseError& e) {
+        // A row the database fails to give is not the end of the rows: the
+        // loop reading them would go on as if it had seen them all and the
+        // run would pay from part of the data. The run ends on it instead.
         cursor_.reset();
         lib_.SetError(kStatementRefused, e.what(), e.detail());
-        return false;
+        throw;
     }
     if (!got) {
         cursor_.reset();
