@@ -2,6 +2,8 @@
 // of backend from a database target.
 #include "backend/backend.h"
 
+#include <cctype>
+#include <cstring>
 #include <cmath>
 
 #include "platform/values.h"
@@ -52,6 +54,22 @@ std::string Cell::asText() const {
 
 bool IsPostgresTarget(std::string_view target) {
     return target.starts_with("postgresql://") || target.starts_with("postgres://");
+}
+
+bool LooksLikeConnectionString(std::string_view target) {
+    std::string lower;
+    for (char c : target) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.starts_with("postgres") || lower.find("://") != std::string::npos) return true;
+    for (const char* key : {"host", "hostaddr", "port", "dbname", "user", "password", "passfile", "sslmode",
+                            "options", "service", "application_name", "connect_timeout"}) {
+        // a key of a key/value connection string: at the start or after a blank, then "="
+        for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+            if (at > 0 && lower[at - 1] != ' ' && lower[at - 1] != '\t') continue;
+            size_t p = lower.find_first_not_of(" \t", at + std::strlen(key));
+            if (p != std::string::npos && lower[p] == '=') return true;
+        }
+    }
+    return false;
 }
 
 std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist) {

@@ -128,6 +128,13 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // How long a statement waits for a lock another connection holds before
+    // it fails (SQLite: the busy timeout; 10 s unless set). Engines that
+    // lock rows, not the database, ignore it.
+    virtual void setLockWait(int /*milliseconds*/) {}
+    // True when `error` says the database was locked by another connection
+    // for longer than the lock wait.
+    virtual bool isLockedError(const DatabaseError& /*error*/) const { return false; }
 
     // Schema: true when the table exists; creates every missing table and
     // index of the schema (never drops or changes data).
@@ -142,6 +149,11 @@ public:
 // "postgresql://" or "postgres://". Anything else is a path to an SQLite file
 // (so "postgres_missing.db" is a file). Every caller asks this one test.
 bool IsPostgresTarget(std::string_view target);
+
+// True when `target`, not a PostgreSQL URI, still reads like a connection
+// string (a "postgres" prefix, a "://", or a key/value pair such as
+// "dbname=" or "password="): no database file is made under such a name.
+bool LooksLikeConnectionString(std::string_view target);
 
 // Opens the backend named by `target`: a PostgreSQL URI (IsPostgresTarget)
 // or a path to an SQLite file. `mustExist` refuses to create a file.

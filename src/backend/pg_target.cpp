@@ -113,6 +113,17 @@ void ScanPasswordPairs(std::string_view text, Target& t) {
     }
 }
 
+// A user-and-password part written without the URI's "//"
+// ("postgresql:/user:PW@/db", "postgres:user:PW@host"): the text between the
+// colon and the "@" of each user part is taken for a password.
+void ScanUserInfo(std::string_view text, Target& t) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+        size_t p = text.find_last_of(":/", at == 0 ? 0 : at - 1);
+        if (p == std::string::npos || text[p] != ':' || p + 1 >= at) continue;
+        AddSecret(t, text.substr(p + 1, at - p - 1));
+    }
+}
+
 }  // namespace
 
 Target DescribeTarget(const std::string& connection) {
@@ -130,6 +141,7 @@ Target DescribeTarget(const std::string& connection) {
         t.shown = opts ? ShownPairs(opts) : "(connection string)";
     if (opts) PQconninfoFree(opts);
     ScanPasswordPairs(connection, t);
+    ScanUserInfo(connection, t);
     std::sort(t.secrets.begin(), t.secrets.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return t;
@@ -152,7 +164,7 @@ std::string shownTarget(const std::string& target) {
         pg::Target t = pg::DescribeTarget(target);
         return pg::Scrub(t.shown, t.secrets);
     }
-    if (target.find("password") == std::string::npos) return target;
+    if (target.find("password") == std::string::npos && target.find('@') == std::string::npos) return target;
     return pg::Scrub(target, pg::DescribeTarget(target).secrets);
 }
 

@@ -370,6 +370,10 @@ public:
         if (inTransaction()) exec("ROLLBACK");
     }
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+    void setLockWait(int milliseconds) override { sqlite3_busy_timeout(db_, milliseconds); }
+    bool isLockedError(const DatabaseError& e) const override {
+        return (e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED;
+    }
 
     bool hasTable(std::string_view table) override {
         std::unique_ptr<Compiled> owned;

@@ -4,9 +4,12 @@
 // "frtgn:", and exit status 2, before anything is written.
 #include "host/cli.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +21,8 @@
 #include "host/listing.h"
 #include "host/register_listing.h"
 #include "host/run_command.h"
+#include "host/run_register.h"
+#include "host/run_request.h"
 #include "host/run_novelties.h"
 #include "host/run_options.h"
 #include "host/web/web_commands.h"
@@ -38,6 +43,9 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
     cmd.add_option("--app-path", r.appPath, "application path for the host's files (default: the current directory)");
     cmd.add_option("--user", r.user, "user of the run (default: the login name)");
     cmd.add_option("--company", r.company, "company name on the report (default: the database's company setting)");
+    cmd.add_option("--wait", r.waitSeconds,
+                   "seconds to wait for an SQLite database another program is writing (default 60), then refuse")
+        ->check(CLI::NonNegativeNumber);
     cmd.add_flag("--other-payroll", r.otherPayroll,
                  "pay in a payroll other than the process's own; refused without it");
     if (explain) {
@@ -72,17 +80,65 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
                  "(refused without it: the retroactive range would be paid twice)");
 }
 
+// SIGINT and SIGTERM while a run is in hand: the run stops before its next
+// employee and rolls back. A second signal ends the program at once (the
+// handler is installed for one delivery).
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        requested_ = &requested;
+        struct sigaction sa {};
+        sa.sa_handler = &StopOnSignals::Handle;
+        sa.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~StopOnSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+        requested_ = nullptr;
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    // 128 + the signal, as a shell reports a program the signal ended.
+    int exitCode() const { return 128 + (signal_ ? static_cast<int>(signal_) : SIGINT); }
+
+    std::atomic<bool> requested{false};
+
+private:
+    static void Handle(int sig) {
+        signal_ = sig;
+        if (requested_) requested_->store(true);
+    }
+    // what an asynchronous signal handler may touch: lock-free atomics
+    static inline std::atomic<bool>* requested_ = nullptr;
+    static inline volatile std::sig_atomic_t signal_ = 0;
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
 // The register and the trace log of an existing database (runs, trace).
 std::unique_ptr<Backend> OpenExisting(const std::string& target) {
-    const bool isUri = IsPostgresTarget(target);
-    if (!isUri && !std::filesystem::exists(target))
-        throw UsageError("database '" + target + "' does not exist");
+    if (!IsPostgresTarget(target))
+        if (std::string why = SqliteFileProblem(target); !why.empty())
+            throw UsageError("database '" + shownTarget(target) + "' " + why);
     auto be = openBackend(target, true);
     for (const char* t : {"RUN", "RRU", "RNV"})
         if (!be->hasTable(t))
             throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
                              " is missing): run frtgn init --db " + shownTarget(target));
     return be;
+}
+
+// init and demo make an SQLite file of a target that is not a URI: not of
+// one that was meant as a connection string (its name would keep the
+// password, and the database would not be where it was meant to be).
+void RefuseConnectionStringFile(const std::string& target) {
+    if (IsPostgresTarget(target) || !LooksLikeConnectionString(target)) return;
+    throw UsageError("--db '" + shownTarget(target) +
+                     "' reads like a PostgreSQL connection string, not a file name: write it as "
+                     "postgresql://user@host/database; no file was made");
 }
 
 // The register's own totals of a run, to set beside the novelties' totals.
@@ -133,7 +189,8 @@ int RunCommandLine(int argc, char** argv) {
     auto* demo = app.add_subcommand("demo", "init plus a sample company whose run produces novelties");
     demo->add_option("--db", dbDemo, "SQLite file or postgresql:// URI; refused when it already holds employees")
         ->required();
-    demo->add_option("--employees", employees, "size of a synthetic company (default: the sample company)");
+    demo->add_option("--employees", employees, "size of a synthetic company (default: the sample company)")
+        ->check(CLI::Range(1, 10000000));
     demo->add_option("--seed", seed, "seed of the synthetic company (same seed, same company)");
 
     std::string dbCheck;
@@ -238,12 +295,14 @@ int RunCommandLine(int argc, char** argv) {
     try {
         if (int rc = webCommands.Run(); rc >= 0) return rc;
         if (*init) {
+            RefuseConnectionStringFile(dbInit);
             auto be = openBackend(dbInit, false);
             be->createSchema();
             std::cout << "initialised " << shownTarget(dbInit) << "\n";
             return 0;
         }
         if (*demo) {
+            RefuseConnectionStringFile(dbDemo);
             auto be = openBackend(dbDemo, false);
             be->createSchema();
             DemoSummary s = CreateDemo(*be, employees, seed);
@@ -258,7 +317,10 @@ int RunCommandLine(int argc, char** argv) {
             r.userGiven = cmd.count("--user") > 0;
             r.companyGiven = cmd.count("--company") > 0;
             r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+            StopOnSignals stop;
+            r.stopRequested = &stop.requested;
             RunOutcome o = ExecuteRun(r);
+            if (o.exitCode == kExitStopRequested) o.exitCode = stop.exitCode();
             for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
             if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")
                 PrintStats(o);

@@ -4,6 +4,7 @@
 #include "backend/backend.h"
 #include "host/run_command.h"
 #include "host/run_options.h"
+#include "host/run_register.h"
 
 namespace frtgn {
 
@@ -36,12 +37,18 @@ Listing RunsListing(Backend& be) {
                  {"other_payroll", ""},
                  {"again", ""},
                  {"debug", ""}});
-    auto c = be.query("SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, ESTADO, "
-                      "NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, OPCIONES FROM RUN ORDER BY ID");
-    std::vector<Cell> r;
-    while (c->next(r)) {
+    std::vector<std::vector<Cell>> rows;
+    {
+        auto c = be.query("SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, "
+                          "ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, OPCIONES, EQUIPO, PID FROM RUN ORDER BY ID");
+        std::vector<Cell> r;
+        while (c->next(r)) rows.push_back(r);
+    }
+    constexpr size_t kStatus = 11, kListed = 18;  // EQUIPO and PID tell a dead run's row; they are not listed
+    for (auto& r : rows) {
+        r[kStatus] = Cell::text(ShownStatus(be, r[0].asInteger(), r[kStatus].asText(), r[18].asText(), r[19].asInteger()));
         std::vector<ListingCell> row;
-        for (size_t i = 0; i < r.size(); ++i) {
+        for (size_t i = 0; i < kListed; ++i) {
             const bool number = i == 0 || (i >= 12 && i <= 15);
             row.push_back(number ? ListingCell{r[i].asText(), true, {}} : TextCell(r[i].asText()));
         }

@@ -16,6 +16,8 @@
 #include "host/run_novelties.h"
 #include "host/run_register.h"
 #include "host/run_request.h"
+#include "host/run_start.h"
+#include "platform/output_files.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
 
@@ -63,12 +65,61 @@ void DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
                          p);
 }
 
-// The procedure and the end of its transaction; the register's status, or
+// How a run that did not complete ends: its novelties rolled back, its
+// trace and register row kept. When even that fails (the database is gone
+// or full), the row stays "running" and `runs` shows it interrupted.
+RegisterEnd RolledBack(Backend& be, RunOutcome& out, RegisterEnd end, int exitCode, const std::string& error) {
+    out.exitCode = exitCode;
+    out.error = error;
+    try {
+        RollBackKeepingTrace(be, out.runId, out.trace, end, out);
+    } catch (const std::exception& e) {
+        try { be.rollback(); } catch (...) {}
+        out.error += std::string("; the register could not be written: ") + e.what();
+    }
+    return end;
+}
+
+// The run's work once the procedure is back: a committing run writes its
+// register row and puts its files in place in its own transaction, so
+// exit 0 means every part of it is there.
+RegisterEnd Complete(Backend& be, const RunRequest& r, RunNoveltyRecorder& novelties, OutputFiles& files,
+                     RunOutcome& out, bool completed, const RunHooks* hooks) {
+    if (!files.error().empty()) throw OutputError(files.error());
+    if (completed && r.dryRun) {
+        RegisterEnd end{"dry run", ""};
+        RollBackKeepingTrace(be, out.runId, out.trace, end, out);
+        novelties.WriteKept();
+        files.putInPlace();
+        out.summary = Summary("dry run: ", out);
+        out.exitCode = 0;
+        return end;
+    }
+    if (completed && hooks && hooks->beforeCommit) {
+        if (std::string veto = hooks->beforeCommit(be, out.runId); !veto.empty()) {
+            files.discard();
+            RegisterEnd refused = RolledBack(be, out, {"refused", veto}, 1, veto);
+            out.novelties = 0;
+            out.summary.clear();
+            return refused;
+        }
+    }
+    RegisterEnd end{completed ? "completed" : "cancelled", ""};
+    FinishRegister(be, out.runId, end, out);
+    files.putInPlace();
+    be.commit();
+    out.summary = completed ? Summary("completed: ", out) : "cancelled";
+    out.exitCode = completed ? 0 : 3;
+    return end;
+}
+
+// The procedure and the end of its transaction; the end registered, or
 // nothing when the database was lost (the register cannot be written).
-std::optional<std::string> RunInTransaction(DataLibrary& db, const RunRequest& r, RunHost host,
+std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r, RunHost host,
                                             RunNoveltyRecorder& novelties, RunOutcome& out, const RunHooks* hooks) {
     Backend& be = db.backend();
-    be.begin();
+    OutputFiles files;
+    host.outputFiles = &files;
     try {
         DeleteReplacedNovelties(db, r);
         FrtgnRun run(db, std::move(host));
@@ -79,58 +130,37 @@ std::optional<std::string> RunInTransaction(DataLibrary& db, const RunRequest& r
         out.hours = g.HORAS;
         out.failed = run.failedAdds;
         out.refusedRows = db.refusedRows;
-        out.alreadyPaid = run.skippedAlreadyPaid;
-        NoteAlreadyPaid(out);
         out.concepts = run.lib.conceptsEvaluated();
         RoundTotals(out);
-        if (g.GLOBALRESPONSE != 1) {
-            be.commit();
-            out.summary = "cancelled";
-            out.exitCode = 3;
-            return "cancelled";
-        }
-        out.exitCode = 0;
-        if (r.dryRun) {
-            RollBackKeepingTrace(be, out.runId, out.trace);
-            novelties.WriteKept();
-            out.summary = Summary("dry run: ", out);
-            return "dry run";
-        }
-        if (hooks && hooks->beforeCommit) {
-            if (std::string veto = hooks->beforeCommit(be, out.runId); !veto.empty()) {
-                RollBackKeepingTrace(be, out.runId, out.trace);
-                out.novelties = 0;
-                out.summary.clear();
-                out.error = veto;
-                out.exitCode = 1;
-                return "refused";
-            }
-        }
-        be.commit();
-        out.summary = Summary("completed: ", out);
-        return "completed";
+        out.alreadyPaid = run.skippedAlreadyPaid;
+        NoteAlreadyPaid(out);
+        return Complete(be, r, novelties, files, out, g.GLOBALRESPONSE == 1, hooks);
+    } catch (const StopRequested& e) {
+        // the command line's stop is a signal's (130, 143); a host's own
+        // stop button ends the run like any other stop
+        return RolledBack(be, out, {"stopped", e.what()}, r.stopRequested ? kExitStopRequested : 1,
+                          std::string("stopped: ") + e.what() + "; the run's novelties were rolled back");
     } catch (const RunStopped& e) {
-        RollBackKeepingTrace(be, out.runId, out.trace);
-        out.error = std::string("the run was stopped by a refused statement; its novelties were rolled back: ") + e.what();
-        out.exitCode = 1;
-        return "stopped";
+        return RolledBack(be, out, {"stopped", e.what()}, 1,
+                          std::string("the run was stopped by a refused statement; its novelties were rolled back: ") +
+                              e.what());
     } catch (const ConnectionError& e) {
         try { be.rollback(); } catch (...) {}
         out.error = std::string("lost the database: ") + e.what() + "; the run's novelties were not written";
         out.exitCode = 1;
         return std::nullopt;
-    } catch (const std::exception& e) {
+    } catch (const DatabaseError& e) {
+        files.withdraw();
         // A statement refused below the procedure's own tables (a payroll
-        // library sum, ...) or another fatal error: stopped like a refused
-        // statement, so the register and the trace log still tell the story.
-        try {
-            RollBackKeepingTrace(be, out.runId, out.trace);
-        } catch (...) {
-            try { be.rollback(); } catch (...) {}
-        }
-        out.error = std::string("the run was stopped by an error; its novelties were rolled back: ") + e.what();
-        out.exitCode = 1;
-        return "stopped";
+        // library sum, ...): stopped like a refused statement, so the
+        // register and the trace log still tell the story.
+        return RolledBack(be, out, {"stopped", e.what()}, 1,
+                          std::string("the run was stopped by an error; its novelties were rolled back: ") + e.what());
+    } catch (const std::exception& e) {
+        files.withdraw();
+        // an output file that could not be written, a commit that failed
+        return RolledBack(be, out, {"failed", e.what()}, 1,
+                          std::string("the run failed; its novelties were rolled back: ") + e.what());
     } catch (...) {
         try { be.rollback(); } catch (...) {}
         throw;
@@ -150,13 +180,15 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     Backend& be = *given;
     DataLibrary db(be);
     CheckRequestAgainstDatabase(db, r);
-    CheckRerun(db, r);
 
     std::optional<Explanation> explanation;
     if (r.explain) explanation.emplace(r);
     FillGlobals(db, r);
     RunOutcome out;
     RunHost host = MakeRunHost(r, out);
+    // Only the explained employee's lines are worth storing while the whole
+    // selection runs with every switch on.
+    if (r.explain) Explanation::follow(db, host, r.employees[0]);
     if (r.append) {
         NoveltiesThere there = ReadNoveltiesThere(be, r, db.PRT.rec.ORIGEN);
         host.firstNovelty = there.highest + 1;
@@ -169,26 +201,29 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
         if (!r.explainTrace) explanation->tell(host, r.employees[0]);
     }
     if (hooks) {
-        host.stopRequested = hooks->stopRequested;
+        if (hooks->stopRequested) host.stopRequested = hooks->stopRequested;
         if (hooks->employeeStarting && !r.explain)
             host.traceOwner = [listener = hooks->employeeStarting](std::string_view employee) {
                 if (!employee.empty()) listener(employee);
             };
     }
 
-    out.runId = StartRegister(be, r, db.GLO.USUARIO, Clip(db.PRT.rec.ORIGEN));
+    out.runId = StartRun(db, r, db.GLO.USUARIO);
     db.runId = out.runId;
     if (hooks && hooks->registered) hooks->registered(out.runId);
     RunNoveltyRecorder novelties(be, r.dryRun, r.explain ? r.employees[0] : std::string());
     novelties.SetRun(out.runId);
     host.noveltyAdded = [&novelties](const NvnRecord& n, const RtrLine& l) { novelties.Add(n, l); };
-    const std::optional<std::string> status = RunInTransaction(db, r, std::move(host), novelties, out, hooks);
-    if (!status) return out;
+    const std::optional<RegisterEnd> end = RunInTransaction(db, r, std::move(host), novelties, out, hooks);
+    if (!end) return out;
     // Only explain shows the trace; a run's whole trace log (millions of
     // lines with "Frt:Debug" on) is not read back into memory.
-    if (r.explain && out.trace.empty()) out.trace = RunTrace(be, out.runId);
+    try {
+        if (r.explain && out.trace.empty()) out.trace = RunTrace(be, out.runId);
+        ReleaseRun(be, out.runId);
+    } catch (const DatabaseError&) {
+    }
     if (explanation) out.explanation = explanation->text();
-    FinishRegister(be, out.runId, *status, out);
     out.statements = be.statementCounts();
     return out;
 }

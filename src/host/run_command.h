@@ -42,10 +42,18 @@ struct RunRequest {
     int copies = 1;
     std::vector<std::string> employees;
     bool terminal = false;             // a user is at the terminal
+    int waitSeconds = 60;              // how long a locked database is waited for
+    // Set to stop the run before its next employee (SIGINT, SIGTERM, a stop
+    // button). Null: never.
+    const std::atomic<bool>* stopRequested = nullptr;
 };
 
+// The exit status of a run stopped on request (the command line makes it
+// 128 + the signal: 130 for SIGINT, 143 for SIGTERM).
+inline constexpr int kExitStopRequested = 130;
+
 struct RunOutcome {
-    int exitCode = 0;                  // 0 completed, 3 cancelled, 1 stopped / fatal
+    int exitCode = 0;                  // 0 completed, 3 cancelled, 1 stopped / failed, 130 stopped on request
     std::string summary;               // the one-line summary for stdout
     std::string error;                 // message for stderr
     std::vector<std::string> notes;    // remarks for stderr (no printer, ...)

@@ -14,13 +14,13 @@
 
 namespace frtgn {
 
-namespace {
-
 std::string LoginName() {
     if (const char* u = std::getenv("USER"); u && *u) return u;
     if (passwd* pw = getpwuid(getuid())) return pw->pw_name;
     return "";
 }
+
+namespace {
 
 std::string CompanySetting(Backend& be) {
     Cell p[] = {Cell::text("EMPRESA")};
@@ -77,6 +77,7 @@ RunHost MakeRunHost(const RunRequest& r, RunOutcome& out) {
         host.explainEmployee = r.employees.at(0);
         host.explainWindow = r.explainWindow;
     }
+    host.stopRequested = r.stopRequested;
     host.note = [&out](const std::string& n) { out.notes.push_back(n); };
     const bool terminal = r.terminal;
     host.askEnd = [terminal](const std::string& message) {

@@ -9,6 +9,9 @@ namespace frtgn {
 
 class DataLibrary;
 
+// The user of a run when --user is not given.
+std::string LoginName();
+
 // Fills GLO and SYF from the request; the process record is in PRT.
 void FillGlobals(DataLibrary& db, const RunRequest& request);
 

@@ -2,12 +2,16 @@
 // database it names. Nothing here writes.
 #include "host/run_request.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "backend/backend.h"
 #include "external/data_library.h"
 #include "host/check.h"
 #include "host/run_checks.h"
+#include "host/run_globals.h"
+#include "platform/output_files.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -60,21 +64,95 @@ void ValidatePeriod(RunRequest& r) {
     if (r.copies < 1) throw UsageError("--copies must be at least 1");
     if (!r.font.empty()) {
         auto comma = r.font.find(',');
-        if (comma == std::string::npos || comma == 0 || !AllDigits(r.font.substr(comma + 1)))
+        const std::string size = comma == std::string::npos ? "" : r.font.substr(comma + 1);
+        if (comma == 0 || !AllDigits(size))
             throw UsageError("--font must be FACE,SIZE (for example \"DejaVu Sans Mono,9\"), got '" + r.font + "'");
+        if (size.size() > 3 || std::stoi(size) < 1)
+            throw UsageError("--font size must be 1 to 999 points, got '" + size + "'");
     }
     if (r.replace && r.append) throw UsageError("--replace and --append exclude each other");
 }
 
+namespace {
+
+// A value echoed in a message, cut when it is very long.
+std::string Shown(const std::string& value) {
+    return CharCount(value) > 60 ? CutChars(value, 60) + "... (" + std::to_string(CharCount(value)) + " characters)"
+                                 : value;
+}
+
+// Where the run's files go must take them, before anything is written: the
+// application path is a folder a file can be made in, the web host's text
+// file name is a plain name, the file of a desktop destination is a plain
+// file (or a new one) in such a folder.
+void CheckOutputPaths(const RunRequest& r) {
+    if (r.explain) return;  // explain writes into a folder of its own
+    const std::string appPath = r.appPath.empty() ? std::filesystem::current_path().string() : r.appPath;
+    if (std::string why = FolderProblem(appPath); !why.empty())
+        throw UsageError("--app-path '" + Shown(appPath) + "' " + why + ": nothing was written");
+    if (r.headless) {
+        const std::string user = r.userGiven ? r.user : LoginName();
+        const std::string name = "FRTGN" + Clip(user) + ".txt";
+        if (user.find('/') != std::string::npos || user.find('\0') != std::string::npos)
+            throw UsageError("--user '" + Shown(user) + "' cannot name the text file " + Shown(name) +
+                             " (it holds a '/'): nothing was written");
+        if (std::string why = OutputPathProblem((std::filesystem::path(appPath) / name).string()); !why.empty())
+            throw UsageError("the text file " + Shown(name) + " of --user '" + Shown(user) + "' " + why +
+                             ": nothing was written");
+        return;
+    }
+    if (r.file.empty()) return;
+    if (r.destination == "MetaFile") {
+        // page pictures named from the file: its folder must take them
+        auto folder = std::filesystem::path(r.file).parent_path();
+        if (std::string why = FolderProblem(folder.empty() ? "." : folder.string()); !why.empty())
+            throw UsageError("the folder of --file '" + Shown(r.file) + "' " + why + ": nothing was written");
+    } else if (r.destination == "Archivo" || r.destination == "Disco") {
+        if (std::string why = OutputPathProblem(r.file); !why.empty())
+            throw UsageError("--file '" + Shown(r.file) + "' " + why + ": nothing was written");
+    }
+}
+
+}  // namespace
+
 void CheckRequest(RunRequest& r) {
     ValidatePeriod(r);
     if (r.explain && r.employees.size() != 1) throw UsageError("explain needs exactly one --employee CODE");
+    if (r.waitSeconds < 0) throw UsageError("--wait must be 0 or more seconds, got " + std::to_string(r.waitSeconds));
+    CheckOutputPaths(r);
+}
+
+std::string SqliteFileProblem(const std::string& path) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(st)) return "does not exist";
+    if (std::filesystem::is_directory(st)) return "is a folder, not a database file";
+    if (!std::filesystem::is_regular_file(st)) return "is not a plain file";
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0) return ec ? "cannot be read (" + ec.message() + ")" : "";
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[100] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    if (!in || std::memcmp(h, "SQLite format 3", 16) != 0) return "is not an SQLite database";
+    // The header's page size and page count (when the count is current)
+    // give the file's size: a shorter file was cut.
+    uint64_t pageSize = (uint64_t{h[16]} << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    const uint64_t pages = (uint64_t{h[28]} << 24) | (uint64_t{h[29]} << 16) | (uint64_t{h[30]} << 8) | h[31];
+    const bool countCurrent = std::memcmp(h + 24, h + 92, 4) == 0;
+    if (countCurrent && pages > 0 && size < pages * pageSize)
+        return "is cut short (" + std::to_string(size) + " bytes of " + std::to_string(pages * pageSize) + ")";
+    return "";
 }
 
 std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) {
-    if (!IsPostgresTarget(r.db) && !std::filesystem::exists(r.db))
-        throw UsageError("database '" + r.db + "' does not exist (create it with frtgn init --db " + r.db +
-                         " or frtgn demo --db " + r.db + ")");
+    if (!IsPostgresTarget(r.db)) {
+        const std::string why = SqliteFileProblem(r.db);
+        if (why == "does not exist")
+            throw UsageError("database '" + shownTarget(r.db) + "' does not exist (create it with frtgn init --db " +
+                             shownTarget(r.db) + " or frtgn demo --db " + shownTarget(r.db) + ")");
+        if (!why.empty()) throw UsageError("database '" + shownTarget(r.db) + "' " + why);
+    }
     return openBackend(r.db, true);
 }
 

@@ -18,7 +18,13 @@ class DataLibrary;
 // only explain needs).
 void CheckRequest(RunRequest& request);
 
-// Opens the database the request names; refuses a file that does not exist.
+// Why the SQLite file `path` cannot be a payroll database: missing, a
+// folder or device, not an SQLite file, cut short. Empty when it can (an
+// empty file is an empty database).
+std::string SqliteFileProblem(const std::string& path);
+
+// Opens the database the request names; refuses (UsageError) a file that
+// SqliteFileProblem finds fault with.
 std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& request);
 
 // The schema, the process (left in the PRT buffer with its payroll in NOM),

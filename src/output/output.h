@@ -62,6 +62,8 @@ private:
     const bool& replaying;
     const std::function<void(const NvnRecord&, const RtrLine&)>& trialNovelty;
     std::FILE* textFile = nullptr;
+    std::string textFileName;           // its final name
+    void EscribirTexto(const std::string& line);  // throws OutputError
     std::unique_ptr<RetroReport> report;
 };
 

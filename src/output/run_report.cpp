@@ -82,6 +82,7 @@ void Output::TerminarReporte() {
             if (host.note) host.note(std::to_string(pages) + " page(s) exported to " + Clip(db.SYF.TMPFILE) + ".wsy");
         } catch (const PageExportError& e) {
             if (host.note) host.note(std::string("the pages were not exported: ") + e.what());
+            if (host.outputFiles) host.outputFiles->failed(std::string("the pages were not exported: ") + e.what());
         }
     }
     // the report is made: the display shows the run done before the preview
@@ -93,7 +94,10 @@ void Output::TerminarReporte() {
     // the page texts are for a pager on a terminal only
     const std::vector<std::string> texts =
         PreviewSurroundings::Detect().stdoutTty ? report->pageTexts() : std::vector<std::string>{};
-    for (const auto& n : DeliverReport(pdf, texts, where, [this](const std::string& f) { report->writePdf(f); }))
+    for (const auto& n : DeliverReport(pdf, texts, where, [this](const std::string& f) {
+             // the file of "Disco": written aside, put in place when the run has completed
+             report->writePdf(host.outputFiles ? host.outputFiles->temporaryFor(f) : f);
+         }))
         if (host.note) host.note(n);
 }
 

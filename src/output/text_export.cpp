@@ -3,6 +3,8 @@
 // file is made anew at the start of a run that writes it.
 #include "output/output.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 
@@ -21,17 +23,35 @@ std::string Joined(std::initializer_list<std::string> fields) {
 
 void Output::PrepararArchivoTexto() {
     CerrarArchivoTexto();
-    std::string name = Clip(db.SYF.TMPFILE);
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
+    textFileName = Clip(db.SYF.TMPFILE);
+    std::string name = textFileName;
+    if (host.outputFiles) {
+        // written aside and put in place when the run has completed
+        name = host.outputFiles->temporaryFor(textFileName);
+    } else {
+        std::error_code ec;
+        std::filesystem::remove(name, ec);
+    }
     textFile = std::fopen(name.c_str(), "w+");
+    if (!textFile && host.outputFiles)
+        throw OutputError("cannot create the text file " + textFileName + ": " + std::strerror(errno));
 }
 
 void Output::CerrarArchivoTexto() {
     if (textFile) {
-        std::fclose(textFile);
+        const bool written = std::fflush(textFile) == 0 && !std::ferror(textFile);
+        const int error = errno;
+        const bool closed = std::fclose(textFile) == 0;
         textFile = nullptr;
+        if ((!written || !closed) && host.outputFiles)
+            host.outputFiles->failed("cannot write the text file " + textFileName + ": " +
+                                     std::strerror(written ? errno : error));
     }
+}
+
+void Output::EscribirTexto(const std::string& line) {
+    if (std::fputs(line.c_str(), textFile) < 0 && host.outputFiles)
+        throw OutputError("cannot write the text file " + textFileName + ": " + std::strerror(errno));
 }
 
 void Output::EscribirEncabezado() {
@@ -39,7 +59,7 @@ void Output::EscribirEncabezado() {
     std::string line = Joined({"CONCEPTO", "DESCRIPCION", "FACTOR BASICO", "SALARIO ANTERIOR", "SALARIO ACTUAL",
                                "HORAS ANTERIOR", "HORAS ACTUALES", "HORAS PAGADAS", "VALOR PAGADO", "VALOR TOTAL",
                                "VALOR RETROACTIVO"});
-    std::fputs((line + "\n").c_str(), textFile);
+    EscribirTexto(line + "\n");
 }
 
 void Output::EscribirLinea() {
@@ -49,7 +69,7 @@ void Output::EscribirLinea() {
                                Picture(rtr.HORACTCPT, "n-9.2"), Picture(rtr.HORPGDCPT, "n-9.2"),
                                Picture(rtr.VLRPGDCPT, "n10"), Picture(rtr.VLRTTLCPT, "n10"),
                                Picture(rtr.VLRRETCPT, "n10")});
-    std::fputs((line + "\n").c_str(), textFile);
+    EscribirTexto(line + "\n");
 }
 
 }  // namespace frtgn

@@ -30,7 +30,7 @@ Retro::Retro(RunState& s, RunLog& runLog, SalaryHistory& salaryHistory, Measure&
 void Retro::ProcesarEmpleado() {
     const EmpRecord& emp = db.EMP.rec;
     if (host.stopRequested && host.stopRequested->load())
-        throw StopRequested("stopped before employee " + Clip(emp.EMPLEADO));
+        throw StopRequested("asked to stop before employee " + Clip(emp.EMPLEADO));
     loc.APENMB = Pad(Clip(emp.APELLIDO) + " " + Clip(emp.NOMBRE), 30);
     if (!IsWebHost()) {
         log.ActualizarProgreso();

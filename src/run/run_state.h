@@ -21,6 +21,7 @@
 
 #include "external/data_library.h"
 #include "external/payroll_library.h"
+#include "platform/output_files.h"
 #include "run/explanation.h"
 
 namespace frtgn {
@@ -245,6 +246,9 @@ struct RunHost {
     // each record is complete (run/explanation.h). Null: nobody.
     std::function<void(const EmployeeExplanation&)> employeeExplained;
     std::function<void(const ConceptExplanation&)> conceptExplained;
+    // Where the output files go until the run has completed. Null: straight
+    // under their final names.
+    OutputFiles* outputFiles = nullptr;
 };
 
 // The process name of the web host (SYF:PROCESO_WEB); any other name is a
@@ -253,6 +257,12 @@ inline constexpr std::string_view kWebHostProcess = "Qorin.exe";
 
 // The program was stopped by a refused statement (the user chose to end).
 class RunStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An output file could not be written (disk full, ...): the run fails.
+class OutputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

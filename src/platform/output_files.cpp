@@ -1,0 +1,112 @@
+// Output files put in place whole, and the checks of an output path.
+#include "platform/output_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace frtgn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Tries to make a file in `folder`; the reason when it cannot.
+std::string ProbeFolder(const fs::path& folder) {
+    std::string probe = (folder / (".frtgn-probe-" + std::to_string(getpid()) + "-XXXXXX")).string();
+    int fd = mkstemp(probe.data());
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return "";
+}
+
+// Temporary files of runs whose process is gone (killed, the machine
+// stopped) are removed from a folder before a run writes there. Only names
+// of our own shape count: ".frtgn-<process id>-<n>.part".
+void RemoveLeftOvers(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(".frtgn-") || !name.ends_with(".part")) continue;
+        const long pid = std::strtol(name.c_str() + 7, nullptr, 10);
+        if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code rm;
+            fs::remove(it->path(), rm);
+        }
+    }
+}
+
+}  // namespace
+
+OutputFiles::~OutputFiles() { discard(); }
+
+std::string OutputFiles::temporaryFor(const std::string& finalName) {
+    for (const auto& f : files_)
+        if (f.final == finalName) return f.temporary;
+    const fs::path folder = fs::path(finalName).parent_path();
+    RemoveLeftOvers(folder);
+    const std::string name = ".frtgn-" + std::to_string(getpid()) + "-" + std::to_string(files_.size() + 1) + ".part";
+    files_.push_back({(folder / name).string(), finalName});
+    return files_.back().temporary;
+}
+
+void OutputFiles::failed(const std::string& message) {
+    if (error_.empty()) error_ = message;
+}
+
+void OutputFiles::putInPlace() {
+    for (auto& f : files_) {
+        if (f.temporary.empty() || !fs::exists(f.temporary)) continue;
+        if (std::rename(f.temporary.c_str(), f.final.c_str()) != 0)
+            throw std::runtime_error("cannot put the file " + f.final + " in place: " + std::strerror(errno));
+        f.temporary.clear();
+        f.placed = true;
+    }
+}
+
+void OutputFiles::withdraw() {
+    for (auto& f : files_) {
+        std::error_code ec;
+        if (f.placed) fs::remove(f.final, ec);
+        f.placed = false;
+    }
+}
+
+void OutputFiles::discard() {
+    for (auto& f : files_) {
+        std::error_code ec;
+        if (!f.temporary.empty()) fs::remove(f.temporary, ec);
+        f.temporary.clear();
+    }
+}
+
+std::string FolderProblem(const std::string& folder) {
+    std::error_code ec;
+    const auto st = fs::status(folder, ec);
+    if (!fs::exists(st)) return "does not exist";
+    if (!fs::is_directory(st)) return "is not a folder";
+    std::string why = ProbeFolder(folder);
+    return why.empty() ? "" : "cannot take a new file (" + why + ")";
+}
+
+std::string OutputPathProblem(const std::string& path) {
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    if (fs::is_directory(st)) return "is a folder";
+    if (fs::exists(st) && !fs::is_regular_file(st)) return "is not a plain file";
+    if (fs::path(path).filename().string().size() > 255) return "has a name longer than a file system takes";
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::string why = FolderProblem(folder.string());
+    return why.empty() ? "" : "its folder " + folder.string() + " " + why;
+}
+
+}  // namespace frtgn

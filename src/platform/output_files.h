@@ -1,0 +1,52 @@
+// The files a run writes, each under a temporary name in the folder of its
+// final name until the run has completed; then each is renamed to its final
+// name, so that it appears whole or not at all (a rename within one folder).
+// The files of a run that fails or is stopped are removed with the object;
+// a killed run leaves at most a hidden temporary file, never a partial file
+// under the final name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace frtgn {
+
+class OutputFiles {
+public:
+    OutputFiles() = default;
+    ~OutputFiles();  // removes every temporary file not put in place
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
+
+    // The name to write `finalName` under until putInPlace.
+    std::string temporaryFor(const std::string& finalName);
+    // A writer could not write one of the files; the first message stays.
+    void failed(const std::string& message);
+    const std::string& error() const { return error_; }
+    // Every file renamed to its final name; throws std::runtime_error naming
+    // the file that could not be.
+    void putInPlace();
+    // Every temporary file removed.
+    void discard();
+    // The files put in place removed again (the run failed after all).
+    void withdraw();
+
+private:
+    struct File {
+        std::string temporary, final;
+        bool placed = false;
+    };
+    std::vector<File> files_;
+    std::string error_;
+};
+
+// Why `path` cannot take an output file: it names a folder, a device or
+// another file that is not a plain file, or its folder is missing or cannot
+// take a new file. Empty when it can.
+std::string OutputPathProblem(const std::string& path);
+
+// Why `folder` cannot take the run's files (missing, not a folder, not
+// writable); empty when it can.
+std::string FolderProblem(const std::string& folder);
+
+}  // namespace frtgn
