@@ -109,6 +109,7 @@ public:
     Process& operator=(const Process&) = delete;
 
     void Kill() { kill(pid_, SIGKILL); }
+    void Signal(int sig) { kill(pid_, sig); }
     // True once the process has ended (it is reaped only by Wait).
     bool Ended() {
         siginfo_t info{};
@@ -143,6 +144,32 @@ private:
     pid_t pid_ = 0;
     fs::path outPath_, errPath_;
 };
+
+// The size of a run's text file `final` while it is written: a run writes it
+// under a temporary name in its folder (".frtgn-<pid>-<n>.part") and renames
+// it when it has completed.
+inline uintmax_t GrowingFileSize(const fs::path& final) {
+    std::error_code ec;
+    if (fs::exists(final, ec)) return fs::file_size(final, ec);
+    uintmax_t largest = 0;
+    for (const auto& e : fs::directory_iterator(final.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".frtgn-", 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".part")
+            largest = std::max(largest, fs::file_size(e.path(), ec));
+    }
+    return largest;
+}
+
+// The run's temporary files left in `folder`.
+inline std::vector<std::string> PartFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".frtgn-", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
 
 inline Result Frtgn(const std::vector<std::string>& args, const fs::path& cwd) {
     Process p(args, cwd);

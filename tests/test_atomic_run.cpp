@@ -44,7 +44,7 @@ TEST(AtomicRun, KilledMidwayLeavesNoneOfItsNoveltiesAndTheNextRunWorks) {
                 dir.path());
     // Detail lines reach the file in blocks: wait for more than one block.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!(fs::exists(file) && fs::file_size(file) > 20000) && !run.Ended() &&
+    while (GrowingFileSize(file) <= 20000 && !run.Ended() &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     run.Kill();

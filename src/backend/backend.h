@@ -135,6 +135,9 @@ public:
     // True when `error` says the database was locked by another connection
     // for longer than the lock wait.
     virtual bool isLockedError(const DatabaseError& /*error*/) const { return false; }
+    // True when `error` is the storage failing (disk full, input/output
+    // error, a damaged file), not the statement being refused.
+    virtual bool isStorageError(const DatabaseError& /*error*/) const { return false; }
 
     // Schema: true when the table exists; creates every missing table and
     // index of the schema (never drops or changes data).

@@ -156,6 +156,11 @@ public:
         s_->rollback();
     }
     bool inTransaction() const override { return s_->tx() == Session::Tx::Explicit; }
+    // SQLSTATE classes 53 (insufficient resources: disk full, out of memory)
+    // and 58 (system error: input/output)
+    bool isStorageError(const DatabaseError& e) const override {
+        return (e.code() >= 53000 && e.code() < 54000) || (e.code() >= 58000 && e.code() < 59000);
+    }
 
     bool hasTable(std::string_view table) override {
         std::vector<std::optional<std::string>> values{std::string(table)};

@@ -374,6 +374,13 @@ public:
     bool isLockedError(const DatabaseError& e) const override {
         return (e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED;
     }
+    bool isStorageError(const DatabaseError& e) const override {
+        switch (e.code() & 0xff) {
+            case SQLITE_IOERR: case SQLITE_FULL: case SQLITE_CORRUPT: case SQLITE_NOTADB: case SQLITE_CANTOPEN:
+            case SQLITE_NOMEM: case SQLITE_READONLY: return true;
+            default: return false;
+        }
+    }
 
     bool hasTable(std::string_view table) override {
         std::unique_ptr<Compiled> owned;

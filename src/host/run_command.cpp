@@ -151,6 +151,9 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
         return std::nullopt;
     } catch (const DatabaseError& e) {
         files.withdraw();
+        if (be.isStorageError(e))
+            return RolledBack(be, out, {"failed", e.what()}, 1,
+                              std::string("the run failed; its novelties were rolled back: ") + e.what());
         // A statement refused below the procedure's own tables (a payroll
         // library sum, ...): stopped like a refused statement, so the
         // register and the trace log still tell the story.
