@@ -197,6 +197,37 @@ TEST_F(ReportTest, TotalsPerEmployeeAndGrandTotal) {
     EXPECT_LT(FindWords(lines, {"Total", "Empleado"}, e3), FindWords(lines, {"Total", "General"}));
 }
 
+// The largest payroll: 100,000 employees sum to some 230,000,000,000 in
+// value and 80,000,000 hours. Every total shows its whole figure, never '#':
+// in the blank cells before its column, in a smaller face beyond them.
+TEST_F(ReportTest, TotalsOfTheLargestPayrollShowTheirWholeFigure) {
+    report.open(Header(), ReportFont{}, false);
+    ReportDetailData big = Line("0101", "Salario basico", 99999.99, 287500000);
+    big.horpgd = -9999.99;
+    big.vlrpgd = 9999999999;
+    big.vlrttl = 999999999;
+    for (int i = 0; i < 800; ++i) report.detail("E" + std::to_string(i / 8), "Rojas, Ana", big);
+    report.close();
+    const std::vector<std::string> expected = {"Total", "General", "..........................", "79,999,992.00",
+                                               "79,999,992.00", "-7,999,992.00", "7,999,999,999,200",
+                                               "799,999,999,200", "230,000,000,000"};
+    // Each figure a word of its own: none runs into the next column.
+    const std::vector<std::string> pdf = Lines(PdfText(PdfOf(report)));
+    size_t grand = FindWords(pdf, {"Total", "General"});
+    ASSERT_LT(grand, pdf.size());
+    EXPECT_EQ(Words(pdf[grand]), expected) << pdf[grand];
+    // Totals that fit keep the size of the draft face; wider ones are smaller.
+    std::vector<double> scales;
+    for (const TextItem& t : report.pages().back().texts)
+        if (t.text == "230,000,000,000" || t.text == "-7,999,992.00" || t.text == "7,999,999,999,200")
+            scales.push_back(t.font.scale);
+    EXPECT_EQ(scales, (std::vector<double>{12.0 / 13, 16.0 / 17, 1.0}));
+    // The text preview cannot set a smaller face: it shows the whole figures.
+    const std::string last = report.pageTexts().back();
+    EXPECT_EQ(Count(last, "#"), 0u) << last;
+    EXPECT_NE(last.find(" 230,000,000,000"), std::string::npos) << last;
+}
+
 TEST_F(ReportTest, ReportWithoutDetailsStillClosesWithAGrandTotal) {
     report.open(Header(), ReportFont{}, false);
     report.close();

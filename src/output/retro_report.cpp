@@ -6,6 +6,7 @@
 // would cross the area's bottom edge.
 #include "output/retro_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -20,24 +21,25 @@ using G = PaperGeometry;
 // Cells of the detail columns: start and width (the width of the picture).
 // Four blank cells between the number columns make the table fill the
 // printable width (159 cells).
-struct Column {
-    int cell, cells;
-};
-constexpr Column kConcepto{0, 4};
-constexpr Column kDescripcion{6, 25};
-constexpr Column kFactor{35, 6};
-constexpr Column kSlrAnt{45, 11};
-constexpr Column kSlrAct{60, 11};
-constexpr Column kHorAnt{75, 9};
-constexpr Column kHorAct{88, 9};
-constexpr Column kHorPgd{101, 9};
-constexpr Column kVlrPgd{114, 13};
-constexpr Column kVlrTtl{131, 11};
-constexpr Column kVlrRet{146, 13};
+constexpr ReportColumn kConcepto{0, 4};
+constexpr ReportColumn kDescripcion{6, 25};
+constexpr ReportColumn kFactor{35, 6};
+constexpr ReportColumn kSlrAnt{45, 11};
+constexpr ReportColumn kSlrAct{60, 11};
+constexpr ReportColumn kHorAnt{75, 9};
+constexpr ReportColumn kHorAct{88, 9};
+constexpr ReportColumn kHorPgd{101, 9};
+constexpr ReportColumn kVlrPgd{114, 13};
+constexpr ReportColumn kVlrTtl{131, 11};
+constexpr ReportColumn kVlrRet{146, 13};
 constexpr int kLastCell = kVlrRet.cell + kVlrRet.cells;
+// The blank cells between two number columns.
+constexpr int kColumnGap = 4;
+static_assert(kHorAct.cell - (kHorAnt.cell + kHorAnt.cells) == kColumnGap);
+static_assert(kVlrRet.cell - (kVlrTtl.cell + kVlrTtl.cells) == kColumnGap);
 
-constexpr Column kEmpleado{0, 12};
-constexpr Column kApenmb{14, 35};
+constexpr ReportColumn kEmpleado{0, 12};
+constexpr ReportColumn kApenmb{14, 35};
 constexpr int kTotalLabelCell = kDescripcion.cell;
 
 // Cells of the printable width and the right-hand block of the header,
@@ -134,6 +136,20 @@ void RetroReport::number(int cell, int y, int cells, double value, std::string_v
     text(cell, y, cells, first == std::string::npos ? std::string() : s.substr(first), Align::Right);
 }
 
+// A total: the whole figure, however large. Where it is wider than its
+// column it takes the blank cells before the column but one, and where it
+// is wider still it is set in a face small enough to fit there.
+void RetroReport::total(ReportColumn column, int y, double value, int decimals) {
+    std::string s = Picture(value, decimals ? "N-23.2" : "N-23");
+    s.erase(0, s.find_first_not_of(' '));
+    const int room = column.cells + kColumnGap - 1;
+    const int length = static_cast<int>(s.size());
+    const int cells = std::min(std::max(length, column.cells), room);
+    const int cell = column.cell + column.cells - cells;
+    text(cell, y, cells, s, Align::Right);
+    if (length > room) engine_->page().texts.back().font.scale = static_cast<double>(room) / length;
+}
+
 void RetroReport::rule(int fromCell, int toCell, int y) {
     engine_->page().lines.push_back(LineItem{G::kAreaX + Cells(fromCell), y, G::kAreaX + Cells(toCell), y, 10});
 }
@@ -187,13 +203,13 @@ void RetroReport::headerLines() {
     }
 }
 
-// Column heads: the employee line's heads and the group heads above, the
+// ReportColumn heads: the employee line's heads and the group heads above, the
 // concept heads and the single-column heads below, between two rules.
 void RetroReport::columnHeads() {
     rule(0, kLastCell, kHeadsRuleTop);
     text(kEmpleado.cell, kHeadsRow1, 8, "Empleado");
     text(kApenmb.cell, kHeadsRow1, 18, "Apellidos y Nombre");
-    auto group = [&](std::string_view head, Column first, Column last) {
+    auto group = [&](std::string_view head, ReportColumn first, ReportColumn last) {
         int from = first.cell, to = last.cell + last.cells;
         text(from, kHeadsRow1, to - from, std::string(head), Align::Center);
         rule(from + 1, to, kHeadsRow2 - 5);
@@ -204,7 +220,7 @@ void RetroReport::columnHeads() {
     group("Reajuste", kVlrRet, kVlrRet);
 
     text(kConcepto.cell, kHeadsRow2, 8, "Concepto");
-    auto head = [&](std::string_view s, Column c) { text(c.cell, kHeadsRow2, c.cells, std::string(s), Align::Right); };
+    auto head = [&](std::string_view s, ReportColumn c) { text(c.cell, kHeadsRow2, c.cells, std::string(s), Align::Right); };
     head("Factor", kFactor);
     head("Anterior", kSlrAnt);
     head("Actual", kSlrAct);
@@ -233,12 +249,12 @@ void RetroReport::totalLine(std::string_view label, const Sums& s, bool grand) {
     // A rule over the summed columns; the grand total's spans the label too.
     rule(grand ? kTotalLabelCell : kHorAnt.cell, kLastCell, bandTop() + 5);
     text(kTotalLabelCell, y, static_cast<int>(label.size()), std::string(label));
-    number(kHorAnt.cell, y, kHorAnt.cells, s.horant, "N-9.2");
-    number(kHorAct.cell, y, kHorAct.cells, s.horact, "n-9.2");
-    number(kHorPgd.cell, y, kHorPgd.cells, s.horpgd, "N-9.2");
-    number(kVlrPgd.cell, y, kVlrPgd.cells, s.vlrpgd, "N-13");
-    number(kVlrTtl.cell, y, kVlrTtl.cells, s.vlrttl, "N-11");
-    number(kVlrRet.cell, y, kVlrRet.cells, s.vlrret, "N-13");
+    total(kHorAnt, y, s.horant, 2);
+    total(kHorAct, y, s.horact, 2);
+    total(kHorPgd, y, s.horpgd, 2);
+    total(kVlrPgd, y, s.vlrpgd, 0);
+    total(kVlrTtl, y, s.vlrttl, 0);
+    total(kVlrRet, y, s.vlrret, 0);
     y_ += G::kDetailHeight;
 }
 
@@ -289,6 +305,8 @@ const std::vector<std::string>& RetroReport::previewList() const { return engine
 void RetroReport::writePdf(const std::string& path) const { engine_->writePdf(path); }
 
 std::vector<std::string> RetroReport::pageTexts() const { return engine_->pageTexts(); }
+
+const std::vector<Page>& RetroReport::pages() const { return engine_->pages(); }
 
 size_t RetroReport::pageCount() const { return engine_->pageCount() + (engine_->hasOpenPage() ? 1 : 0); }
 

@@ -41,6 +41,12 @@ struct ReportDetailData {
            vlrret = 0;
 };
 
+// Cells of a column of the report: its first and how many (the width of its
+// picture).
+struct ReportColumn {
+    int cell, cells;
+};
+
 class RetroReport {
    public:
     RetroReport();
@@ -60,6 +66,7 @@ class RetroReport {
     void writePdf(const std::string& path) const;          // the printable document
     std::vector<std::string> pageTexts() const;           // one text per page, lines ended by '\n'
     size_t pageCount() const;
+    const std::vector<Page>& pages() const;  // as the engine keeps them
     // The document drawn page by page as pages are made (after open, before
     // the first detail), and held one page at a time; after close,
     // finishPdf completes it and gives its path (it goes with the report).
@@ -79,6 +86,7 @@ class RetroReport {
     void columnHeads();
     void text(int cell, int y, int cells, std::string text, Align align = Align::Left);
     void number(int cell, int y, int cells, double value, std::string_view picture);
+    void total(ReportColumn column, int y, double value, int decimals);
     void rule(int fromCell, int toCell, int y);
     void totalLine(std::string_view label, const Sums& sums, bool grand);
     int bandTop() const { return y_; }

@@ -66,8 +66,8 @@ double DraftPoints() {
 }
 
 double PointsOf(const FontSpec& f, double draftPoints) {
-    if (f.points > 0) return f.points;
-    return f.isDraft() ? draftPoints : kNamedFaceDefaultPoints;
+    const double points = f.points > 0 ? f.points : f.isDraft() ? draftPoints : kNamedFaceDefaultPoints;
+    return points * f.scale;
 }
 
 void DrawText(cairo_t* cr, const TextItem& t, double draftPoints) {
@@ -109,7 +109,7 @@ void DrawLine(cairo_t* cr, const LineItem& l) {
 
 bool SameFont(const FontSpec& a, const FontSpec& b) {
     return a.isDraft() == b.isDraft() && (a.isDraft() || Clip(a.face) == Clip(b.face)) && a.points == b.points &&
-           a.style == b.style;
+           a.style == b.style && a.scale == b.scale;
 }
 
 // Column of a position: the draft cells counted from the printable area's
@@ -331,7 +331,7 @@ void ReportEngine::WritePageWmf(const Page& page, const std::string& path) {
         lf.face = f.isDraft() ? std::string(kDraftWmfFace) : Clip(f.face);
         lf.height = -static_cast<int>(std::lround(PointsOf(f, draftPoints) * kThouPerPoint));
         if (f.isDraft() && f.points == 0) {
-            lf.width = static_cast<int>(std::lround(kDraftPitch));
+            lf.width = static_cast<int>(std::lround(kDraftPitch * f.scale));
             lf.pitchAndFamily = 0x31;  // FIXED_PITCH | FF_MODERN
         }
         lf.weight = f.weight();

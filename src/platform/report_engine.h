@@ -45,6 +45,9 @@ struct FontSpec {
     double points = 0;
     int color = 0;
     int style = 0;
+    // A fraction of the face's size, below 1 where a text is set smaller
+    // to fit its box.
+    double scale = 1;
 
     bool isDraft() const;
     int weight() const;
