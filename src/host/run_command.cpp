@@ -189,9 +189,6 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     FillGlobals(db, r);
     RunOutcome out;
     RunHost host = MakeRunHost(r, out);
-    // Only the explained employee's lines are worth storing while the whole
-    // selection runs with every switch on.
-    if (r.explain) Explanation::follow(db, host, r.employees[0]);
     if (r.append) {
         NoveltiesThere there = ReadNoveltiesThere(be, r, db.PRT.rec.ORIGEN);
         host.firstNovelty = there.highest + 1;
