@@ -216,16 +216,54 @@ TEST_F(ReportTest, TotalsOfTheLargestPayrollShowTheirWholeFigure) {
     size_t grand = FindWords(pdf, {"Total", "General"});
     ASSERT_LT(grand, pdf.size());
     EXPECT_EQ(Words(pdf[grand]), expected) << pdf[grand];
-    // Totals that fit keep the size of the draft face; wider ones are smaller.
+    // Totals that fit keep the size of the draft face; wider ones are smaller
+    // (the grand total's figures, before the reconciliation repeats one).
     std::vector<double> scales;
     for (const TextItem& t : report.pages().back().texts)
         if (t.text == "230,000,000,000" || t.text == "-7,999,992.00" || t.text == "7,999,999,999,200")
             scales.push_back(t.font.scale);
+    scales.resize(3);
     EXPECT_EQ(scales, (std::vector<double>{12.0 / 13, 16.0 / 17, 1.0}));
     // The text preview cannot set a smaller face: it shows the whole figures.
     const std::string last = report.pageTexts().back();
     EXPECT_EQ(Count(last, "#"), 0u) << last;
     EXPECT_NE(last.find(" 230,000,000,000"), std::string::npos) << last;
+}
+
+// After the grand total, a block brings it to the run's summary: lines that
+// wrote no novelty taken off, the accumulator novelties (operation 5) per
+// concept with their count and value, and the run's novelties in total.
+TEST_F(ReportTest, LastBlockReconcilesTheGrandTotalWithTheRunSummary) {
+    report.open(Header(), ReportFont{}, false);
+    report.detail("E01", "Rojas, Ana", Line("0101", "Salario basico", 8, 1000));
+    report.novelty("0101", 1000, false);
+    report.novelty("0900", 1000, true);
+    report.detail("E01", "Rojas, Ana", Line("0102", "Horas extra", 8, 250));  // paid already: no novelty
+    report.detail("E03", "Vargas Peña, Luis", Line("0101", "Salario basico", 4, 2000));
+    report.novelty("0101", 2000, false);
+    report.novelty("0950", 500, true);
+    report.novelty("0900", 2000, true);
+    report.close();
+    const std::vector<std::string> lines = Lines(PdfText(PdfOf(report)));
+    const std::vector<std::vector<std::string>> rows = {
+        {"Total", "General", "..........................", "20.00", "20.00", "3.00", "30,000", "264,000", "3,250"},
+        {"Conciliacion", "con", "el", "resumen", "de", "la", "corrida", "Novedades", "Valor"},
+        {"Reajuste", "del", "Total", "General", "3,250"},
+        {"Reajustes", "sin", "novedad", "(sin", "valor", "o", "ya", "pagados)", "-250"},
+        {"0900", "Acumulado", "(operacion", "5)", "2", "3,000"},
+        {"0950", "Acumulado", "(operacion", "5)", "1", "500"},
+        {"Total", "Novedades", "de", "la", "corrida", "............", "5", "6,500"},
+    };
+    size_t at = FindWords(lines, {"Total", "General"});
+    ASSERT_LT(at, lines.size());
+    for (const auto& row : rows) {
+        while (at < lines.size() && Words(lines[at]).empty()) ++at;  // the air between blocks
+        ASSERT_LT(at, lines.size()) << row.front();
+        EXPECT_EQ(Words(lines[at]), row);
+        ++at;
+    }
+    while (at < lines.size() && Words(lines[at]).empty()) ++at;
+    EXPECT_EQ(at, lines.size()) << "the block ends the report";
 }
 
 TEST_F(ReportTest, ReportWithoutDetailsStillClosesWithAGrandTotal) {

@@ -4,6 +4,7 @@
 // numbers of later novelties skip the failed one.
 #include "output/output.h"
 
+#include "output/retro_report.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -62,6 +63,7 @@ NoveltyOutcome Output::GenerarNVN() {
     ++db.GLO.NUMERO;
     db.GLO.VALORES += n.VALOR;
     db.GLO.HORAS += n.HORAS;
+    if (report) report->novelty(n.CONCEPTO, n.VALOR, n.OPERACION == "5");
     ++w.NroNovedad;
     return outcome;
 }

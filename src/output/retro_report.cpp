@@ -109,6 +109,8 @@ void RetroReport::open(const ReportHeaderData& header, const ReportFont& font, b
     employee_.clear();
     employeeSums_ = Sums{};
     grandSums_ = Sums{};
+    novelties_ = Counted{};
+    accumulators_.clear();
 }
 
 void RetroReport::requireOpen(const char* what) const {
@@ -291,11 +293,64 @@ void RetroReport::detail(std::string_view empleado, std::string_view apenmb, con
     grandSums_.add(d);
 }
 
+void RetroReport::novelty(std::string_view concepto, double valor, bool accumulator) {
+    requireOpen("a novelty");
+    novelties_.count += 1;
+    novelties_.value += valor;
+    if (!accumulator) return;
+    const std::string code = Clip(concepto);
+    auto at = std::lower_bound(accumulators_.begin(), accumulators_.end(), code,
+                               [](const auto& entry, const std::string& c) { return entry.first < c; });
+    if (at == accumulators_.end() || at->first != code) at = accumulators_.insert(at, {code, Counted{}});
+    at->second.count += 1;
+    at->second.value += valor;
+}
+
+void RetroReport::countAndValue(int y, double count, double value) {
+    total(kVlrTtl, y, count, 0);
+    total(kVlrRet, y, value, 0);
+}
+
+// After the grand total, how it comes to the run's summary: the adjustments
+// of the lines that wrote no novelty (no value, or paid already), the
+// accumulator novelties per concept, and the novelties of the run.
+void RetroReport::reconciliation() {
+    double accumulated = 0;
+    for (const auto& [code, counted] : accumulators_) accumulated += counted.value;
+    const double unwritten = RoundDecimal(novelties_.value - accumulated - grandSums_.vlrret, 2);
+    const int bands = 4 + (unwritten != 0 ? 1 : 0) + static_cast<int>(accumulators_.size());
+    const int pageBands = (kAreaBottom - G::kAreaY) / G::kDetailHeight;
+    // Half a band of air after the grand total; the block kept on one page.
+    if (engine_->hasOpenPage() && y_ + kGrandTotalGap + bands * G::kDetailHeight <= kAreaBottom) y_ += kGrandTotalGap;
+    makeRoom(std::min(bands, pageBands));
+    auto line = [&](std::string_view label) {
+        makeRoom(1);
+        const int y = bandTop() + kBandTextOffset;
+        text(kTotalLabelCell, y, static_cast<int>(TextLength(label)), std::string(label));
+        y_ += G::kDetailHeight;
+        return y;
+    };
+    int y = line("Conciliacion con el resumen de la corrida");
+    text(kVlrTtl.cell, y, kVlrTtl.cells, "Novedades", Align::Right);
+    text(kVlrRet.cell, y, kVlrRet.cells, "Valor", Align::Right);
+    rule(kTotalLabelCell, kLastCell, bandTop() + 5);
+    total(kVlrRet, line("Reajuste del Total General"), grandSums_.vlrret, 0);
+    if (unwritten != 0) total(kVlrRet, line("Reajustes sin novedad (sin valor o ya pagados)"), unwritten, 0);
+    for (const auto& [code, counted] : accumulators_) {
+        y = line("Acumulado (operacion 5)");
+        text(kConcepto.cell, y, kConcepto.cells, FitText(code, 4));
+        countAndValue(y, counted.count, counted.value);
+    }
+    rule(kTotalLabelCell, kLastCell, bandTop() + 5);
+    countAndValue(line("Total Novedades de la corrida ............"), novelties_.count, novelties_.value);
+}
+
 void RetroReport::close() {
     if (!open_ || closed_) return;
     if (employeeOpen_) totalLine(kTotalEmpleado, employeeSums_, false);
     employeeOpen_ = false;
     totalLine(kTotalGeneral, grandSums_, true);
+    reconciliation();
     engine_->endPage();
     closed_ = true;
 }

@@ -59,7 +59,11 @@ class RetroReport {
     // One accepted concept of an employee; a new employee code first closes
     // the previous employee with its total and prints the new one's line.
     void detail(std::string_view empleado, std::string_view apenmb, const ReportDetailData& line);
-    // Closes the last page: the last employee's total and the grand total.
+    // A novelty the run counts in its summary (accumulator novelties,
+    // operation 5, included), for the reconciliation after the grand total.
+    void novelty(std::string_view concepto, double valor, bool accumulator);
+    // Closes the last page: the last employee's total, the grand total and
+    // its reconciliation with the run's summary.
     void close();
 
     const std::vector<std::string>& previewList() const;  // page pictures in page order
@@ -89,6 +93,8 @@ class RetroReport {
     void total(ReportColumn column, int y, double value, int decimals);
     void rule(int fromCell, int toCell, int y);
     void totalLine(std::string_view label, const Sums& sums, bool grand);
+    void reconciliation();
+    void countAndValue(int y, double count, double value);
     int bandTop() const { return y_; }
 
     std::unique_ptr<ReportEngine> engine_;
@@ -100,6 +106,11 @@ class RetroReport {
     bool employeeOpen_ = false;
     std::string employee_;
     Sums employeeSums_, grandSums_;
+    struct Counted {
+        double count = 0, value = 0;
+    };
+    Counted novelties_;                                     // every novelty counted
+    std::vector<std::pair<std::string, Counted>> accumulators_;  // per concept, in code order
 };
 
 }  // namespace frtgn
