@@ -93,6 +93,9 @@ public:
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, &oldInt_);
         sigaction(SIGTERM, &sa, &oldTerm_);
+        // a signal the caller has us ignore (a background job's SIGINT) stays ignored
+        if (oldInt_.sa_handler == SIG_IGN) sigaction(SIGINT, &oldInt_, nullptr);
+        if (oldTerm_.sa_handler == SIG_IGN) sigaction(SIGTERM, &oldTerm_, nullptr);
     }
     ~StopOnSignals() {
         sigaction(SIGINT, &oldInt_, nullptr);
