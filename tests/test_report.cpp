@@ -287,7 +287,9 @@ TEST_F(ReportTest, PagesBreakWithTheHeaderOnEachPage) {
     report.close();
     const std::string text = PdfText(PdfOf(report));
     std::vector<std::string> pages = PdfPages(text);
-    ASSERT_EQ(pages.size(), 3u);  // 42 bands a page: 1 + 100 details + total + grand total
+    // 42 bands a page: 1 + 100 details + 2 repeated employee lines + total +
+    // grand total and its reconciliation
+    ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(report.previewList().size(), pages.size());
     EXPECT_EQ(report.pageTexts().size(), pages.size());
 
@@ -297,7 +299,18 @@ TEST_F(ReportTest, PagesBreakWithTheHeaderOnEachPage) {
         EXPECT_LT(FindWords(lines, {"Novedades", "de", "Retroactividad"}), lines.size()) << "page " << p + 1;
         EXPECT_LT(FindWords(lines, {"Pagina", std::to_string(p + 1)}), lines.size()) << "page " << p + 1;
         EXPECT_LT(FindWords(lines, {"Concepto", "Factor"}), lines.size()) << "page " << p + 1;
-        EXPECT_EQ(FindWords(lines, {"E01"}) < lines.size(), p == 0) << "the employee line only where it starts";
+        // The employee line where it starts; repeated, "(cont.)", on each
+        // page its details go on to, right below the column heads.
+        const size_t heads = FindWords(lines, {"Concepto", "Factor"});
+        const size_t employee = FindWords(lines, {"E01", "Rojas,", "Ana"});
+        ASSERT_LT(employee, lines.size()) << "page " << p + 1;
+        std::vector<std::string> line = {"E01", "Rojas,", "Ana"};
+        if (p > 0) line.push_back("(cont.)");
+        EXPECT_EQ(Words(lines[employee]), line) << "page " << p + 1;
+        size_t first = heads + 1;
+        while (first < lines.size() && Words(lines[first]).empty()) ++first;
+        EXPECT_EQ(employee, first) << "page " << p + 1;
+        EXPECT_EQ(FindWords(lines, {"E01"}, employee + 1), lines.size()) << "page " << p + 1;
         EXPECT_EQ(FindWords(lines, {"Total", "General"}) < lines.size(), p + 1 == pages.size());
         // The details follow one another across the pages, none lost or repeated.
         for (const std::string& l : lines) {

@@ -106,6 +106,7 @@ void RetroReport::open(const ReportHeaderData& header, const ReportFont& font, b
     closed_ = false;
     y_ = 0;
     employeeOpen_ = false;
+    employeeShown_ = false;
     employee_.clear();
     employeeSums_ = Sums{};
     grandSums_ = Sums{};
@@ -240,6 +241,17 @@ void RetroReport::makeRoom(int bands) {
     engine_->newPage();
     pageHeader();
     y_ = G::kAreaY;
+    // An employee whose lines go on here is named again.
+    if (employeeShown_) employeeLine(true);
+}
+
+void RetroReport::employeeLine(bool continued) {
+    const int y = bandTop() + kBandTextOffset;
+    text(kEmpleado.cell, y, kEmpleado.cells, FitText(employeeCode_, 12));
+    const std::string name = FitText(employeeName_, 35);
+    text(kApenmb.cell, y, kApenmb.cells, name);
+    if (continued) text(kApenmb.cell + static_cast<int>(TextLength(name)) + 1, y, 7, "(cont.)");
+    y_ += G::kDetailHeight;
 }
 
 void RetroReport::totalLine(std::string_view label, const Sums& s, bool grand) {
@@ -265,15 +277,17 @@ void RetroReport::detail(std::string_view empleado, std::string_view apenmb, con
     std::string code = Clip(empleado);
     if (!employeeOpen_ || code != employee_) {
         if (employeeOpen_) totalLine(kTotalEmpleado, employeeSums_, false);
+        employeeShown_ = false;
         employee_ = code;
         employeeOpen_ = true;
+        employeeShown_ = false;
+        employeeCode_ = std::string(empleado);
+        employeeName_ = std::string(apenmb);
         employeeSums_ = Sums{};
         // The employee line never ends a page without its first detail.
         makeRoom(2);
-        const int y = bandTop() + kBandTextOffset;
-        text(kEmpleado.cell, y, kEmpleado.cells, FitText(empleado, 12));
-        text(kApenmb.cell, y, kApenmb.cells, FitText(apenmb, 35));
-        y_ += G::kDetailHeight;
+        employeeLine(false);
+        employeeShown_ = true;
     }
     makeRoom(1);
     const int y = bandTop() + kBandTextOffset;
@@ -349,6 +363,7 @@ void RetroReport::close() {
     if (!open_ || closed_) return;
     if (employeeOpen_) totalLine(kTotalEmpleado, employeeSums_, false);
     employeeOpen_ = false;
+    employeeShown_ = false;
     totalLine(kTotalGeneral, grandSums_, true);
     reconciliation();
     engine_->endPage();

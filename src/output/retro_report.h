@@ -93,6 +93,7 @@ class RetroReport {
     void total(ReportColumn column, int y, double value, int decimals);
     void rule(int fromCell, int toCell, int y);
     void totalLine(std::string_view label, const Sums& sums, bool grand);
+    void employeeLine(bool continued);
     void reconciliation();
     void countAndValue(int y, double count, double value);
     int bandTop() const { return y_; }
@@ -105,6 +106,10 @@ class RetroReport {
     int y_ = 0;  // top of the next band on the page in hand
     bool employeeOpen_ = false;
     std::string employee_;
+    // The employee in hand as the run gave it, and whether its line is out
+    // (then a page its lines go on to names it again, "(cont.)").
+    std::string employeeCode_, employeeName_;
+    bool employeeShown_ = false;
     Sums employeeSums_, grandSums_;
     struct Counted {
         double count = 0, value = 0;
