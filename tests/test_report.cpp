@@ -118,10 +118,14 @@ TEST_F(ReportTest, DetailColumnsFollowTheirPictures) {
          {"0106", "Recargo nocturno", 0.125, 12500.5, 13000.49, -2.5, -0.005, 0.005, -31250.5, 1234567.5, -0.5},
          {"0106", "Recargo", "nocturno", "0.13", "12,501", "13,000", "-2.50", "-0.01", "0.01", "-31,251",
           "1,234,568", "-1"}},
-        {"texts cut to S4 and S25, too wide numbers as #",
+        {"concept cut to S4, a long description whole in a smaller face, too wide numbers as #",
          {"010789", "Descripcion muy larga que no cabe", 12345.6, 1e12, 0, 0, 0, 0, 1e13, 1e11, 0},
-         {"0107", "Descripcion", "muy", "larga", "que", "######", "###########", "0", "0.00", "0.00", "0.00",
-          "#############", "###########", "0"}},
+         {"0107", "Descripcion", "muy", "larga", "que", "no", "cabe", "######", "###########", "0", "0.00", "0.00",
+          "0.00", "#############", "###########", "0"}},
+        {"a description too long even for the smaller face is cut at two thirds of it",
+         {"0108", "Sueldo con promedio de extras y recargos nocturnos", 1, 0, 0, 0, 0, 0, 0, 0, 0},
+         {"0108", "Sueldo", "con", "promedio", "de", "extras", "y", "recargos", "n", "1.00", "0", "0", "0.00",
+          "0.00", "0.00", "0", "0", "0"}},
     };
     report.open(Header(), ReportFont{}, false);
     for (const Case& c : cases) report.detail("E01", "Rojas, Ana", c.line);
@@ -157,6 +161,12 @@ TEST_F(ReportTest, TextPreviewKeepsTheColumnsOfTheDraftFace) {
               "         2.50           31,250        162,500            5,000");
     EXPECT_EQ(page.at(0).rfind("Industrias Andinas S.A.", 0), 0u);
     EXPECT_NE(page.at(1).find("Pagina    1"), std::string::npos) << "the page number picture keeps its four cells";
+    // a description set smaller shows in the preview as far as its cells go
+    report.open(Header(), ReportFont{}, false);
+    report.detail("E01", "Rojas, Ana", {"0200", "Sueldo con promedio de extras", 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    report.close();
+    page = Lines(report.pageTexts().at(0));
+    EXPECT_EQ(row("0200").substr(0, 41), "0200  Sueldo con promedio de extra   1.00");
 }
 
 TEST_F(ReportTest, TotalsPerEmployeeAndGrandTotal) {

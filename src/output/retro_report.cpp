@@ -153,6 +153,21 @@ void RetroReport::total(ReportColumn column, int y, double value, int decimals) 
     if (length > room) engine_->page().texts.back().font.scale = static_cast<double>(room) / length;
 }
 
+// A concept's description: in its column where it fits, and else in the
+// blank cells after it but one, in a face small enough for the whole text
+// (down to two thirds of the draft face; a longer text is cut there).
+void RetroReport::description(int y, std::string_view descripcion) {
+    const int room = kFactor.cell - kDescripcion.cell - 1;
+    std::string s = FitText(descripcion, static_cast<size_t>(room * 3 / 2));
+    const int length = static_cast<int>(TextLength(s));
+    if (length <= kDescripcion.cells) {
+        text(kDescripcion.cell, y, kDescripcion.cells, s);
+        return;
+    }
+    text(kDescripcion.cell, y, room, s);
+    if (length > room) engine_->page().texts.back().font.scale = static_cast<double>(room) / length;
+}
+
 void RetroReport::rule(int fromCell, int toCell, int y) {
     engine_->page().lines.push_back(LineItem{G::kAreaX + Cells(fromCell), y, G::kAreaX + Cells(toCell), y, 10});
 }
@@ -292,7 +307,7 @@ void RetroReport::detail(std::string_view empleado, std::string_view apenmb, con
     makeRoom(1);
     const int y = bandTop() + kBandTextOffset;
     text(kConcepto.cell, y, kConcepto.cells, FitText(d.concepto, 4));
-    text(kDescripcion.cell, y, kDescripcion.cells, FitText(d.descripcion, 25));
+    description(y, d.descripcion);
     number(kFactor.cell, y, kFactor.cells, d.fctbsc, "N-6.2");
     number(kSlrAnt.cell, y, kSlrAnt.cells, d.slrant, "n11");
     number(kSlrAct.cell, y, kSlrAct.cells, d.slract, "n11");

@@ -90,6 +90,7 @@ class RetroReport {
     void columnHeads();
     void text(int cell, int y, int cells, std::string text, Align align = Align::Left);
     void number(int cell, int y, int cells, double value, std::string_view picture);
+    void description(int y, std::string_view descripcion);
     void total(ReportColumn column, int y, double value, int decimals);
     void rule(int fromCell, int toCell, int y);
     void totalLine(std::string_view label, const Sums& sums, bool grand);

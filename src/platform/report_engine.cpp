@@ -381,6 +381,9 @@ std::string ReportEngine::PageText(const Page& page) {
     }
     for (const TextItem& t : page.texts) {
         std::u32string text = Decode(t.text);
+        // a text set smaller to fit its box: the cells show as much as fits
+        if (t.font.scale < 1 && t.align == Align::Left)
+            text.resize(std::min(text.size(), static_cast<size_t>(std::max(CellOf(t.x + t.width) - CellOf(t.x), 0))));
         int col = CellOf(t.x);
         int n = static_cast<int>(text.size());
         if (t.align == Align::Right) col = CellOf(t.x + t.width) - n;
