@@ -2,7 +2,9 @@
 // the server reaches the page through textContent, never as markup.
 "use strict";
 
-const estado = { yo: null, vista: null };
+// turno: the number of the latest page shown; a page whose wait for the
+// server ends after a newer one began shows nothing.
+const estado = { yo: null, vista: null, turno: 0 };
 
 // ---- small helpers ----
 
@@ -71,6 +73,7 @@ async function api(metodo, ruta, cuerpo) {
     opciones.headers["Content-Type"] = "application/json";
     opciones.body = JSON.stringify(cuerpo || {});
   }
+  const yoAlEnviar = estado.yo;
   const r = await fetch(ruta, opciones);
   let datos = null;
   try {
@@ -79,9 +82,13 @@ async function api(metodo, ruta, cuerpo) {
     datos = null;
   }
   if (r.status === 401 && ruta !== "/api/signin") {
-    estado.yo = null;
-    mostrarMenu();
-    location.hash = "#/entrar";
+    // A refusal of a request sent before the user signed in again says
+    // nothing of the new session.
+    if (estado.yo === yoAlEnviar) {
+      estado.yo = null;
+      mostrarMenu();
+      location.hash = "#/entrar";
+    }
     throw new ErrorApi(401, (datos && datos.error) || "Inicie sesión.");
   }
   if (!r.ok) throw new ErrorApi(r.status, (datos && datos.error) || `Error ${r.status}`);
@@ -569,8 +576,12 @@ async function vistaUsuarios() {
 async function mostrar() {
   if (estado.fuente) { estado.fuente.close(); estado.fuente = null; }
   const partes = location.hash.replace(/^#\/?/, "").split("/");
+  const turno = ++estado.turno;
   if (!estado.yo) {
-    try { estado.yo = await api("GET", "/api/me"); } catch (e) { estado.yo = null; }
+    let yo = null;
+    try { yo = await api("GET", "/api/me"); } catch (e) { yo = null; }
+    if (turno !== estado.turno) return;
+    if (!estado.yo) estado.yo = yo;
   }
   mostrarMenu();
   if (!estado.yo) return vistaEntrar();
@@ -595,8 +606,10 @@ document.addEventListener("DOMContentLoaded", () => {
   document.getElementById("salir").addEventListener("click", async () => {
     try { await api("POST", "/api/signout"); } catch (e) { /* signed out anyway */ }
     estado.yo = null;
-    location.hash = "#/entrar";
-    mostrar();
+    // The change of address shows the sign-in page; shown once only, so
+    // that nothing replaces the form while the next user types in it.
+    if (location.hash === "#/entrar") mostrar();
+    else location.hash = "#/entrar";
   });
   document.getElementById("dialogo-cerrar").addEventListener("click", () => document.getElementById("dialogo").close());
   window.addEventListener("hashchange", mostrar);
