@@ -21,9 +21,15 @@ void Retro::TraceValorActual(double total) {
 std::optional<double> Retro::TipoPV() {
     rtr.HORANTCPT = 0;
     rtr.HORACTCPT = 0;
+    return EnProporcion("PV");
+}
+
+// What was paid raised in the proportion of the daily salaries (PV, and BV
+// after its paid value); none without a salary before the raise.
+std::optional<double> Retro::EnProporcion(std::string_view type) {
     if (loc.SLRHORANT <= 0) {
         Motivo(ConceptOutcome::NoOldSalary);
-        SinSalarioAnterior("PV");
+        SinSalarioAnterior(type);
         return std::nullopt;
     }
     const double total = SafeDiv(w.SlrDiaAct * rtr.VLRPGDCPT, w.SlrDiaAnt) * frt.FACTOR;
@@ -44,14 +50,7 @@ std::optional<double> Retro::TipoBV() {
     rtr.VLRPGDCPT = SafeDiv(rtr.VLRPGDCPT, SafeDiv(rtr.HORPGDCPT, Hrs_Dia())) * w.w_DD * frt.FACTOR;
     Trace(CptDebug(), " Valor pagado actual ", rtr.VLRPGDCPT, " total pago ", paidAsCame, " horas total pagadas ",
           rtr.HORPGDCPT, " w_DD$ ", w.w_DD, " TNM:Hrs_Dia ", Hrs_Dia(), " rtr:HorPgdCpt ", rtr.HORPGDCPT);
-    if (loc.SLRHORANT <= 0) {
-        Motivo(ConceptOutcome::NoOldSalary);
-        SinSalarioAnterior("BV");
-        return std::nullopt;
-    }
-    const double total = SafeDiv(w.SlrDiaAct * rtr.VLRPGDCPT, w.SlrDiaAnt) * frt.FACTOR;
-    TraceValorActual(total);
-    return total;
+    return EnProporcion("BV");
 }
 
 // PP: the days after at the new daily salary, against what was paid per

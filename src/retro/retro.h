@@ -81,6 +81,7 @@ private:
     double TipoOtro();
     double Hrs_Dia() const;             // TNM:Hrs_Dia
     double PorcentajeAntiguedad();
+    std::optional<double> EnProporcion(std::string_view type);
     void SinSalarioAnterior(std::string_view type);
     void TraceValorActual(double total);
 
