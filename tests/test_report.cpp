@@ -358,7 +358,7 @@ TEST_F(ReportTest, OrientationAndFonts) {
     };
     const Case cases[] = {
         {"draft face, 14 by 11 inches", {}, false, "1008 x 792 pts", "DejaVuSansMono"},
-        {"landscape swaps the sides", {}, true, "792 x 1008 pts", "DejaVuSansMono"},
+        {"landscape: wider than tall, the layout upright", {}, true, "1008 x 792 pts", "DejaVuSansMono"},
         {"the user's font replaces the draft face", {true, "DejaVu Serif", 8, 0x0000FF, 700}, false,
          "1008 x 792 pts", "DejaVuSerif-Bold"},
     };

@@ -187,13 +187,9 @@ struct ReportEngine::Stream {
 namespace {
 
 // A page drawn on a PDF context, its show_page included.
-void DrawPage(cairo_t* cr, const Page& page, double draftPoints, bool landscape) {
+void DrawPage(cairo_t* cr, const Page& page, double draftPoints) {
     cairo_save(cr);
     cairo_scale(cr, kPointsPerThou, kPointsPerThou);
-    if (landscape) {
-        cairo_translate(cr, 0, PaperGeometry::kPaperWidth);
-        cairo_rotate(cr, -M_PI / 2);
-    }
     for (const LineItem& l : page.lines) DrawLine(cr, l);
     for (const TextItem& t : page.texts) DrawText(cr, t, draftPoints);
     cairo_restore(cr);
@@ -201,8 +197,10 @@ void DrawPage(cairo_t* cr, const Page& page, double draftPoints, bool landscape)
 }
 
 SurfacePtr PdfSurface(const std::string& path, bool landscape) {
+    // the layout is drawn upright: a landscape page lies on the paper's long
+    // side, which the report's paper already is
     double w = PaperGeometry::kPaperWidth, h = PaperGeometry::kPaperHeight;
-    if (landscape) std::swap(w, h);
+    if (landscape && w < h) std::swap(w, h);
     SurfacePtr surface(cairo_pdf_surface_create(path.c_str(), w * kPointsPerThou, h * kPointsPerThou));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot create the report document " + path + ": " +
@@ -292,7 +290,7 @@ void ReportEngine::endPage() {
     WritePageWmf(pages_.back(), path);
     previewList_.push_back(path);
     if (stream_ && !stream_->finished) {
-        DrawPage(stream_->cr.get(), pages_.back(), stream_->draftPoints, landscape_);
+        DrawPage(stream_->cr.get(), pages_.back(), stream_->draftPoints);
         const std::string text = PageText(pages_.back());
         std::fwrite(text.data(), 1, text.size(), stream_->texts);
         std::fputc('\0', stream_->texts);  // no page text holds one
@@ -312,7 +310,7 @@ void ReportEngine::writePdf(const std::string& path) const {
     SurfacePtr surface = PdfSurface(path, landscape_);
     ContextPtr cr(cairo_create(surface.get()));
     double draftPoints = DraftPoints(cr.get());
-    for (const Page& page : pages_) DrawPage(cr.get(), page, draftPoints, landscape_);
+    for (const Page& page : pages_) DrawPage(cr.get(), page, draftPoints);
     cr.reset();
     FinishSurface(surface.get(), path);
 }

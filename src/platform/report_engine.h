@@ -85,8 +85,8 @@ struct Page {
 
 class ReportEngine {
    public:
-    // Landscape swaps the paper's sides: the PDF page becomes 11 by 14
-    // inches and the layout is turned a quarter so that nothing is cut.
+    // A landscape page is wider than tall with the layout upright (the
+    // report's 14 by 11 inch paper already is).
     explicit ReportEngine(bool landscape = false);
     ~ReportEngine();  // removes the page pictures and their folder
     ReportEngine(const ReportEngine&) = delete;
