@@ -43,6 +43,9 @@ const std::vector<std::pair<std::string, std::string>>& ExitStatuses() {
               "database could not be reached"},
         {"2", "bad usage or bad input: the message names it; nothing was written"},
         {"3", "the run was cancelled"},
+        {"130", "the run was stopped by SIGINT (Ctrl-C) at the next employee: its novelties rolled back, the "
+                "register says \"stopped\", no partial file left"},
+        {"143", "the same for SIGTERM"},
     };
     return statuses;
 }
@@ -137,7 +140,8 @@ void AddHelpFooters(CLI::App& app) {
     }
     std::string footer = "Example:\n  " + std::string(kRunExample) +
                          "\n\n`frtgn help COMMAND` (or `frtgn COMMAND --help`) describes a command.\n\nExit status:\n";
-    for (const auto& [code, meaning] : ExitStatuses()) footer += "  " + code + "  " + meaning + "\n";
+    for (const auto& [code, meaning] : ExitStatuses())
+        footer += "  " + code + std::string(5 - code.size(), ' ') + meaning + "\n";
     app.footer(footer);
 }
 
