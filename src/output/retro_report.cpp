@@ -71,9 +71,9 @@ constexpr std::string_view kTotalGeneral = "Total General ......................
 int HeaderLine(int n) { return kHeaderTop + n * kHeaderLine; }
 
 // The page number picture "pPagina <<<#p": the word and four cells for
-// the number, blank where a leading digit would be zero.
+// the number, blank where a leading digit would be zero; a longer report's
+// numbers take the cells they need (the header has room to its right edge).
 std::string PageNumber(size_t page) {
-    if (page > 9999) return "Pagina ####";
     char buf[32];
     std::snprintf(buf, sizeof buf, "Pagina %4zu", page);
     return buf;
@@ -189,7 +189,8 @@ void RetroReport::headerLines() {
 
     text(0, HeaderLine(1), 6, "Hora :");
     text(7, HeaderLine(1), 5, TimeHhMm(h.hora));
-    text(kRightLabelCell, HeaderLine(1), 11, PageNumber(pageNo));
+    const std::string pageNumber = PageNumber(pageNo);
+    text(kRightLabelCell, HeaderLine(1), static_cast<int>(pageNumber.size()), pageNumber);
 
     text(0, HeaderLine(2), 18, "Sistema - Velnaris");
     text(kRightLabelCell, HeaderLine(2), 7, "Fecha :");
