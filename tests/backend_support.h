@@ -166,28 +166,35 @@ inline RunResult RunAndCollect(Backend& be, const RunRequest& r) {
 // payments, the payroll's periods and the process "RTX1" (RET1 for it).
 inline void AddSecondPayroll(Backend& be) {
     be.begin();
-    be.execute("INSERT INTO TNM (TIPO_NOM, DESCRIPCION, HRS_DIA, DIAS_P, HORS_POR_MES) "
-               "SELECT '02', 'Quincenal', HRS_DIA, DIAS_P, HORS_POR_MES FROM TNM WHERE TIPO_NOM = '01'");
+    be.execute(
+        "INSERT INTO TNM (TIPO_NOM, DESCRIPCION, HRS_DIA, DIAS_P, HORS_POR_MES) "
+        "SELECT '02', 'Quincenal', HRS_DIA, DIAS_P, HORS_POR_MES FROM TNM WHERE TIPO_NOM = '01'");
     be.execute("INSERT INTO NOM (NOMINA, DESCRIPCION) VALUES ('0201', 'Nomina de planta')");
-    be.execute("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-               "SELECT '02', CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR "
-               "WHERE TIPO_NOM = '01'");
-    be.execute("INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
-               "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
-               "SELECT 'RTX1', DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, '0201', ANO_INI, MES_INI, "
-               "PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN FROM PRT WHERE PROCESO = 'RET1'");
-    be.execute("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
-               "CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA) "
-               "SELECT 'X' || EMPLEADO, '02', CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
-               "CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, 'Cali', ZONA FROM EMP "
-               "WHERE TIPO_NOM = '01'");
-    be.execute("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO, TPSALARIO, CNSEMD, CNSEMPB) "
-               "SELECT 'X' || EMPLEADO, F_AUMENTO, SALARIO * 1.5, TPSALARIO, CNSEMD, CNSEMPB FROM HSL");
-    be.execute("INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
-               "SELECT 'X' || EMPLEADO, '02', CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR * 1.5 FROM LIQ "
-               "WHERE TIPO_NOM = '01'");
-    be.execute("INSERT INTO VAC (EMPLEADO, ESTADO, ANO, F_SAL_R, F_REG_R) "
-               "SELECT 'X' || EMPLEADO, ESTADO, ANO, F_SAL_R, F_REG_R FROM VAC");
+    be.execute(
+        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+        "SELECT '02', CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR "
+        "WHERE TIPO_NOM = '01'");
+    be.execute(
+        "INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
+        "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
+        "SELECT 'RTX1', DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, '0201', ANO_INI, MES_INI, "
+        "PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN FROM PRT WHERE PROCESO = 'RET1'");
+    be.execute(
+        "INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
+        "CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA) "
+        "SELECT 'X' || EMPLEADO, '02', CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
+        "CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, 'Cali', ZONA FROM EMP "
+        "WHERE TIPO_NOM = '01'");
+    be.execute(
+        "INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO, TPSALARIO, CNSEMD, CNSEMPB) "
+        "SELECT 'X' || EMPLEADO, F_AUMENTO, SALARIO * 1.5, TPSALARIO, CNSEMD, CNSEMPB FROM HSL");
+    be.execute(
+        "INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
+        "SELECT 'X' || EMPLEADO, '02', CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR * 1.5 FROM LIQ "
+        "WHERE TIPO_NOM = '01'");
+    be.execute(
+        "INSERT INTO VAC (EMPLEADO, ESTADO, ANO, F_SAL_R, F_REG_R) "
+        "SELECT 'X' || EMPLEADO, ESTADO, ANO, F_SAL_R, F_REG_R FROM VAC");
     be.commit();
 }
 
@@ -222,11 +229,10 @@ inline ProcessResult RunFrtgn(const std::vector<std::string>& args) {
 }
 
 // The options of frtgn run for a run like HeadlessRequest's on payroll 01/01.
-inline std::vector<std::string> RunArgs(const std::string& db, const std::string& process,
-                                        const std::string& appPath) {
-    return {"run", "--db", db, "--process", process, "--payroll-type", "01", "--payroll-class", "01",
-            "--year", "2024", "--month", "04", "--period", "01", "--headless", "--quiet",
-            "--app-path", appPath, "--user", "tester"};
+inline std::vector<std::string> RunArgs(const std::string& db, const std::string& process, const std::string& appPath) {
+    return {"run",     "--db",       db,      "--process", process, "--payroll-type", "01", "--payroll-class",
+            "01",      "--year",     "2024",  "--month",   "04",    "--period",       "01", "--headless",
+            "--quiet", "--app-path", appPath, "--user",    "tester"};
 }
 
 }  // namespace frtgn::test

@@ -15,9 +15,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ public:
 };
 
 struct Result {
-    int status = -1;         // exit status; -1 when ended by a signal
+    int status = -1;  // exit status; -1 when ended by a signal
     int signal = 0;
     std::string out, err;
     std::string all() const { return "status " + std::to_string(status) + "\nstdout:\n" + out + "stderr:\n" + err; }
@@ -250,9 +250,9 @@ private:
 // value; the others are appended.
 inline std::vector<std::string> RunArgs(const std::string& db, const std::string& process = "RET1",
                                         const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> a{"run",    "--db",   db,   "--process", process, "--payroll-type", "01",
-                               "--payroll-class", "01", "--year", "2024", "--month", "04", "--period", "01",
-                               "--user", "tester"};
+    std::vector<std::string> a{
+        "run",  "--db",    db,   "--process", process, "--payroll-type", "01",    "--payroll-class", "01", "--year",
+        "2024", "--month", "04", "--period",  "01",    "--user",         "tester"};
     const auto base = static_cast<std::ptrdiff_t>(a.size());
     for (size_t i = 0; i < extra.size(); ++i) {
         auto it = std::find(a.begin() + 1, a.begin() + base, extra[i]);
@@ -273,13 +273,16 @@ public:
         Result r = Frtgn({"init", "--db", path}, dir.path());
         if (r.status != 0) throw std::runtime_error("frtgn init failed: " + r.all());
         Sql s(path);
-        s.Exec("INSERT INTO TNM (TIPO_NOM, DESCRIPCION, HRS_DIA, DIAS_P, HORS_POR_MES) "
-               "VALUES ('01', 'Mensual', 8, 30, 240)");
+        s.Exec(
+            "INSERT INTO TNM (TIPO_NOM, DESCRIPCION, HRS_DIA, DIAS_P, HORS_POR_MES) "
+            "VALUES ('01', 'Mensual', 8, 30, 240)");
         for (int m = 1; m <= 4; ++m) {
             const int last[] = {31, 29, 31, 30};
-            s.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-                   "VALUES ('01', '01', '2024', '0" + std::to_string(m) + "', '01', 20240" + std::to_string(m) +
-                   "01, 20240" + std::to_string(m) + std::to_string(last[m - 1]) + ", 'M')");
+            s.Exec(
+                "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+                "VALUES ('01', '01', '2024', '0" +
+                std::to_string(m) + "', '01', 20240" + std::to_string(m) + "01, 20240" + std::to_string(m) +
+                std::to_string(last[m - 1]) + ", 'M')");
         }
         Concept("H001", "Diferencia diaria", 0, "H");
         Concept("H002", "Diferencia doble", 2, "H");
@@ -302,27 +305,29 @@ public:
         Param(code, "Frt:TpRtr", type);
     }
     void Param(const std::string& conceptCode, const std::string& key, const std::string& value) {
-        Exec("INSERT INTO VCP (CONCEPTO, CLAVE, VALOR) VALUES (" + Q(conceptCode) + ", " + Q(key) + ", " + Q(value) + ")");
+        Exec("INSERT INTO VCP (CONCEPTO, CLAVE, VALOR) VALUES (" + Q(conceptCode) + ", " + Q(key) + ", " + Q(value) +
+             ")");
     }
     void RunParam(const std::string& key, const std::string& value) {
         Exec("INSERT INTO VSV (CLAVE, VALOR) VALUES (" + Q(key) + ", " + Q(value) + ")");
     }
     void Process(const std::string& code, const std::string& grouping, const std::string& cptRet,
-                 const std::string& ocup = "", const std::string& ocupValue = "",
-                 const std::string& nomina = "0101") {
-        Exec("INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
-             "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) VALUES (" +
-             Q(code) + ", 'Retroactivo', " + Q(ocup) + ", " + Q(ocupValue) + ", " + Q(grouping) + ", " + Q(cptRet) +
-             ", " + Q(nomina) + ", '2024', '01', '01', '2024', '03', '01', 'RT')");
+                 const std::string& ocup = "", const std::string& ocupValue = "", const std::string& nomina = "0101") {
+        Exec(
+            "INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
+            "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) VALUES (" +
+            Q(code) + ", 'Retroactivo', " + Q(ocup) + ", " + Q(ocupValue) + ", " + Q(grouping) + ", " + Q(cptRet) +
+            ", " + Q(nomina) + ", '2024', '01', '01', '2024', '03', '01', 'RT')");
     }
     // An employee raised on 1 February 2024 from `oldSalary` to `newSalary`.
     void Employee(const std::string& code, const std::string& surname, double oldSalary, double newSalary,
                   const std::string& state = "", const std::string& type = "01", const std::string& klass = "01") {
         Sql s(path);
-        s.Exec("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
-               "CENTRO_COSTO, SUCURSAL) VALUES (" +
-               Q(code) + ", " + Q(type) + ", " + Q(klass) + ", " + Q(state) + ", " + Q(surname) +
-               ", 'N', 20240201, 20150101, 'CC', 'SU')");
+        s.Exec(
+            "INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
+            "CENTRO_COSTO, SUCURSAL) VALUES (" +
+            Q(code) + ", " + Q(type) + ", " + Q(klass) + ", " + Q(state) + ", " + Q(surname) +
+            ", 'N', 20240201, 20150101, 'CC', 'SU')");
         s.Exec("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO) VALUES (" + Q(code) + ", 20230101, " +
                std::to_string(oldSalary) + ")");
         s.Exec("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO) VALUES (" + Q(code) + ", 20240201, " +
@@ -337,8 +342,9 @@ public:
     // (values are whole units).
     std::vector<std::string> Novelties() {
         Sql s(path);
-        return s.Rows("SELECT CAST(CONSECUTIVO AS INTEGER), EMPLEADO, CONCEPTO, CAST(VALOR AS INTEGER) FROM NVN "
-                      "ORDER BY CONSECUTIVO");
+        return s.Rows(
+            "SELECT CAST(CONSECUTIVO AS INTEGER), EMPLEADO, CONCEPTO, CAST(VALOR AS INTEGER) FROM NVN "
+            "ORDER BY CONSECUTIVO");
     }
     // Employee of each novelty, in number order.
     std::vector<std::string> NoveltyEmployees() {

@@ -74,7 +74,9 @@ bool IsFiniteNumber(const std::string& text) {
     return end && *end == '\0' && std::isfinite(v);
 }
 
-double NumberIn(const std::string& row, const std::string& name) { return std::strtod(Field(row, name).c_str(), nullptr); }
+double NumberIn(const std::string& row, const std::string& name) {
+    return std::strtod(Field(row, name).c_str(), nullptr);
+}
 
 // A completed run's novelties agree with its register row: as many as it
 // added (after the earlier ones when appended; none when dry), numbered 1
@@ -149,7 +151,8 @@ void CompareQuiet(const EngineRun& traced, const EngineRun& quiet, const std::st
     if (traced.thrown != quiet.thrown || !traced.thrown.empty()) return;
     const RunResult &x = traced.result, &y = quiet.result;
     std::vector<std::string> d;
-    if (x.summary != y.summary) d.push_back(name + ": summary '" + x.summary + "', without tracing '" + y.summary + "'");
+    if (x.summary != y.summary)
+        d.push_back(name + ": summary '" + x.summary + "', without tracing '" + y.summary + "'");
     Compare(x.novelties, y.novelties, "NVN rows", name, d);
     Compare(Lines(x.textFile), Lines(y.textFile), "text files", name, d);
     Compare(traced.recorded, quiet.recorded, "recorded novelties", name, d);
@@ -182,13 +185,15 @@ ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, 
         CompareQuiet(a, Make(*quiet->backend, untraced, run), name, out.faults);
         if (!pg) continue;
         const EngineRun b = Make(*pg, request, run);
-        if (a.thrown != b.thrown) out.differences.push_back(name + ": thrown '" + a.thrown + "' and '" + b.thrown + "'");
+        if (a.thrown != b.thrown)
+            out.differences.push_back(name + ": thrown '" + a.thrown + "' and '" + b.thrown + "'");
         if (!a.thrown.empty() || !b.thrown.empty()) continue;
         const RunResult &x = a.result, &y = b.result;
         if (x.exitCode != y.exitCode)
             out.differences.push_back(name + ": exit " + std::to_string(x.exitCode) + " and " +
                                       std::to_string(y.exitCode) + " (" + y.error + ")");
-        if (x.summary != y.summary) out.differences.push_back(name + ": summary '" + x.summary + "' and '" + y.summary + "'");
+        if (x.summary != y.summary)
+            out.differences.push_back(name + ": summary '" + x.summary + "' and '" + y.summary + "'");
         if (x.runId != y.runId) out.differences.push_back(name + ": run ids differ");
         Compare(x.registerRow, y.registerRow, "register rows", name, out.differences);
         Compare(x.novelties, y.novelties, "NVN rows", name, out.differences);

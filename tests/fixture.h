@@ -92,8 +92,7 @@ inline void DropSchema(Backend& be, const std::string& schema) noexcept {
         if (be.inTransaction()) be.rollback();
         be.execute("SET search_path TO DEFAULT");
         be.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // The database of one test, with the whole schema: an SQLite file or

@@ -28,7 +28,9 @@ public:
     int between(int lo, int hi) { return lo + below(hi - lo + 1); }
     bool chance(int percent) { return below(100) < percent; }
     template <class T>
-    const T& pick(const std::vector<T>& v) { return v[static_cast<size_t>(below(static_cast<int>(v.size())))]; }
+    const T& pick(const std::vector<T>& v) {
+        return v[static_cast<size_t>(below(static_cast<int>(v.size())))];
+    }
     std::string pick(std::initializer_list<const char*> v) { return *(v.begin() + below(static_cast<int>(v.size()))); }
 
 private:
@@ -47,18 +49,18 @@ std::string Two(int n) {
 }
 std::string Ymd(int32_t day) { return DateYmd(day); }
 
-const std::vector<std::string> kSurnames = {"Garcia", "Rodriguez", "Martinez", "Lopez",  "Gonzalez", "Perez",
-                                            "Sanchez", "Ramirez", "Torres",   "Flores", "Rivera",   "Gomez",
-                                            "Diaz",    "Cruz",    "Morales",  "Reyes",  "Ortiz",    "Castro",
-                                            "Muñoz",   "O'Brien", "de la Hoz", "Peña"};
-const std::vector<std::string> kNames = {"Ana", "Luis", "Maria", "Carlos", "Sofia", "Jorge", "Lucia", "Pedro",
-                                         "Elena", "Andres", "Camila", "Diego"};
+const std::vector<std::string> kSurnames = {"Garcia",  "Rodriguez", "Martinez",  "Lopez",  "Gonzalez", "Perez",
+                                            "Sanchez", "Ramirez",   "Torres",    "Flores", "Rivera",   "Gomez",
+                                            "Diaz",    "Cruz",      "Morales",   "Reyes",  "Ortiz",    "Castro",
+                                            "Muñoz",   "O'Brien",   "de la Hoz", "Peña"};
+const std::vector<std::string> kNames = {"Ana",   "Luis",  "Maria", "Carlos", "Sofia",  "Jorge",
+                                         "Lucia", "Pedro", "Elena", "Andres", "Camila", "Diego"};
 
 // Calculation types, as administrators write them: every code of the
 // table, some in other cases or with blanks, and codes of no row.
-const std::vector<std::string> kTypes = {"V",  "VU", "VN", "VH",   "H",    "P",  "T",  "TN", "DS", "DD", "DF",
-                                         "HE", "PV", "BV", "CW",   "VD",   "PTUD", "FLEX", "PP", "",   "XX", "vn",
-                                         "V ", "ds", "ptud", "T", "VU", "PV", "DS", "CW", "PTUD"};
+const std::vector<std::string> kTypes = {"V",  "VU", "VN",   "VH", "H",  "P",    "T",    "TN", "DS",  "DD", "DF",
+                                         "HE", "PV", "BV",   "CW", "VD", "PTUD", "FLEX", "PP", "",    "XX", "vn",
+                                         "V ", "ds", "ptud", "T",  "VU", "PV",   "DS",   "CW", "PTUD"};
 
 struct Period {
     std::string year, month, period;
@@ -135,29 +137,48 @@ private:
         const double bounds[] = {0, 2, 5, 10, 99};
         for (int i = 0; i < 4; ++i) {
             const int pct = rng_.between(1, 9);
-            row("TAG", {{"TABLA", T("AN1")}, {"TIPO_CTL", T("")}, {"DESDE", R(bounds[i])}, {"HASTA", R(bounds[i + 1])},
+            row("TAG", {{"TABLA", T("AN1")},
+                        {"TIPO_CTL", T("")},
+                        {"DESDE", R(bounds[i])},
+                        {"HASTA", R(bounds[i + 1])},
                         {"PORCENTAJE", R(pct)}});
         }
         for (const char* ctl : {"A", "B"}) {
             const int pct = rng_.between(2, 12);
             const int from = rng_.between(1, 4);
-            row("TAG", {{"TABLA", T("AN2")}, {"TIPO_CTL", T(ctl)}, {"DESDE", R(from)}, {"HASTA", R(60)},
+            row("TAG", {{"TABLA", T("AN2")},
+                        {"TIPO_CTL", T(ctl)},
+                        {"DESDE", R(from)},
+                        {"HASTA", R(60)},
                         {"PORCENTAJE", R(pct)}});
         }
         if (edge(40))  // a span that ends before it starts
-            row("TAG", {{"TABLA", T("AN1")}, {"TIPO_CTL", T("")}, {"DESDE", R(7)}, {"HASTA", R(3)}, {"PORCENTAJE", R(50)}});
+            row("TAG",
+                {{"TABLA", T("AN1")}, {"TIPO_CTL", T("")}, {"DESDE", R(7)}, {"HASTA", R(3)}, {"PORCENTAJE", R(50)}});
         if (ties_ && rng_.chance(30))  // a second row of the same span: which one applies is the order's
-            row("TAG", {{"TABLA", T("AN1")}, {"TIPO_CTL", T("")}, {"DESDE", R(2)}, {"HASTA", R(5)}, {"PORCENTAJE", R(11)}});
+            row("TAG",
+                {{"TABLA", T("AN1")}, {"TIPO_CTL", T("")}, {"DESDE", R(2)}, {"HASTA", R(5)}, {"PORCENTAJE", R(11)}});
         const int vld = rng_.below(10);
-        if (vld < 5) row("VLD", {{"INCLUYE_DIA", T("S")}});
-        else if (vld < 9) row("VLD", {{"INCLUYE_DIA", T("N")}});
+        if (vld < 5)
+            row("VLD", {{"INCLUYE_DIA", T("S")}});
+        else if (vld < 9)
+            row("VLD", {{"INCLUYE_DIA", T("N")}});
         if (ties_ && vld < 9 && rng_.chance(30)) row("VLD", {{"INCLUYE_DIA", T(vld < 5 ? "N" : "S")}});
         // the ordinary schedule: its concepts are paid by the salary
-        row("HCP", {{"HORARIO", T("H1")}, {"CLASE_DIA", T("N")}, {"CONCEPTO", T("O01")}, {"HORAS", R(8)},
+        row("HCP", {{"HORARIO", T("H1")},
+                    {"CLASE_DIA", T("N")},
+                    {"CONCEPTO", T("O01")},
+                    {"HORAS", R(8)},
                     {"GRUPOCPTOS", T("Ordinario")}});
-        row("HCP", {{"HORARIO", T("H1")}, {"CLASE_DIA", T("F")}, {"CONCEPTO", T("O02")}, {"HORAS", R(8)},
+        row("HCP", {{"HORARIO", T("H1")},
+                    {"CLASE_DIA", T("F")},
+                    {"CONCEPTO", T("O02")},
+                    {"HORAS", R(8)},
                     {"GRUPOCPTOS", T("Ordinario")}});
-        row("HCP", {{"HORARIO", T("H2")}, {"CLASE_DIA", T("N")}, {"CONCEPTO", T("X01")}, {"HORAS", R(2)},
+        row("HCP", {{"HORARIO", T("H2")},
+                    {"CLASE_DIA", T("N")},
+                    {"CONCEPTO", T("X01")},
+                    {"HORAS", R(2)},
                     {"GRUPOCPTOS", T("Extra")}});
     }
 
@@ -177,12 +198,17 @@ private:
             // must give 0, never an infinity
             if (rng_.chance(5)) {
                 const int which = rng_.below(3);
-                if (which == 0) p.hoursPerDay = 0;
-                else if (which == 1) p.daysPerPeriod = 0;
-                else p.hoursPerMonth = 0;
+                if (which == 0)
+                    p.hoursPerDay = 0;
+                else if (which == 1)
+                    p.daysPerPeriod = 0;
+                else
+                    p.hoursPerMonth = 0;
             }
-            row("TNM", {{"TIPO_NOM", T(p.type)}, {"DESCRIPCION", T(fortnightly ? "Quincenal" : "Mensual")},
-                        {"HRS_DIA", R(p.hoursPerDay)}, {"DIAS_P", R(p.daysPerPeriod)},
+            row("TNM", {{"TIPO_NOM", T(p.type)},
+                        {"DESCRIPCION", T(fortnightly ? "Quincenal" : "Mensual")},
+                        {"HRS_DIA", R(p.hoursPerDay)},
+                        {"DIAS_P", R(p.daysPerPeriod)},
                         {"HORS_POR_MES", R(p.hoursPerMonth)}});
             row("NOM", {{"NOMINA", T(p.code())}, {"DESCRIPCION", T("Nomina " + p.code())}});
             for (int k = 0; k < 19; ++k) {  // July 2023 to January 2025
@@ -195,8 +221,13 @@ private:
                 }
             }
             for (const auto& q : p.periods)
-                row("CPR", {{"TIPO_NOM", T(p.type)}, {"CLASE_NOM", T(p.klass)}, {"ANO", T(q.year)}, {"MES", T(q.month)},
-                            {"PERIODO", T(q.period)}, {"F_INICIAL", Day(q.first)}, {"F_FINAL", Day(q.last)},
+                row("CPR", {{"TIPO_NOM", T(p.type)},
+                            {"CLASE_NOM", T(p.klass)},
+                            {"ANO", T(q.year)},
+                            {"MES", T(q.month)},
+                            {"PERIODO", T(q.period)},
+                            {"F_INICIAL", Day(q.first)},
+                            {"F_FINAL", Day(q.last)},
                             {"TIPO_PERIODO", T(fortnightly ? "Q" : "M")}});
             payrolls_.push_back(std::move(p));
         }
@@ -329,11 +360,18 @@ private:
         if (kind == "P" && rng_.chance(60)) param(c, "Frt:FactorPgd", rng_.pick({"8", "50", "100", "0"}));
         if (kind == "H" && rng_.chance(70)) param(c, "Frt:FactDiasPag", rng_.pick({"1500", "800"}));
         if (edge(20)) {  // a parameter no administrator meant
-            const std::pair<const char*, const char*> odd[] = {
-                {"Frt:Factor", "-1500"},          {"Frt:DiasPago", "-5"},          {"Frt:FIniRtr", "20240231"},
-                {"Frt:FFinRtr", "20231201"},      {"Frt:FactDiasPag", "99999999999"}, {"Frt:Diaspromedio", "0.5"},
-                {"Frt:FFinPago", "abc"},          {"Frt:FCorteAntes", "99999999"}, {"Frt:DiasAntes", "1e9"},
-                {"FRT:DiasAno", "-36500"},        {"Frt:FactorPgd", "-100"},       {"Frt:DivDespues", "-30"}};
+            const std::pair<const char*, const char*> odd[] = {{"Frt:Factor", "-1500"},
+                                                               {"Frt:DiasPago", "-5"},
+                                                               {"Frt:FIniRtr", "20240231"},
+                                                               {"Frt:FFinRtr", "20231201"},
+                                                               {"Frt:FactDiasPag", "99999999999"},
+                                                               {"Frt:Diaspromedio", "0.5"},
+                                                               {"Frt:FFinPago", "abc"},
+                                                               {"Frt:FCorteAntes", "99999999"},
+                                                               {"Frt:DiasAntes", "1e9"},
+                                                               {"FRT:DiasAno", "-36500"},
+                                                               {"Frt:FactorPgd", "-100"},
+                                                               {"Frt:DivDespues", "-30"}};
             const auto& [key, value] = odd[rng_.below(static_cast<int>(std::size(odd)))];
             param(c, key, value);
         }
@@ -364,18 +402,34 @@ private:
             const Period& b = pay.periods[p.lastPeriod];
             const int mode = rng_.below(100);
             std::string grouping = rng_.pick({"RA", "RA", "RB", "RC"}), retro = "R99";
-            if (mode < 55) retro = "";
-            else if (mode < 75) {}
-            else if (mode < 93) grouping = "";
-            else if (mode < 97) { grouping = ""; retro = "R77"; }  // a retroactive conceptCode that is no conceptCode
-            else { grouping = ""; retro = ""; }                   // nothing to evaluate
+            if (mode < 55)
+                retro = "";
+            else if (mode < 75) {
+            } else if (mode < 93)
+                grouping = "";
+            else if (mode < 97) {
+                grouping = "";
+                retro = "R77";
+            }  // a retroactive conceptCode that is no conceptCode
+            else {
+                grouping = "";
+                retro = "";
+            }  // nothing to evaluate
             // a first period that does not exist (its dates count as 0)
             const std::string firstPeriod = rng_.chance(3) ? "07" : a.period;
-            row("PRT", {{"PROCESO", T(p.code)}, {"DESCRIPCION", T("Proceso " + p.code)},
-                        {"AGRUP_OCUP", T(p.occupationGrouping)}, {"VALOR_OCUP", T(p.occupationValue)},
-                        {"AGRUP_CPT", T(grouping)}, {"CPT_RET", T(retro)}, {"NOMINA", T(pay.code())},
-                        {"ANO_INI", T(a.year)}, {"MES_INI", T(a.month)}, {"PER_INI", T(firstPeriod)},
-                        {"ANO_FIN", T(b.year)}, {"MES_FIN", T(b.month)}, {"PER_FIN", T(b.period)},
+            row("PRT", {{"PROCESO", T(p.code)},
+                        {"DESCRIPCION", T("Proceso " + p.code)},
+                        {"AGRUP_OCUP", T(p.occupationGrouping)},
+                        {"VALOR_OCUP", T(p.occupationValue)},
+                        {"AGRUP_CPT", T(grouping)},
+                        {"CPT_RET", T(retro)},
+                        {"NOMINA", T(pay.code())},
+                        {"ANO_INI", T(a.year)},
+                        {"MES_INI", T(a.month)},
+                        {"PER_INI", T(firstPeriod)},
+                        {"ANO_FIN", T(b.year)},
+                        {"MES_FIN", T(b.month)},
+                        {"PER_FIN", T(b.period)},
                         {"ORIGEN", T(p.origin)}});
             processes_.push_back(p);
         }
@@ -400,7 +454,8 @@ private:
         const Payroll& pay = payrolls_[pi];
         employeePayroll_[code] = pi;
         std::string surname;
-        if (ties_ && !surnames_.empty() && rng_.chance(25)) surname = rng_.pick(surnames_);
+        if (ties_ && !surnames_.empty() && rng_.chance(25))
+            surname = rng_.pick(surnames_);
         else {
             const std::string a = rng_.pick(kSurnames);
             const std::string b = rng_.pick(kSurnames);
@@ -420,9 +475,12 @@ private:
         }
         const int seniorityKind = rng_.below(100);
         int32_t hired = dayFrom(2000, 1, 1, 8400);
-        if (seniorityKind < 5) hired = 0;                             // no seniority date
-        else if (seniorityKind < 10) hired = change - rng_.between(10, 120);  // hired a little before
-        else if (seniorityKind < 13) hired = change + rng_.between(1, 40);    // after the change
+        if (seniorityKind < 5)
+            hired = 0;  // no seniority date
+        else if (seniorityKind < 10)
+            hired = change - rng_.between(10, 120);  // hired a little before
+        else if (seniorityKind < 13)
+            hired = change + rng_.between(1, 40);  // after the change
         if (fechaWanted_ && !fechaSet_) {
             runParam("Frt:Fecha", Ymd(change));
             fechaSet_ = true;
@@ -434,12 +492,21 @@ private:
             klass = pay.code().substr(pay.code().size() - 1);
         }
         const bool noChangeDate = edge(4);
-        row("EMP", {{"EMPLEADO", T(code)}, {"TIPO_NOM", T(type)}, {"CLASE_NOM", T(klass)}, {"ESTADO", T(estado)},
-                    {"APELLIDO", T(surname)}, {"NOMBRE", T(name)}, {"F_ULT_SALAR", Day(noChangeDate ? 0 : change)},
-                    {"F_ANTIGUEDAD", Day(hired)}, {"CENTRO_COSTO", T(rng_.pick({"ADM", "PLANTA", "VENTAS"}))},
-                    {"SUCURSAL", T(rng_.pick({"CENTRO", "NORTE"}))}, {"DEPARTAMENTO", T("D" + std::to_string(index % 5))},
-                    {"CARGO", T("C" + std::to_string(index % 7))}, {"PROYECTO", T("P1")},
-                    {"AREA", T("A" + std::to_string(index % 3))}, {"CIUDAD", T(rng_.pick({"Bogota", "Medellín", "Cali"}))},
+        row("EMP", {{"EMPLEADO", T(code)},
+                    {"TIPO_NOM", T(type)},
+                    {"CLASE_NOM", T(klass)},
+                    {"ESTADO", T(estado)},
+                    {"APELLIDO", T(surname)},
+                    {"NOMBRE", T(name)},
+                    {"F_ULT_SALAR", Day(noChangeDate ? 0 : change)},
+                    {"F_ANTIGUEDAD", Day(hired)},
+                    {"CENTRO_COSTO", T(rng_.pick({"ADM", "PLANTA", "VENTAS"}))},
+                    {"SUCURSAL", T(rng_.pick({"CENTRO", "NORTE"}))},
+                    {"DEPARTAMENTO", T("D" + std::to_string(index % 5))},
+                    {"CARGO", T("C" + std::to_string(index % 7))},
+                    {"PROYECTO", T("P1")},
+                    {"AREA", T("A" + std::to_string(index % 3))},
+                    {"CIUDAD", T(rng_.pick({"Bogota", "Medellín", "Cali"}))},
                     {"ZONA", T("Z" + std::to_string(index % 4))}});
         SalaryHistory(code, index, pay, change, pi);
         Payments(code, pay);
@@ -469,8 +536,11 @@ private:
             const bool blankLink = rng_.chance(5);
             const bool noDate = edge(3) && nullDates_;
             const double amount = edge(3) ? -salary : salary;
-            row("HSL", {{"EMPLEADO", T(code)}, {"F_AUMENTO", Day(noDate ? 0 : dates[r])}, {"SALARIO", R(amount)},
-                        {"TPSALARIO", T(type)}, {"CNSEMD", T(byHours && !blankLink ? link : "")},
+            row("HSL", {{"EMPLEADO", T(code)},
+                        {"F_AUMENTO", Day(noDate ? 0 : dates[r])},
+                        {"SALARIO", R(amount)},
+                        {"TPSALARIO", T(type)},
+                        {"CNSEMD", T(byHours && !blankLink ? link : "")},
                         {"CNSEMPB", T(kind == "F" && !blankLink ? link : "")}});
             if (kind == "F") Flexible(code, link);
             if (byHours) Subjects(code, link, kind == "D");
@@ -485,7 +555,9 @@ private:
     void Flexible(const std::string& code, const std::string& link) {
         for (const char* c : {"F01", "F02", "L01"})
             if (rng_.chance(70))
-                row("EMPC", {{"CNSEMPB", T(link)}, {"EMPLEADO", T(code)}, {"CONCEPTO", T(c)},
+                row("EMPC", {{"CNSEMPB", T(link)},
+                             {"EMPLEADO", T(code)},
+                             {"CONCEPTO", T(c)},
                              {"VALOR", R(100000 + 10000.0 * rng_.below(40))}});
     }
 
@@ -494,7 +566,10 @@ private:
             if (!rng_.chance(70)) continue;
             double value = hourly ? 9000 + 500.0 * rng_.below(30) : 500000 + 50000.0 * rng_.below(20);
             if (edge(3)) value = -value;
-            row("EMPM", {{"CNSEMPH", T(link)}, {"EMPLEADO", T(code)}, {"ASIGNATRURA", T(s)}, {"VALOR", R(value)},
+            row("EMPM", {{"CNSEMPH", T(link)},
+                         {"EMPLEADO", T(code)},
+                         {"ASIGNATRURA", T(s)},
+                         {"VALOR", R(value)},
                          {"MARCA", T(rng_.pick({"1", "1", "1", "2", ""}))}});
         }
     }
@@ -515,10 +590,15 @@ private:
                 const int end = (start + length) % (24 * 60);
                 const bool nextDay = start + length >= 24 * 60;
                 const bool endsBefore = edge(5), noEnd = edge(3);  // a day that ends before it starts, or never
-                row("PTUD", {{"EMPLEADO", T(code)}, {"ESTADO", T(rng_.chance(90) ? "1" : "0")},
-                             {"HORA_ENTRADA", rng_.chance(95) ? Hm(start) : Cell::null()}, {"FCH_PRG", Day(day)},
-                             {"F_INICIO", Day(day)}, {"H_INICIO", Hm(start)}, {"F_FIN", Day(day + (nextDay ? 1 : 0) - (endsBefore ? 2 : 0))},
-                             {"H_FIN", noEnd ? Cell::null() : Hm(end)}, {"MANUAL", T(rng_.pick({"", "", "2", "1"}))}});
+                row("PTUD", {{"EMPLEADO", T(code)},
+                             {"ESTADO", T(rng_.chance(90) ? "1" : "0")},
+                             {"HORA_ENTRADA", rng_.chance(95) ? Hm(start) : Cell::null()},
+                             {"FCH_PRG", Day(day)},
+                             {"F_INICIO", Day(day)},
+                             {"H_INICIO", Hm(start)},
+                             {"F_FIN", Day(day + (nextDay ? 1 : 0) - (endsBefore ? 2 : 0))},
+                             {"H_FIN", noEnd ? Cell::null() : Hm(end)},
+                             {"MANUAL", T(rng_.pick({"", "", "2", "1"}))}});
             }
         }
         // the novelties authorised for the paying periods of the payroll
@@ -533,10 +613,15 @@ private:
                 if (!ties_ && !used.insert(day).second) continue;
                 if (edge(5) && nullDates_) day = 0;
                 const double hours = rng_.pick(std::vector<double>{0, 2, 4, 3.5, 8, 1.25, -1});
-                row("PTLQ", {{"ANO", T(paying.year)}, {"MES", T(paying.month)}, {"PERIODO", T(paying.period)},
-                             {"EMPLEADO", T(code)}, {"F_NOVEDAD", Day(day)},
-                             {"CONCEPTO", T(rng_.pick({"O01", "O02", "X01", "X02"}))}, {"HORAS_AUT", R(hours)},
-                             {"HORARIO", T(rng_.pick({"H1", "H1", "H2"}))}, {"CLASE_DIA", T(rng_.pick({"N", "F"}))},
+                row("PTLQ", {{"ANO", T(paying.year)},
+                             {"MES", T(paying.month)},
+                             {"PERIODO", T(paying.period)},
+                             {"EMPLEADO", T(code)},
+                             {"F_NOVEDAD", Day(day)},
+                             {"CONCEPTO", T(rng_.pick({"O01", "O02", "X01", "X02"}))},
+                             {"HORAS_AUT", R(hours)},
+                             {"HORARIO", T(rng_.pick({"H1", "H1", "H2"}))},
+                             {"CLASE_DIA", T(rng_.pick({"N", "F"}))},
                              {"MARCA", T(rng_.pick({"", "", "2"}))}});
             }
         }
@@ -552,18 +637,24 @@ private:
             const int lines = rng_.between(1, 5);
             for (int l = 0; l < lines; ++l) {
                 const int which = rng_.below(100);
-                const std::string conceptCode = which < 75 ? rng_.pick(paidConcepts_)
-                                            : which < 90 ? rng_.pick({"S01", "S02", "S03"})
-                                                         : rng_.pick({"F01", "F02"});
-                const int32_t day = rng_.chance(85) ? DayNumber(y, m, LastDayOfMonth(y, m)) : DayNumber(y, m, rng_.between(1, 28));
+                const std::string conceptCode = which < 75   ? rng_.pick(paidConcepts_)
+                                                : which < 90 ? rng_.pick({"S01", "S02", "S03"})
+                                                             : rng_.pick({"F01", "F02"});
+                const int32_t day =
+                    rng_.chance(85) ? DayNumber(y, m, LastDayOfMonth(y, m)) : DayNumber(y, m, rng_.between(1, 28));
                 const double hours = rng_.pick(std::vector<double>{0, 8, 16, 2, 4.5, 120, 240, 7.25});
                 double value = RoundDecimal(hours > 0 ? hours * hourly : 50000 + 10000.0 * rng_.below(50), 0);
                 if (rng_.chance(15)) value += rng_.below(100) / 100.0;  // cents
                 if (edge(1)) value = 1e13;
                 std::string type = pay.type, klass = pay.klass;
                 if (rng_.chance(5)) type = "99";  // another payroll's payment: never summed here
-                row("LIQ", {{"EMPLEADO", T(code)}, {"TIPO_NOM", T(type)}, {"CLASE_NOM", T(klass)},
-                            {"CONCEPTO", T(conceptCode + (edge(5) ? " " : ""))}, {"F_PAGO", Day(day)}, {"HORAS", R(hours)}, {"VALOR", R(value)}});
+                row("LIQ", {{"EMPLEADO", T(code)},
+                            {"TIPO_NOM", T(type)},
+                            {"CLASE_NOM", T(klass)},
+                            {"CONCEPTO", T(conceptCode + (edge(5) ? " " : ""))},
+                            {"F_PAGO", Day(day)},
+                            {"HORAS", R(hours)},
+                            {"VALOR", R(value)}});
             }
         }
     }
@@ -585,10 +676,14 @@ private:
                 if (edge(10)) back = leave - 3;  // back before leaving
                 if (edge(5)) leave = 0;
                 if (vac)
-                    row("VAC", {{"EMPLEADO", T(code)}, {"ESTADO", T(rng_.pick({"1", "1", "1", "2", "0"}))},
-                                {"ANO", T(year)}, {"F_SAL_R", Day(leave)}, {"F_REG_R", Day(back)}});
+                    row("VAC", {{"EMPLEADO", T(code)},
+                                {"ESTADO", T(rng_.pick({"1", "1", "1", "2", "0"}))},
+                                {"ANO", T(year)},
+                                {"F_SAL_R", Day(leave)},
+                                {"F_REG_R", Day(back)}});
                 else
-                    row("HVA", {{"EMPLEADO", T(code)}, {"ANO", T(year)}, {"F_SAL_R", Day(leave)}, {"F_REG_R", Day(back)}});
+                    row("HVA",
+                        {{"EMPLEADO", T(code)}, {"ANO", T(year)}, {"F_SAL_R", Day(leave)}, {"F_REG_R", Day(back)}});
                 if (years.empty()) break;
             }
         }
@@ -603,7 +698,9 @@ private:
             if (rng_.chance(10) && hired > 0) start = hired + rng_.between(0, 30);  // ends the reading
             if (!ties_ && !used.insert(start).second) continue;
             const bool noStart = edge(5) && nullDates_;
-            row("EMR", {{"EMPLEADO", T(code)}, {"F_ANTIGUEDAD", Day(noStart ? 0 : start)}, {"F_RETIRO", Day(start + rng_.between(60, 2500))}});
+            row("EMR", {{"EMPLEADO", T(code)},
+                        {"F_ANTIGUEDAD", Day(noStart ? 0 : start)},
+                        {"F_RETIRO", Day(start + rng_.between(60, 2500))}});
         }
     }
 
@@ -624,11 +721,16 @@ private:
 
     void ogr(const char* grouping, const char* value, const std::string& employee, std::vector<std::string>& used) {
         std::string occupation;
-        if (ties_ && !used.empty() && rng_.chance(30)) occupation = rng_.pick(used);
-        else occupation = "OF" + std::to_string(1000 + rng_.below(9000)) + "-" + std::to_string(used.size());
+        if (ties_ && !used.empty() && rng_.chance(30))
+            occupation = rng_.pick(used);
+        else
+            occupation = "OF" + std::to_string(1000 + rng_.below(9000)) + "-" + std::to_string(used.size());
         used.push_back(occupation);
         // a value stored with trailing blanks is the same value
-        row("OGR", {{"AGRUPACION", T(grouping)}, {"DATO", T(std::string(value) + (edge(15) ? "  " : ""))}, {"OFICIO", T(occupation)}, {"EMPLEADO", T(employee)}});
+        row("OGR", {{"AGRUPACION", T(grouping)},
+                    {"DATO", T(std::string(value) + (edge(15) ? "  " : ""))},
+                    {"OFICIO", T(occupation)},
+                    {"EMPLEADO", T(employee)}});
     }
 
     // ---- the runs: every process once, and now and then one again ----
@@ -636,8 +738,8 @@ private:
         for (const auto& p : processes_) {
             const Payroll& pay = payrolls_[p.payroll];
             const Period& paying = pay.periods[p.payingPeriod];
-            CompanyRun r{p.code, pay.type, pay.klass, paying.year, paying.month, paying.period, p.origin,
-                         paying.first, paying.last};
+            CompanyRun r{p.code,        pay.type, pay.klass,    paying.year, paying.month,
+                         paying.period, p.origin, paying.first, paying.last};
             r.debug = rng_.chance(75);
             co_.runs.push_back(r);
         }
@@ -646,9 +748,12 @@ private:
         if (again < 55) {
             CompanyRun r = co_.runs[static_cast<size_t>(rng_.below(static_cast<int>(co_.runs.size())))];
             r.debug = rng_.chance(50);
-            if (again < 25) r.append = true;
-            else if (again < 40) r.replace = true;
-            else r.dryRun = true;
+            if (again < 25)
+                r.append = true;
+            else if (again < 40)
+                r.replace = true;
+            else
+                r.dryRun = true;
             co_.runs.push_back(r);
         }
     }

@@ -44,9 +44,9 @@ struct CompanyRow {
 // One run to make on the company: a process paid in one paying period.
 struct CompanyRun {
     std::string process, payrollType, payrollClass, year, month, period;
-    std::string origin;  // the process's PRT.ORIGEN
+    std::string origin;                       // the process's PRT.ORIGEN
     int32_t periodFirst = 0, periodLast = 0;  // the paying period's days
-    bool debug = true;   // the run's debug switch (--debug)
+    bool debug = true;                        // the run's debug switch (--debug)
     // a second run of a process: appended (after the novelties already
     // there, leaving out those of an employee and concept already paid),
     // replacing its novelties, or dry (rolled back)

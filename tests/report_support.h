@@ -17,7 +17,7 @@
 namespace frtgn::test {
 
 class TempDir {
-   public:
+public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "frtgn-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -32,7 +32,7 @@ class TempDir {
     std::string operator/(std::string_view name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
 
-   private:
+private:
     std::filesystem::path path_;
 };
 
@@ -63,7 +63,7 @@ inline void WriteScript(const std::string& path, std::string_view body) {
 
 // PATH replaced for the life of the guard.
 class PathGuard {
-   public:
+public:
     explicit PathGuard(const std::string& path) {
         const char* old = std::getenv("PATH");
         had_ = old != nullptr;
@@ -71,11 +71,13 @@ class PathGuard {
         setenv("PATH", path.c_str(), 1);
     }
     ~PathGuard() {
-        if (had_) setenv("PATH", old_.c_str(), 1);
-        else unsetenv("PATH");
+        if (had_)
+            setenv("PATH", old_.c_str(), 1);
+        else
+            unsetenv("PATH");
     }
 
-   private:
+private:
     bool had_ = false;
     std::string old_;
 };

@@ -44,8 +44,7 @@ TEST(AtomicRun, KilledMidwayLeavesNoneOfItsNoveltiesAndTheNextRunWorks) {
                 dir.path());
     // Detail lines reach the file in blocks: wait for more than one block.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (GrowingFileSize(file) <= 20000 && !run.Ended() &&
-           std::chrono::steady_clock::now() < until)
+    while (GrowingFileSize(file) <= 20000 && !run.Ended() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     run.Kill();
     Result r = run.Wait();
@@ -57,9 +56,10 @@ TEST(AtomicRun, KilledMidwayLeavesNoneOfItsNoveltiesAndTheNextRunWorks) {
 
     // The next run is not hindered by what the killed one left behind.
     const auto some = s.Rows("SELECT EMPLEADO FROM EMP WHERE ESTADO = '' ORDER BY APELLIDO LIMIT 5");
-    std::vector<std::string> args{"run", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class",
-                                  "01", "--year", "2024", "--month", "04", "--period", "01", "--headless", "--user",
-                                  "next"};
+    std::vector<std::string> args{
+        "run",    "--db",   db,     "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+        "01",     "--year", "2024", "--month",   "04",   "--period",       "01", "--headless",
+        "--user", "next"};
     for (const auto& e : some) args.insert(args.end(), {"--employee", e});
     Result next = Frtgn(args, dir.path());
     ASSERT_EQ(next.status, 0) << next.all();
@@ -114,9 +114,10 @@ TEST(AtomicRun, RowThatCannotBeReadMidwayFailsTheRun) {
     TempDir dir;
     Company c(dir);
     c.Exec("ALTER TABLE EMP RENAME TO EMP_ROWS");
-    c.Exec("CREATE VIEW EMP AS SELECT EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, "
-           "CASE WHEN EMPLEADO = 'E2' THEN abs(-9223372036854775808) ELSE F_ULT_SALAR END AS F_ULT_SALAR, "
-           "F_ANTIGUEDAD, CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA FROM EMP_ROWS");
+    c.Exec(
+        "CREATE VIEW EMP AS SELECT EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, "
+        "CASE WHEN EMPLEADO = 'E2' THEN abs(-9223372036854775808) ELSE F_ULT_SALAR END AS F_ULT_SALAR, "
+        "F_ANTIGUEDAD, CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA FROM EMP_ROWS");
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
     EXPECT_EQ(r.status, 1) << r.all();
     EXPECT_NE(r.err.find("integer overflow"), std::string::npos) << r.all();
@@ -128,8 +129,7 @@ class AtomicRerun : public ::testing::Test {
 protected:
     TempDir dir;
     Company c{dir};
-    const std::vector<std::string> first{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000",
-                                         "4|E2|H002|20000"};
+    const std::vector<std::string> first{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000", "4|E2|H002|20000"};
     void SetUp() override {
         Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
         ASSERT_EQ(r.status, 0) << r.all();
@@ -146,8 +146,9 @@ TEST_F(AtomicRerun, IsRefusedWithoutReplaceOrAppend) {
     EXPECT_EQ(c.Count("RUN"), 1);
     // Another paying period is not a rerun (it pays the range again, so it
     // is asked for with --again).
-    c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-           "VALUES ('01', '01', '2024', '04', '02', 20240416, 20240430, 'Q')");
+    c.Exec(
+        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+        "VALUES ('01', '01', '2024', '04', '02', 20240416, 20240430, 'Q')");
     r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--period", "02", "--again"}), dir.path());
     EXPECT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(c.Count("NVN"), 8);
@@ -159,8 +160,8 @@ TEST_F(AtomicRerun, AppendAddsWhatIsMissingAndNamesWhatIsThere) {
     ASSERT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(r.out, "completed: 2 novelties, value 24000, hours 0, 4 already in NVN\n");
     auto n = c.Novelties();
-    EXPECT_EQ(n, (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000",
-                                           "4|E2|H002|20000", "5|E3|H001|8000", "6|E3|H002|16000"}));
+    EXPECT_EQ(n, (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000", "4|E2|H002|20000",
+                                           "5|E3|H001|8000", "6|E3|H002|16000"}));
     int failed = 0, named = 0;
     for (const auto& line : TraceOf(c, dir, c.LastRunId())) {
         failed += std::regex_match(line, std::regex("Error .* ADD NVN .*"));

@@ -112,8 +112,7 @@ TEST_F(BackendsEqual, SampleCompany) {
         {.name = "RET2, one retro concept", .process = "RET2"},
         {.name = "RET1 again, appended: every add a duplicate", .process = "RET1", .append = true},
         {.name = "RET3 by occupation grouping", .process = "RET3", .debug = true},
-        {.name = "RET4, teachers paid by subject or by hour", .process = "RET4", .debug = true,
-         .payrollClass = "02"},
+        {.name = "RET4, teachers paid by subject or by hour", .process = "RET4", .debug = true, .payrollClass = "02"},
     };
     for (const Step& s : steps) RunOnBoth(s);
 }
@@ -127,25 +126,30 @@ void LoadSmallCompany(Backend& be) {
     const std::string empCols =
         "TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, CENTRO_COSTO, SUCURSAL, "
         "DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA";
-    be.execute("INSERT INTO EMP (EMPLEADO, " + empCols + ") SELECT 'O''B-1', TIPO_NOM, CLASE_NOM, '', "
+    be.execute("INSERT INTO EMP (EMPLEADO, " + empCols +
+               ") SELECT 'O''B-1', TIPO_NOM, CLASE_NOM, '', "
                "'O''Brien Lopez', 'Sean', F_ULT_SALAR, F_ANTIGUEDAD, 'CC''1', SUCURSAL, DEPARTAMENTO, CARGO, "
                "PROYECTO, AREA, 'Bogota D''C', ZONA FROM EMP WHERE EMPLEADO = 'E00001'");
-    be.execute("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO, TPSALARIO) "
-               "SELECT 'O''B-1', F_AUMENTO, SALARIO + 1234.5, TPSALARIO FROM HSL WHERE EMPLEADO = 'E00001'");
-    be.execute("INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
-               "SELECT 'O''B-1', TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR FROM LIQ WHERE EMPLEADO = 'E00001'");
+    be.execute(
+        "INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO, TPSALARIO) "
+        "SELECT 'O''B-1', F_AUMENTO, SALARIO + 1234.5, TPSALARIO FROM HSL WHERE EMPLEADO = 'E00001'");
+    be.execute(
+        "INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
+        "SELECT 'O''B-1', TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR FROM LIQ WHERE EMPLEADO = 'E00001'");
     be.execute("UPDATE EMP SET F_ANTIGUEDAD = NULL WHERE EMPLEADO = 'E00002'");
     // Letters beyond ASCII, in names (the employee order) and in what a
     // novelty copies.
     be.execute("UPDATE EMP SET APELLIDO = 'Muñoz Peña', CIUDAD = 'Medellín' WHERE EMPLEADO = 'E00005'");
     be.execute("UPDATE EMP SET APELLIDO = 'Mu' || APELLIDO WHERE EMPLEADO = 'E00006'");
     be.execute("UPDATE EMP SET ESTADO = 'R' WHERE EMPLEADO = 'E00004'");
-    be.execute("INSERT INTO OGR (AGRUPACION, DATO, OFICIO, EMPLEADO) "
-               "SELECT 'PLANTA', 'UNICOS', 'U' || EMPLEADO, EMPLEADO FROM EMP");
-    be.execute("INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
-               "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
-               "SELECT 'RET5', 'Por oficio', 'PLANTA', 'UNICOS', AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, MES_INI, "
-               "PER_INI, ANO_FIN, MES_FIN, PER_FIN, 'R4' FROM PRT WHERE PROCESO = 'RET1'");
+    be.execute(
+        "INSERT INTO OGR (AGRUPACION, DATO, OFICIO, EMPLEADO) "
+        "SELECT 'PLANTA', 'UNICOS', 'U' || EMPLEADO, EMPLEADO FROM EMP");
+    be.execute(
+        "INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
+        "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
+        "SELECT 'RET5', 'Por oficio', 'PLANTA', 'UNICOS', AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, MES_INI, "
+        "PER_INI, ANO_FIN, MES_FIN, PER_FIN, 'R4' FROM PRT WHERE PROCESO = 'RET1'");
     be.commit();
 }
 
@@ -159,8 +163,9 @@ void RefuseStatementsOnLiq(Backend& be) {
         return;
     }
     be.execute("ALTER TABLE LIQ RENAME TO LIQ_ROWS");
-    be.execute("CREATE FUNCTION FRTGN_REFUSED_LIQ() RETURNS SETOF LIQ_ROWS LANGUAGE plpgsql AS "
-               "'BEGIN RAISE EXCEPTION ''the rows of LIQ are refused''; END'");
+    be.execute(
+        "CREATE FUNCTION FRTGN_REFUSED_LIQ() RETURNS SETOF LIQ_ROWS LANGUAGE plpgsql AS "
+        "'BEGIN RAISE EXCEPTION ''the rows of LIQ are refused''; END'");
     be.execute("CREATE VIEW LIQ AS SELECT * FROM FRTGN_REFUSED_LIQ()");
 }
 
@@ -170,7 +175,10 @@ TEST_F(BackendsEqual, SmallCompanyWithDataEnginesMayTreatApart) {
         {.name = "RET1 traced", .process = "RET1", .debug = true},
         {.name = "RET5 by a grouping of distinct occupations", .process = "RET5", .debug = true},
         {.name = "RET2 dry run", .process = "RET2", .debug = true, .dryRun = true},
-        {.name = "RET1 replaced for two employees", .process = "RET1", .debug = true, .replace = true,
+        {.name = "RET1 replaced for two employees",
+         .process = "RET1",
+         .debug = true,
+         .replace = true,
          .employees = {"O'B-1", "E00002"}},
         {.name = "RET1 appended for everybody", .process = "RET1", .append = true},
         // A refused statement stops the run: its novelties go, its trace
@@ -178,8 +186,12 @@ TEST_F(BackendsEqual, SmallCompanyWithDataEnginesMayTreatApart) {
         // stderr only).
         // (A missing table is refused before the run: the table is there,
         // and refuses the statements that read its rows.)
-        {.name = "RET5 stopped by a refused statement", .process = "RET5", .debug = true, .replace = true,
-         .exitCode = 1, .before = RefuseStatementsOnLiq},
+        {.name = "RET5 stopped by a refused statement",
+         .process = "RET5",
+         .debug = true,
+         .replace = true,
+         .exitCode = 1,
+         .before = RefuseStatementsOnLiq},
     };
     for (const Step& s : steps) RunOnBoth(s);
 }
@@ -232,30 +244,36 @@ TEST_F(BackendsEqual, TextCutInsideACharacterByItsWidthIsStillAdded) {
 void LoadTies(Backend& be) {
     CreateDemo(be, 25, 42);
     be.begin();
-    be.execute("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
-               "CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA) "
-               "SELECT 'A-TIE', e.TIPO_NOM, e.CLASE_NOM, e.ESTADO, s.APELLIDO, 'Tie', e.F_ULT_SALAR, e.F_ANTIGUEDAD, "
-               "e.CENTRO_COSTO, e.SUCURSAL, e.DEPARTAMENTO, e.CARGO, e.PROYECTO, e.AREA, e.CIUDAD, e.ZONA "
-               "FROM EMP e, EMP s WHERE e.EMPLEADO = 'E00003' AND s.EMPLEADO = 'E00007'");
-    be.execute("INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO, TPSALARIO) "
-               "SELECT 'A-TIE', F_AUMENTO, SALARIO + 77, TPSALARIO FROM HSL WHERE EMPLEADO = 'E00003'");
-    be.execute("INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
-               "SELECT 'A-TIE', TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR FROM LIQ WHERE EMPLEADO = 'E00003'");
+    be.execute(
+        "INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM, ESTADO, APELLIDO, NOMBRE, F_ULT_SALAR, F_ANTIGUEDAD, "
+        "CENTRO_COSTO, SUCURSAL, DEPARTAMENTO, CARGO, PROYECTO, AREA, CIUDAD, ZONA) "
+        "SELECT 'A-TIE', e.TIPO_NOM, e.CLASE_NOM, e.ESTADO, s.APELLIDO, 'Tie', e.F_ULT_SALAR, e.F_ANTIGUEDAD, "
+        "e.CENTRO_COSTO, e.SUCURSAL, e.DEPARTAMENTO, e.CARGO, e.PROYECTO, e.AREA, e.CIUDAD, e.ZONA "
+        "FROM EMP e, EMP s WHERE e.EMPLEADO = 'E00003' AND s.EMPLEADO = 'E00007'");
+    be.execute(
+        "INSERT INTO HSL (EMPLEADO, F_AUMENTO, SALARIO, TPSALARIO) "
+        "SELECT 'A-TIE', F_AUMENTO, SALARIO + 77, TPSALARIO FROM HSL WHERE EMPLEADO = 'E00003'");
+    be.execute(
+        "INSERT INTO LIQ (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR) "
+        "SELECT 'A-TIE', TIPO_NOM, CLASE_NOM, CONCEPTO, F_PAGO, HORAS, VALOR FROM LIQ WHERE EMPLEADO = 'E00003'");
     // the surname changed and changed back: a new row version on PostgreSQL
     be.execute("UPDATE EMP SET APELLIDO = 'Z' || APELLIDO WHERE EMPLEADO = 'E00007'");
     be.execute("UPDATE EMP SET APELLIDO = substr(APELLIDO, 2) WHERE EMPLEADO = 'E00007'");
     // occupations alternating by the code's last digit, added in descending
     // code order
-    be.execute("INSERT INTO OGR (AGRUPACION, DATO, OFICIO, EMPLEADO) SELECT 'PLANTA', 'COMPARTEN', "
-               "CASE WHEN substr(EMPLEADO, 6, 1) IN ('1', '3', '5', '7', '9') THEN 'OF-A' ELSE 'OF-B' END, EMPLEADO "
-               "FROM EMP ORDER BY EMPLEADO DESC");
+    be.execute(
+        "INSERT INTO OGR (AGRUPACION, DATO, OFICIO, EMPLEADO) SELECT 'PLANTA', 'COMPARTEN', "
+        "CASE WHEN substr(EMPLEADO, 6, 1) IN ('1', '3', '5', '7', '9') THEN 'OF-A' ELSE 'OF-B' END, EMPLEADO "
+        "FROM EMP ORDER BY EMPLEADO DESC");
     be.execute("UPDATE OGR SET OFICIO = 'X' WHERE DATO = 'COMPARTEN' AND EMPLEADO IN ('E00021', 'E00004')");
-    be.execute("UPDATE OGR SET OFICIO = CASE WHEN EMPLEADO = 'E00021' THEN 'OF-A' ELSE 'OF-B' END "
-               "WHERE DATO = 'COMPARTEN' AND OFICIO = 'X'");
-    be.execute("INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
-               "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
-               "SELECT 'RET6', 'Oficios compartidos', 'PLANTA', 'COMPARTEN', AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
-               "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, 'R6' FROM PRT WHERE PROCESO = 'RET1'");
+    be.execute(
+        "UPDATE OGR SET OFICIO = CASE WHEN EMPLEADO = 'E00021' THEN 'OF-A' ELSE 'OF-B' END "
+        "WHERE DATO = 'COMPARTEN' AND OFICIO = 'X'");
+    be.execute(
+        "INSERT INTO PRT (PROCESO, DESCRIPCION, AGRUP_OCUP, VALOR_OCUP, AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
+        "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, ORIGEN) "
+        "SELECT 'RET6', 'Oficios compartidos', 'PLANTA', 'COMPARTEN', AGRUP_CPT, CPT_RET, NOMINA, ANO_INI, "
+        "MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN, 'R6' FROM PRT WHERE PROCESO = 'RET1'");
     be.commit();
 }
 
@@ -273,17 +291,21 @@ TEST_F(BackendsEqual, TiesComeInTheOrderRowsWereAdded) {
             while (c->next(row)) out.push_back(row[k].s);
             return out;
         };
-        const auto surname = codes(" SELECT * FROM EMP  WHERE  EMP.APELLIDO = (SELECT APELLIDO FROM EMP WHERE "
-                                   "EMPLEADO = 'A-TIE') ORDER BY EMP.APELLIDO");
+        const auto surname = codes(
+            " SELECT * FROM EMP  WHERE  EMP.APELLIDO = (SELECT APELLIDO FROM EMP WHERE "
+            "EMPLEADO = 'A-TIE') ORDER BY EMP.APELLIDO");
         EXPECT_EQ(surname, (std::vector<std::string>{"E00007", "A-TIE"}));
-        const auto occupations = codes(" SELECT * FROM OGR  WHERE  OGR.AGRUPACION = 'PLANTA' And  OGR.DATO = "
-                                       "'COMPARTEN' ORDER BY OGR.OFICIO");
+        const auto occupations = codes(
+            " SELECT * FROM OGR  WHERE  OGR.AGRUPACION = 'PLANTA' And  OGR.DATO = "
+            "'COMPARTEN' ORDER BY OGR.OFICIO");
         ASSERT_GT(occupations.size(), 20u);
         // OF-A then OF-B, each in the order added: codes descending
         auto firstB = std::find(occupations.begin(), occupations.end(), "H00006");
         ASSERT_NE(firstB, occupations.end());
-        EXPECT_TRUE(std::is_sorted(occupations.begin(), firstB, std::greater<>())) << ::testing::PrintToString(occupations);
-        EXPECT_TRUE(std::is_sorted(firstB, occupations.end() - 1, std::greater<>())) << ::testing::PrintToString(occupations);
+        EXPECT_TRUE(std::is_sorted(occupations.begin(), firstB, std::greater<>()))
+            << ::testing::PrintToString(occupations);
+        EXPECT_TRUE(std::is_sorted(firstB, occupations.end() - 1, std::greater<>()))
+            << ::testing::PrintToString(occupations);
         EXPECT_EQ(occupations.back(), "A-TIE");
     }
     const Step steps[] = {

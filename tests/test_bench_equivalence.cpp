@@ -14,10 +14,10 @@
 // the commit says why the listing moved.
 #include <gtest/gtest.h>
 
-#include "temp_folder.h"
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sqlite3.h>
+#include "temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +65,8 @@ public:
 // stderr together in `out`.
 int Frtgn(const fs::path& dir, const std::string& args, std::string& out, bool prefixBinary = true) {
     const fs::path log = dir / "frtgn.log";
-    std::string cmd = "cd " + Quote(dir.string()) + " && " + (prefixBinary ? Quote(FrtgnBinary()) + " " : "") +
-                      args + " >" + Quote(log.string()) + " 2>&1 </dev/null";
+    std::string cmd = "cd " + Quote(dir.string()) + " && " + (prefixBinary ? Quote(FrtgnBinary()) + " " : "") + args +
+                      " >" + Quote(log.string()) + " 2>&1 </dev/null";
     int rc = std::system(cmd.c_str());
     std::ifstream in(log);
     std::stringstream ss;
@@ -92,7 +92,8 @@ std::vector<std::string> NoveltyListing(const fs::path& db) {
     }
     std::vector<std::string> rows;
     std::string header;
-    for (int i = 0; i < sqlite3_column_count(st); ++i) header += (i ? "|" : "") + std::string(sqlite3_column_name(st, i));
+    for (int i = 0; i < sqlite3_column_count(st); ++i)
+        header += (i ? "|" : "") + std::string(sqlite3_column_name(st, i));
     rows.push_back(header);
     while (sqlite3_step(st) == SQLITE_ROW) {
         std::string row;
@@ -182,8 +183,8 @@ TEST(BenchEquivalence, FixtureRunGivesTheStoredNovelties) {
             ADD_FAILURE() << "line " << i + 1 << " differs\n stored: " << golden[i] << "\n    now: " << rows[i];
             ++shown;
         }
-    EXPECT_EQ(rows.size(), golden.size()) << "the run wrote " << rows.size() - 1 << " novelties, the listing holds "
-                                          << golden.size() - 1;
+    EXPECT_EQ(rows.size(), golden.size())
+        << "the run wrote " << rows.size() - 1 << " novelties, the listing holds " << golden.size() - 1;
 }
 
 // A run is a function of its database: the same company run twice gives
@@ -203,8 +204,8 @@ TEST(BenchStats, RunReportsConceptsAndStatementsByKind) {
     const fs::path dbPath = dir.path() / "bench.db";
     const std::string db = Quote(dbPath.string());
     ASSERT_EQ(Frtgn(dir.path(), "demo --db " + db + " --employees 200 --seed 7", out), 0) << out;
-    const std::string run = "run --db " + db + " --process RET1" + kRunOptions + " --app-path " +
-                            Quote(dir.path().string());
+    const std::string run =
+        "run --db " + db + " --process RET1" + kRunOptions + " --app-path " + Quote(dir.path().string());
     ASSERT_EQ(Frtgn(dir.path(), "env -u FRTGN_STATS " + Quote(FrtgnBinary()) + " " + run, out, false), 0) << out;
     EXPECT_EQ(out.find("frtgn stats:"), std::string::npos) << "stats shown without FRTGN_STATS: " << out;
 
@@ -217,9 +218,10 @@ TEST(BenchStats, RunReportsConceptsAndStatementsByKind) {
     for (std::string w; words >> w;)
         if (auto eq = w.find('='); eq != std::string::npos) stats[w.substr(0, eq)] = std::stoll(w.substr(eq + 1));
 
-    const long long processed = Number(dbPath,
-                                       "SELECT COUNT(*) FROM EMP WHERE ESTADO = '' AND CLASE_NOM = '01' AND F_ULT_SALAR "
-                                       "BETWEEN 20240101 AND 20240331");
+    const long long processed =
+        Number(dbPath,
+               "SELECT COUNT(*) FROM EMP WHERE ESTADO = '' AND CLASE_NOM = '01' AND F_ULT_SALAR "
+               "BETWEEN 20240101 AND 20240331");
     const long long concepts = Number(dbPath, "SELECT COUNT(*) FROM CAD WHERE AGRUPACION = 'RETA'");
     ASSERT_GT(processed, 100);
     EXPECT_EQ(stats["concepts"], processed * concepts);

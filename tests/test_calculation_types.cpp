@@ -11,8 +11,8 @@ namespace {
 struct CalcCase {
     const char* name;
     const char* type;
-    double paid;      // VP
-    double hoursPaid; // HP
+    double paid;       // VP
+    double hoursPaid;  // HP
     std::vector<std::pair<const char*, const char*>> params;
     bool accepted;
     double total, retro, hours, horAnt, horAct, paidAfter;
@@ -70,7 +70,18 @@ TEST(CalcTypes, TableOfTypes) {
         {"PP factor only in paid", "PP", 5000, 40, {{"Frt:Factor", "500"}}, true, 17600, 7600, 160, 0, 160, 10000},
         {"blank code values hours paid", "", 0, 40, {}, true, 4400, 4400, 40, 0, 40, 0},
         {"unlisted code", "ZZ", 1000, 40, {}, true, 4400, 3400, 40, 0, 40, 1000},
-        {"V with day factor halved", "V", 5000, 40, {{"Frt:FactDiasPag", "1500"}}, true, 25600, 10300, 240, 80, 160, 5000},
+        {"V with day factor halved",
+         "V",
+         5000,
+         40,
+         {{"Frt:FactDiasPag", "1500"}},
+         true,
+         25600,
+         10300,
+         240,
+         80,
+         160,
+         5000},
         {"basic factor used", "DS", 0, 0, {}, true, 2400, 2400, 240, 80, 160, 0},
     };
     for (const auto& c : cases) {
@@ -92,8 +103,11 @@ TEST(CalcTypes, TableOfTypes) {
 }
 
 TEST(CalcTypes, FactorFallsBackToBasicFactorThenOne) {
-    struct Case { const char* factor; double basic; double want; } cases[] = {
-        {"1500", 2, 1.5}, {"", 2, 2}, {"", 0, 1}, {"abc", 0, 1}, {"-5", 3, 3}};
+    struct Case {
+        const char* factor;
+        double basic;
+        double want;
+    } cases[] = {{"1500", 2, 1.5}, {"", 2, 2}, {"", 0, 1}, {"abc", 0, 1}, {"-5", 3, 3}};
     for (const auto& c : cases) {
         CalcFixture f;
         CalcCase cc{"factor", "DS", 0, 0, {}, true, 0, 0, 0, 0, 0, 0};
@@ -167,8 +181,14 @@ TEST(CalcTypes, DivisionByZeroGivesNoInfinityOrNaN) {
 }
 
 TEST(CalcTypes, NoveltySettingsByLiquidationMode) {
-    struct Case { int tipoLiq; const char* adicional; bool accepted; const char* cpto; const char* op; } cases[] = {
-        {1, "", true, "R001", " "}, {2, "S", true, "R001", "2"}, {3, "s", true, "C001", " "},
+    struct Case {
+        int tipoLiq;
+        const char* adicional;
+        bool accepted;
+        const char* cpto;
+        const char* op;
+    } cases[] = {
+        {1, "", true, "R001", " "},   {2, "S", true, "R001", "2"}, {3, "s", true, "C001", " "},
         {3, "S ", true, "C001", "2"}, {0, "", false, "", ""},
     };
     for (const auto& c : cases) {

@@ -71,19 +71,22 @@ TEST(CliBadInput, EachIsRefusedWithAMessageNamingItAndNothingIsWritten) {
         {"replace and append", Plus(ok, {"--replace", "--append"}), {"--replace", "--append"}},
         {"employee not in EMP", With(ok, "--employee", "NOPE"), {"NOPE", "EMP"}},
         {"explain without employee",
-         Args{"explain", "--db", c.path, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
-              "--year", "2024", "--month", "04", "--period", "01"},
+         Args{"explain", "--db", c.path, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01", "--year",
+              "2024", "--month", "04", "--period", "01"},
          {"--employee"}},
         {"runs without schema", Args{"runs", "--db", dir / "plain.db"}, {"frtgn init"}},
         {"trace without schema", Args{"trace", "--db", dir / "plain.db", "--run", "1"}, {"frtgn init"}},
         {"trace of a missing database", Args{"trace", "--db", dir / "missing.db", "--run", "1"}, {"does not exist"}},
         {"trace of an unknown run", Args{"trace", "--db", c.path, "--run", "99"}, {"99"}},
         // a file whose name starts like "postgres" is still a file
-        {"missing file named postgres...", With(ok, "--db", "postgres_missing.db"),
+        {"missing file named postgres...",
+         With(ok, "--db", "postgres_missing.db"),
          {"postgres_missing.db", "does not exist"}},
-        {"runs of a missing file named postgres...", Args{"runs", "--db", "postgres_missing.db"},
+        {"runs of a missing file named postgres...",
+         Args{"runs", "--db", "postgres_missing.db"},
          {"postgres_missing.db", "does not exist"}},
-        {"trace of a missing file named postgres...", Args{"trace", "--db", "postgres_missing.db", "--run", "1"},
+        {"trace of a missing file named postgres...",
+         Args{"trace", "--db", "postgres_missing.db", "--run", "1"},
          {"postgres_missing.db", "does not exist"}},
     };
     auto plainContent = [&] {
@@ -137,10 +140,10 @@ TEST_F(CliQuotedValues, EmployeeCodesGetTheirOwnSalariesOnly) {
     c.Employee("x' OR '1'='1", "Diaz", 3000000, 3300000);
     Result r = Run("RET1");
     ASSERT_EQ(r.status, 0) << r.all();
-    EXPECT_EQ(EmployeeConceptValue(),
-              (std::vector<std::string>{"E1|H001|8000", "E1|H002|16000", "E2|H001|10000", "E2|H002|20000",
-                                        "O'Hara|H001|8000", "O'Hara|H002|16000", "x' OR '1'='1|H001|10000",
-                                        "x' OR '1'='1|H002|20000"}));
+    EXPECT_EQ(
+        EmployeeConceptValue(),
+        (std::vector<std::string>{"E1|H001|8000", "E1|H002|16000", "E2|H001|10000", "E2|H002|20000", "O'Hara|H001|8000",
+                                  "O'Hara|H002|16000", "x' OR '1'='1|H001|10000", "x' OR '1'='1|H002|20000"}));
     r = Run("RET1", {"--headless", "--employee", "O'Hara"});
     ASSERT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(EmployeeConceptValue(), (std::vector<std::string>{"O'Hara|H001|8000", "O'Hara|H002|16000"}));
@@ -191,20 +194,23 @@ TEST_F(CliQuotedValues, ProcessAndPayrollCodesSelectNothingExtra) {
 // payroll type, the periods and the novelty rows as they are.
 TEST_F(CliQuotedValues, PayrollTypeAndClassWithQuotes) {
     c.Exec("INSERT INTO TNM (TIPO_NOM, DESCRIPCION, HRS_DIA, DIAS_P, HORS_POR_MES) VALUES ('O''', 'Q', 8, 30, 240)");
-    c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-           "SELECT 'O''', 'H''', ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR WHERE TIPO_NOM = '01'");
+    c.Exec(
+        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+        "SELECT 'O''', 'H''', ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR WHERE TIPO_NOM = '01'");
     c.Employee("Q1", "Quintero", 2400000, 2640000, "", "O'", "H'");
     c.Process("QPAY", "GRP1", "", "", "", "O'H'");
     Result r = Run("QPAY", {"--headless", "--payroll-type", "O'", "--payroll-class", "H'"});
     ASSERT_EQ(r.status, 0) << r.all();
     Sql s(c.path);
-    EXPECT_EQ(s.Rows("SELECT EMPLEADO, CONCEPTO, CAST(VALOR AS INTEGER), TIPO_NOM, CLASE_NOM, F_INICIAL, F_FINAL "
-                     "FROM NVN ORDER BY CONCEPTO"),
-              (std::vector<std::string>{"Q1|H001|8000|O'|H'|20240401|20240430", "Q1|H002|16000|O'|H'|20240401|20240430"}));
+    EXPECT_EQ(
+        s.Rows("SELECT EMPLEADO, CONCEPTO, CAST(VALOR AS INTEGER), TIPO_NOM, CLASE_NOM, F_INICIAL, F_FINAL "
+               "FROM NVN ORDER BY CONCEPTO"),
+        (std::vector<std::string>{"Q1|H001|8000|O'|H'|20240401|20240430", "Q1|H002|16000|O'|H'|20240401|20240430"}));
 
     // a payroll type with periods but no TNM row
-    c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-           "SELECT 'x''OR', CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR WHERE TIPO_NOM = '01'");
+    c.Exec(
+        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+        "SELECT 'x''OR', CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR WHERE TIPO_NOM = '01'");
     r = Run("RET1", {"--headless", "--payroll-type", "x'OR", "--other-payroll"});
     EXPECT_EQ(r.status, 3) << r.all();
     EXPECT_TRUE(Has(Trace(), " Tipo de Nomina no Definido Envio Generado x'OR"));
@@ -242,7 +248,8 @@ TEST(CliDemo, FillsAnEmptyDatabaseAndRefusesOneWithEmployees) {
     ASSERT_EQ(r.status, 0) << r.all();
     Sql s(db);
     EXPECT_GT(s.Count("EMP"), 0);
-    EXPECT_EQ(s.Rows("SELECT PROCESO FROM PRT ORDER BY PROCESO"), (std::vector<std::string>{"RET1", "RET2", "RET3", "RET4"}));
+    EXPECT_EQ(s.Rows("SELECT PROCESO FROM PRT ORDER BY PROCESO"),
+              (std::vector<std::string>{"RET1", "RET2", "RET3", "RET4"}));
     const std::string before = ReadFile(db);
     r = Frtgn({"demo", "--db", db}, dir.path());
     EXPECT_EQ(r.status, 2) << r.all();
@@ -270,10 +277,10 @@ TEST(CliHelp, ListsEveryCommandAndOption) {
         {{"init", "--help"}, {"--db"}},
         {{"demo", "--help"}, {"--db", "--employees", "--seed"}},
         {{"run", "--help"},
-         {"--db", "--process", "--payroll-type", "--payroll-class", "--year", "--month", "--period", "--headless",
-          "--app-path", "--user", "--company", "--destination", "Pantalla", "Impresora", "Disco", "Archivo",
-          "MetaFile", "--file", "--copies", "--landscape", "--font", "--print", "--debug", "--dry-run",
-          "--employee", "--quiet", "--replace", "--append"}},
+         {"--db",       "--process",  "--payroll-type", "--payroll-class", "--year",        "--month",     "--period",
+          "--headless", "--app-path", "--user",         "--company",       "--destination", "Pantalla",    "Impresora",
+          "Disco",      "Archivo",    "MetaFile",       "--file",          "--copies",      "--landscape", "--font",
+          "--print",    "--debug",    "--dry-run",      "--employee",      "--quiet",       "--replace",   "--append"}},
         {{"explain", "--help"},
          {"--db", "--process", "--payroll-type", "--payroll-class", "--year", "--month", "--period", "--employee"}},
         {{"runs", "--help"}, {"--db"}},
@@ -337,7 +344,9 @@ TEST(CliCancelled, EndsWithItsTraceLineAndNoNovelty) {
         {"no grouping, no concept", "NONE", {}, "Debe Definir Agrupacion o Concepto En Parametros"},
         {"grouping without members", "EMPT", {}, "Debe Definir Agrupacion o Concepto En Parametros"},
         {"retroactive concept missing", "BADC", {}, "Concepto no Definido X999"},
-        {"payroll type missing", "RET1", {"--payroll-type", "07", "--other-payroll"},
+        {"payroll type missing",
+         "RET1",
+         {"--payroll-type", "07", "--other-payroll"},
          " Tipo de Nomina no Definido Envio Generado 07"},
     };
     for (const auto& k : cases) {
@@ -347,8 +356,9 @@ TEST(CliCancelled, EndsWithItsTraceLineAndNoNovelty) {
         c.Process("EMPT", "NOGR", "");
         c.Process("BADC", "GRP1", "X999");
         // payroll type 07 has periods but no TNM row
-        c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-               "SELECT '07', CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR");
+        c.Exec(
+            "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+            "SELECT '07', CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR");
         Args extra{"--headless"};
         extra.insert(extra.end(), k.extra.begin(), k.extra.end());
         Result r = Frtgn(RunArgs(c.path, k.process, extra), dir.path());
@@ -368,8 +378,7 @@ TEST(CliSelection, IncRetIncludesRetiredEmployeesWhateverItsCase) {
     struct Case {
         const char* incRet;  // null: no parameter
         std::vector<std::string> employees;
-    } cases[] = {
-        {nullptr, {"E1", "E2"}}, {"N", {"E1", "E2"}}, {"s", {"E1", "E2", "E3"}}, {"S", {"E1", "E2", "E3"}}};
+    } cases[] = {{nullptr, {"E1", "E2"}}, {"N", {"E1", "E2"}}, {"s", {"E1", "E2", "E3"}}, {"S", {"E1", "E2", "E3"}}};
     for (const auto& k : cases) {
         TempDir dir;
         Company c(dir);
@@ -397,9 +406,8 @@ TEST(CliSelection, OccupationGroupingProcessesAnEmployeeListedTwiceTwice) {
     c.Occupation("PLANTA", "OTROS", "0", "E1");
     Result r = Frtgn(RunArgs(c.path, "OCUP", {"--headless"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.all();
-    EXPECT_EQ(c.Novelties(),
-              (std::vector<std::string>{"1|E2|H001|10000", "2|E2|H002|20000", "3|E3|H001|8000", "4|E3|H002|16000",
-                                        "5|E2|H001|10000", "6|E2|H002|20000"}));
+    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E2|H001|10000", "2|E2|H002|20000", "3|E3|H001|8000",
+                                                       "4|E3|H002|16000", "5|E2|H001|10000", "6|E2|H002|20000"}));
     EXPECT_EQ(r.out, "completed: 6 novelties, value 84000, hours 0\n");
 }
 

@@ -56,8 +56,8 @@ TEST(CliConventions, EveryHelpHasAnExampleInUserWords) {
 
 TEST(CliConventions, ParserErrorsSayFrtgnAndPointToTheHelp) {
     TempDir dir;
-    const Args run{"run", "--db", "x.db", "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
-                   "--year", "2024", "--month", "04", "--period", "01"};
+    const Args run{"run", "--db",   "x.db", "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+                   "01",  "--year", "2024", "--month",   "04",   "--period",       "01"};
     Args unknown = run, twoEmployees = run, both = run;
     unknown.push_back("--colour");
     twoEmployees[0] = "explain";
@@ -105,8 +105,9 @@ TEST(CliConventions, BashCompletionKnowsCommandsOptionsAndValues) {
     EXPECT_EQ(ReadFile(built), gen.out) << built;
     auto complete = [&](const std::string& line) {
         return Bash(dir, gen.out,
-                    "COMP_WORDS=(" + line + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _frtgn; "
-                    "printf '%s\\n' \"${COMPREPLY[@]}\"");
+                    "COMP_WORDS=(" + line +
+                        "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _frtgn; "
+                        "printf '%s\\n' \"${COMPREPLY[@]}\"");
     };
     EXPECT_EQ(complete("frtgn nov"), "novelties\n");
     EXPECT_EQ(complete("frtgn ''"),
@@ -139,8 +140,8 @@ TEST(CliConventions, ManPageCoversEveryCommandAndOption) {
     EXPECT_NE(man.out.find(".SH EXIT STATUS\n"), std::string::npos);
     if (std::system("command -v groff > /dev/null 2>&1") == 0) {
         std::ofstream(dir / "frtgn.1") << man.out;
-        const std::string cmd = "groff -man -Tutf8 -ww '" + (dir / "frtgn.1") + "' > /dev/null 2> '" +
-                                (dir / "groff.err") + "'";
+        const std::string cmd =
+            "groff -man -Tutf8 -ww '" + (dir / "frtgn.1") + "' > /dev/null 2> '" + (dir / "groff.err") + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         EXPECT_EQ(ReadFile(dir / "groff.err"), "");
     }

@@ -46,7 +46,8 @@ std::map<std::string, std::string> KeysInSources() {
     for (const auto& e : fs::recursive_directory_iterator(kSource / "src")) {
         const auto ext = e.path().extension();
         if (ext != ".cpp" && ext != ".h" && ext != ".def") continue;
-        Each(Read(e.path()), literal, [&](const std::string& k) { keys.emplace(Lower(k), k + " (" + e.path().filename().string() + ")"); });
+        Each(Read(e.path()), literal,
+             [&](const std::string& k) { keys.emplace(Lower(k), k + " (" + e.path().filename().string() + ")"); });
     }
     return keys;
 }

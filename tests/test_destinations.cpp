@@ -31,8 +31,9 @@ TEST(DestinationsWithoutTerminal, DiscoPrintsUnlessToldNot) {
     Result screen = Frtgn(RunArgs(c.path, "RET1", {"--dry-run"}), dir.path());
     ASSERT_EQ(screen.status, 0) << screen.all();
     if (!display) {
-        EXPECT_EQ(screen.err, "frtgn: no terminal or display to show the preview on: the report was not shown "
-                              "(--destination Disco --file FILE.pdf writes it to a file)\n");
+        EXPECT_EQ(screen.err,
+                  "frtgn: no terminal or display to show the preview on: the report was not shown "
+                  "(--destination Disco --file FILE.pdf writes it to a file)\n");
     }
 
     Result both = Frtgn(RunArgs(c.path, "RET1", {"--print", "--no-print"}), dir.path());

@@ -48,9 +48,8 @@ int ExpectLinesOfWholeSelection(Backend& be, const RunRequest& r, const std::vec
         for (int window : {0, 1}) {
             const Explained few = Explain(be, r, e, window);
             EXPECT_EQ(few.exitCode, whole.exitCode) << what << " employee " << e << " window " << window;
-            EXPECT_TRUE(few.trace == whole.trace)
-                << what << " employee " << e << " window " << window << "\n"
-                << FirstDifference(whole.trace, few.trace);
+            EXPECT_TRUE(few.trace == whole.trace) << what << " employee " << e << " window " << window << "\n"
+                                                  << FirstDifference(whole.trace, few.trace);
         }
     }
     return withLines;

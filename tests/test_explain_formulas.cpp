@@ -41,9 +41,12 @@ private:
     double sum() {
         double v = product();
         for (;;) {
-            if (take("+")) v += product();
-            else if (take("-")) v -= product();
-            else return v;
+            if (take("+"))
+                v += product();
+            else if (take("-"))
+                v -= product();
+            else
+                return v;
         }
     }
     double product() {
@@ -152,10 +155,10 @@ TEST(ExplainFormulas, StateWhatTheRunComputed) {
     }
     EXPECT_GT(records, 1000u);
     EXPECT_GT(written, 500u);
-    const std::set<TipoRtr> every{TipoRtr::V,  TipoRtr::VU, TipoRtr::VN, TipoRtr::VH,   TipoRtr::H,    TipoRtr::P,
-                                  TipoRtr::T,  TipoRtr::TN, TipoRtr::DS, TipoRtr::DD,   TipoRtr::DF,   TipoRtr::HE,
-                                  TipoRtr::PV, TipoRtr::BV, TipoRtr::CW, TipoRtr::VD,   TipoRtr::PTUD, TipoRtr::FLEX,
-                                  TipoRtr::PP, TipoRtr::Otro};
+    const std::set<TipoRtr> every{TipoRtr::V,  TipoRtr::VU,   TipoRtr::VN,   TipoRtr::VH, TipoRtr::H,
+                                  TipoRtr::P,  TipoRtr::T,    TipoRtr::TN,   TipoRtr::DS, TipoRtr::DD,
+                                  TipoRtr::DF, TipoRtr::HE,   TipoRtr::PV,   TipoRtr::BV, TipoRtr::CW,
+                                  TipoRtr::VD, TipoRtr::PTUD, TipoRtr::FLEX, TipoRtr::PP, TipoRtr::Otro};
     EXPECT_EQ(valued, every) << "a calculation type was never valued";
 }
 

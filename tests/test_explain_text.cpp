@@ -22,8 +22,9 @@ protected:
     }
     Result Explain(const std::string& process, const std::string& payrollClass, const std::string& employee,
                    Args more = {}) {
-        Args a{"explain", "--db", db, "--process", process, "--payroll-type", "01", "--payroll-class", payrollClass,
-               "--year", "2024", "--month", "04", "--period", "01", "--employee", employee, "--user", "tester"};
+        Args a{"explain",    "--db",   db,      "--process", process, "--payroll-type", "01", "--payroll-class",
+               payrollClass, "--year", "2024",  "--month",   "04",    "--period",       "01", "--employee",
+               employee,     "--user", "tester"};
         a.insert(a.end(), more.begin(), more.end());
         return Frtgn(a, dir.path());
     }

@@ -64,30 +64,48 @@ public:
         r.db.TNM.GetByKey();
     }
     void Salary(int32_t date, const char* type, const char* link = "L1") {
-        Insert("HSL", {{"EMPLEADO", "E1"}, {"F_AUMENTO", Cell::date(date)}, {"SALARIO", 1000.0},
-                       {"TPSALARIO", type}, {"CNSEMD", link}});
+        Insert("HSL", {{"EMPLEADO", "E1"},
+                       {"F_AUMENTO", Cell::date(date)},
+                       {"SALARIO", 1000.0},
+                       {"TPSALARIO", type},
+                       {"CNSEMD", link}});
     }
     void History(const std::vector<HistoryRow>& rows) {
         for (const auto& h : rows) Salary(h.date, h.type, h.link);
     }
     void Subjects(const char* link, const std::vector<Subject>& subjects) {
         for (const auto& s : subjects)
-            Insert("EMPM", {{"CNSEMPH", link}, {"EMPLEADO", "E1"}, {"ASIGNATRURA", s.asignatura},
-                            {"VALOR", s.valor}, {"MARCA", s.marca}});
+            Insert("EMPM", {{"CNSEMPH", link},
+                            {"EMPLEADO", "E1"},
+                            {"ASIGNATRURA", s.asignatura},
+                            {"VALOR", s.valor},
+                            {"MARCA", s.marca}});
     }
     // A worked day of attendance, programmed on its start date.
     void Attendance(int32_t day, int startTime, int32_t endDay, int endTime, const char* estado = "1",
                     const char* manual = "1", bool entered = true) {
-        Insert("PTUD", {{"EMPLEADO", "E1"}, {"ESTADO", estado},
-                        {"HORA_ENTRADA", entered ? Cell::time(startTime) : Cell::null()}, {"FCH_PRG", Cell::date(day)},
-                        {"F_INICIO", Cell::date(day)}, {"H_INICIO", Cell::time(startTime)},
-                        {"F_FIN", Cell::date(endDay)}, {"H_FIN", Cell::time(endTime)}, {"MANUAL", manual}});
+        Insert("PTUD", {{"EMPLEADO", "E1"},
+                        {"ESTADO", estado},
+                        {"HORA_ENTRADA", entered ? Cell::time(startTime) : Cell::null()},
+                        {"FCH_PRG", Cell::date(day)},
+                        {"F_INICIO", Cell::date(day)},
+                        {"H_INICIO", Cell::time(startTime)},
+                        {"F_FIN", Cell::date(endDay)},
+                        {"H_FIN", Cell::time(endTime)},
+                        {"MANUAL", manual}});
     }
-    void Novelty(int32_t day, double hours, const char* code, const char* klass = "N",
-                 const char* marca = "1", const char* mes = "01") {
-        Insert("PTLQ", {{"ANO", "2023"}, {"MES", mes}, {"PERIODO", "01"}, {"EMPLEADO", "E1"},
-                        {"F_NOVEDAD", Cell::date(day)}, {"CONCEPTO", code}, {"HORAS_AUT", hours},
-                        {"HORARIO", "H1"}, {"CLASE_DIA", klass}, {"MARCA", marca}});
+    void Novelty(int32_t day, double hours, const char* code, const char* klass = "N", const char* marca = "1",
+                 const char* mes = "01") {
+        Insert("PTLQ", {{"ANO", "2023"},
+                        {"MES", mes},
+                        {"PERIODO", "01"},
+                        {"EMPLEADO", "E1"},
+                        {"F_NOVEDAD", Cell::date(day)},
+                        {"CONCEPTO", code},
+                        {"HORAS_AUT", hours},
+                        {"HORARIO", "H1"},
+                        {"CLASE_DIA", klass},
+                        {"MARCA", marca}});
     }
     std::vector<int32_t> Starts() const {
         std::vector<int32_t> v;
@@ -116,35 +134,69 @@ TEST(HoursPeriods, BuiltFromTheSalaryHistory) {
     const Case cases[] = {
         {"monthly salaries, last change in the window",
          {{D(2020, 1, 1), "M", "L0"}, {D(2023, 3, 1), "M", "L1"}, {D(2023, 6, 1), "M", "L2"}},
-         D(2023, 6, 1), "N", {D(2023, 3, 1), D(2023, 6, 1)}, "M", 0},
+         D(2023, 6, 1),
+         "N",
+         {D(2023, 3, 1), D(2023, 6, 1)},
+         "M",
+         0},
         {"only day-valued salaries",
          {{D(2020, 1, 1), "D", "L0"}, {D(2023, 3, 1), "D", "L1"}, {D(2023, 6, 1), "D", "L2"}},
-         D(2023, 6, 1), "N", {}, "D", 0},
+         D(2023, 6, 1),
+         "N",
+         {},
+         "D",
+         0},
         {"day, month, day",
          {{D(2023, 2, 1), "D", "L0"}, {D(2023, 4, 1), "M", "L1"}, {D(2023, 9, 1), "D", "L2"}},
-         D(2023, 4, 1), "N", {D(2023, 2, 1), D(2023, 4, 1), D(2023, 9, 1)}, "DMD", 0},
+         D(2023, 4, 1),
+         "N",
+         {D(2023, 2, 1), D(2023, 4, 1), D(2023, 9, 1)},
+         "DMD",
+         0},
         {"two rows of one date: the first only",
          {{D(2023, 3, 1), "M", "L0"}, {D(2023, 6, 1), "M", "L1"}, {D(2023, 6, 1), "D", "L2"}},
-         D(2023, 6, 1), "N", {D(2023, 3, 1), D(2023, 6, 1)}, "M", 0},
+         D(2023, 6, 1),
+         "N",
+         {D(2023, 3, 1), D(2023, 6, 1)},
+         "M",
+         0},
         {"later change in the window, RevSalPost N",
          {{D(2023, 3, 1), "M", "L0"}, {D(2023, 6, 1), "M", "L1"}, {D(2023, 9, 1), "D", "L2"}},
-         D(2023, 6, 1), "N", {D(2023, 3, 1), D(2023, 6, 1), D(2023, 9, 1)}, "MD", 0},
+         D(2023, 6, 1),
+         "N",
+         {D(2023, 3, 1), D(2023, 6, 1), D(2023, 9, 1)},
+         "MD",
+         0},
         {"later change in the window, RevSalPost S: the later row is the earlier salary",
          {{D(2023, 3, 1), "M", "L0"}, {D(2023, 6, 1), "M", "L1"}, {D(2023, 9, 1), "D", "L2"}},
-         D(2023, 6, 1), "S", {D(2023, 3, 1), D(2023, 6, 1), D(2023, 9, 1)}, "DMM", 0},
-        {"last change before the window",
-         {{D(2022, 5, 1), "M", "L1"}}, D(2022, 5, 1), "N", {}, "", 0},
+         D(2023, 6, 1),
+         "S",
+         {D(2023, 3, 1), D(2023, 6, 1), D(2023, 9, 1)},
+         "DMM",
+         0},
+        {"last change before the window", {{D(2022, 5, 1), "M", "L1"}}, D(2022, 5, 1), "N", {}, "", 0},
         {"last change after the window",
          {{D(2023, 3, 1), "M", "L0"}, {D(2024, 2, 1), "M", "L1"}},
-         D(2024, 2, 1), "N", {D(2023, 3, 1)}, "M", D(2023, 3, 1)},
+         D(2024, 2, 1),
+         "N",
+         {D(2023, 3, 1)},
+         "M",
+         D(2023, 3, 1)},
         {"last change after the window, RevSalPost S",
          {{D(2023, 3, 1), "M", "L0"}, {D(2024, 2, 1), "M", "L1"}, {D(2024, 5, 1), "M", "L2"}},
-         D(2024, 2, 1), "S", {D(2024, 5, 1)}, "M", D(2024, 5, 1)},
-        {"last change after the window, no earlier row",
-         {{D(2024, 2, 1), "M", "L1"}}, D(2024, 2, 1), "N", {}, "", 0},
+         D(2024, 2, 1),
+         "S",
+         {D(2024, 5, 1)},
+         "M",
+         D(2024, 5, 1)},
+        {"last change after the window, no earlier row", {{D(2024, 2, 1), "M", "L1"}}, D(2024, 2, 1), "N", {}, "", 0},
         {"last change after the window, earlier row day-valued",
          {{D(2023, 3, 1), "D", "L0"}, {D(2024, 2, 1), "M", "L1"}},
-         D(2024, 2, 1), "N", {}, "D", D(2023, 3, 1)},
+         D(2024, 2, 1),
+         "N",
+         {},
+         "D",
+         D(2023, 3, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,8 +241,8 @@ TEST(HoursPeriods, EachPeriodEndsAtTheNextChangeAndGetsItsProgrammedHours) {
         double total = 0;
         for (size_t i = 0; i < c.ends.size(); ++i) {
             total += c.hours[i] * 1000.0;
-            EXPECT_TRUE(h.TraceHas(" QEMPM:FECHA " + DateDots(c.changes[i]) + " QEMPM:FECHASIG " +
-                                   DateDots(c.ends[i]) + " LOC:HORARPRD " + std::to_string(c.hours[i])))
+            EXPECT_TRUE(h.TraceHas(" QEMPM:FECHA " + DateDots(c.changes[i]) + " QEMPM:FECHASIG " + DateDots(c.ends[i]) +
+                                   " LOC:HORARPRD " + std::to_string(c.hours[i])))
                 << i;
         }
         EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, total);
@@ -258,8 +310,7 @@ TEST(HoursPeriods, MissingDataIsReportedWithDebugOffAndValuesNothing) {
     const Case cases[] = {
         {"no salary row", false, "L1", true, "01", "Empleado " + kE1 + " sin salario definido"},
         {"no subject link", true, "", true, "01", "Empleado " + kE1 + " sin ASIGNATURAS DEFINIDAS"},
-        {"no subjects for the link", true, "L9", false, "01",
-         "Empleado " + kE1 + " SIGNATURAS NO ENCONTRADAS L9"},
+        {"no subjects for the link", true, "L9", false, "01", "Empleado " + kE1 + " SIGNATURAS NO ENCONTRADAS L9"},
         {"no payroll type", true, "L1", true, "99", "Empleado " + kE1 + " sin NOMINA DEFINIDA"},
     };
     for (const auto& c : cases) {
@@ -410,7 +461,7 @@ TEST(HoursNovelties, MonthlySalaryAddsNoveltiesToTheProgrammedHours) {
     // 2 hours at 1200000 / 240; then 120 programmed hours for each subject
     EXPECT_DOUBLE_EQ(h.r.w.SALARIOH, 5000);
     EXPECT_DOUBLE_EQ(h.r.loc.VALORLIQ, 2 * 5000 + 120 * 1200000 / 240.0 + 120 * 600000 / 240.0);
-    EXPECT_EQ(h.r.loc.OPERACION, " ");  // the subjects were valued last
+    EXPECT_EQ(h.r.loc.OPERACION, " ");       // the subjects were valued last
     EXPECT_DOUBLE_EQ(h.r.loc.TOTHRSRET, 0);  // novelty hours are not attendance
 }
 
@@ -540,8 +591,11 @@ TEST(HoursSubjects, SalaryInForceOnADay) {
         {"on the last change: the current link, nothing read", D(2023, 6, 1), true, {}, 0},
         {"before the first history row: the current link", D(2022, 12, 1), true, {}, 0},
         {"between changes: the salary row and its monthly subjects", D(2023, 3, 1), true, {}, 5000},
-        {"between changes, subjects missing", D(2023, 3, 1), false,
-         {"Empleado " + kE1 + " SIGNATURAS NO ENCONTRADAS L1"}, 0},
+        {"between changes, subjects missing",
+         D(2023, 3, 1),
+         false,
+         {"Empleado " + kE1 + " SIGNATURAS NO ENCONTRADAS L1"},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -572,8 +626,9 @@ TEST(HoursSubjects, TracesFollowTheRunSwitch) {
     h.r.hours.LiquidarPTUD();
     EXPECT_TRUE(h.TraceHas(" RECORDS(QEMPM) 2"));
     EXPECT_TRUE(h.TraceHas(" PARA EL EMPLEADO " + kE1 + " NRO SALARIOS  2 TIPOS M"));
-    EXPECT_TRUE(h.TraceHas(" FILTRADO HSL BUSCAR SALARIO CAUSADO  SELECT * FROM HSL  WHERE  HSL.EMPLEADO = 'E1'"
-                           " ORDER BY  HSL.F_AUMENTO "));
+    EXPECT_TRUE(
+        h.TraceHas(" FILTRADO HSL BUSCAR SALARIO CAUSADO  SELECT * FROM HSL  WHERE  HSL.EMPLEADO = 'E1'"
+                   " ORDER BY  HSL.F_AUMENTO "));
     EXPECT_TRUE(h.TraceHas(" PUT QEMPM FECHA 01.03.2023 QEMPM:FECHASIG 01.06.2023"));
     EXPECT_TRUE(h.TraceHas(" w_Valor 736000 EMPM:VALOR 240000 HORASNVN$ 736 TNM:HORS_POR_MES 240"));
 }

@@ -14,11 +14,10 @@ namespace {
 
 using namespace test;
 
-constexpr const char* kHeaderLine =
-    "#REPORT,AT(365,1927,13313,8323),PAPER(256,14000,11000)#DETAIL,AT(,,,198)";
+constexpr const char* kHeaderLine = "#REPORT,AT(365,1927,13313,8323),PAPER(256,14000,11000)#DETAIL,AT(,,,198)";
 
 class PageExport : public ::testing::Test {
-   protected:
+protected:
     // A page file of the preview list; nullptr: a name with no file behind it.
     std::string Page(const std::string& name, const char* content) {
         std::string path = pages / name;
@@ -42,7 +41,8 @@ TEST_F(PageExport, NumbersTheNonEmptyPagesInOrderAndIndexesThem) {
         std::vector<std::string> copiedContents;                 // of 001, 002, ...
     };
     const Case cases[] = {
-        {"three pages", {{"a.wmf", "page one"}, {"b.wmf", "page two"}, {"c.wmf", "page three"}},
+        {"three pages",
+         {{"a.wmf", "page one"}, {"b.wmf", "page two"}, {"c.wmf", "page three"}},
          {"page one", "page two", "page three"}},
         {"an empty or missing page takes no number",
          {{"a.wmf", "page one"}, {"b.wmf", ""}, {"gone.wmf", nullptr}, {"d.wmf", "page four"}},

@@ -29,21 +29,26 @@ protected:
             Paid("E1", "C3", D(2024, 1, day), 1000, 1);  // another grouping
             day += 3;
         }
-        Paid("E1", "C1", D(2024, 1, 1), 55.5, 5, "02");   // another payroll type
-        Paid("E2", "C1", D(2024, 1, 1), 77.25, 7);         // another employee
-        Paid("E1", "C1", D(2023, 12, 31), 99.125, 9);      // before the window
-        Paid("E1", "C2  ", D(2024, 1, 31), 0.7, 0.07);     // trailing blanks: the same concept
+        Paid("E1", "C1", D(2024, 1, 1), 55.5, 5, "02");  // another payroll type
+        Paid("E2", "C1", D(2024, 1, 1), 77.25, 7);       // another employee
+        Paid("E1", "C1", D(2023, 12, 31), 99.125, 9);    // before the window
+        Paid("E1", "C2  ", D(2024, 1, 31), 0.7, 0.07);   // trailing blanks: the same concept
     }
 
     void Paid(const char* emp, const char* cpt, int32_t day, double value, double hours, const char* type = "01") {
-        f.Insert("LIQ", {{"EMPLEADO", emp}, {"TIPO_NOM", type}, {"CLASE_NOM", "01"}, {"CONCEPTO", cpt},
-                         {"F_PAGO", Cell::date(day)}, {"HORAS", hours}, {"VALOR", value}});
+        f.Insert("LIQ", {{"EMPLEADO", emp},
+                         {"TIPO_NOM", type},
+                         {"CLASE_NOM", "01"},
+                         {"CONCEPTO", cpt},
+                         {"F_PAGO", Cell::date(day)},
+                         {"HORAS", hours},
+                         {"VALOR", value}});
     }
 
     // The rule as a plain statement over the list of the grouping's concepts.
     double Reference(const char* column, const char* grouping, int32_t first, int32_t last) {
-        Cell p[] = {Cell::text("E1"), Cell::text("01"), Cell::text("01"), Cell::date(first), Cell::date(last),
-                    Cell::text(grouping)};
+        Cell p[] = {Cell::text("E1"),  Cell::text("01"), Cell::text("01"),
+                    Cell::date(first), Cell::date(last), Cell::text(grouping)};
         auto c = f.backend->query(std::string("SELECT SUM(") + column +
                                       ") FROM LIQ WHERE EMPLEADO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND "
                                       "F_PAGO >= ? AND F_PAGO <= ? AND CONCEPTO IN (SELECT CONCEPTO FROM CAD "
@@ -74,12 +79,11 @@ TEST_F(PayrollLibrarySums, EqualThePlainStatementToTheLastBit) {
         const char* grouping;
         int32_t first, last;
     } windows[] = {
-        {"PAGO", D(2024, 1, 1), D(2024, 1, 31)},   // the whole month, both ends
-        {"PAGO", D(2024, 1, 2), D(2024, 1, 21)},   // inner days only
-        {"PAGO", D(2023, 12, 1), D(2024, 1, 1)},   // reaches before
-        {"OTRA", D(2024, 1, 1), D(2024, 1, 31)},
-        {"NADA", D(2024, 1, 1), D(2024, 1, 31)},   // a grouping without members
-        {"PAGO", D(2024, 2, 1), D(2024, 2, 29)},   // no payment in the window
+        {"PAGO", D(2024, 1, 1), D(2024, 1, 31)},                                           // the whole month, both ends
+        {"PAGO", D(2024, 1, 2), D(2024, 1, 21)},                                           // inner days only
+        {"PAGO", D(2023, 12, 1), D(2024, 1, 1)},                                           // reaches before
+        {"OTRA", D(2024, 1, 1), D(2024, 1, 31)}, {"NADA", D(2024, 1, 1), D(2024, 1, 31)},  // a grouping without members
+        {"PAGO", D(2024, 2, 1), D(2024, 2, 29)},                                           // no payment in the window
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(std::string(w.grouping) + " " + DateDots(w.first) + ".." + DateDots(w.last));

@@ -153,15 +153,13 @@ class PgServer {
 public:
     PgServer() : dir_(std::filesystem::path(::testing::TempDir()) / ("frtgn-pgsrv-" + NewSchemaName())) {
         auto out = dir_.string() + ".uri";
-        int rc = std::system((Script() + " start " + ShellQuote(dir_.string()) + " >" + ShellQuote(out) +
-                              " 2>/dev/null").c_str());
+        int rc = std::system(
+            (Script() + " start " + ShellQuote(dir_.string()) + " >" + ShellQuote(out) + " 2>/dev/null").c_str());
         if (rc == 0) uri_ = ReadFile(out);
         std::filesystem::remove(out);
         while (!uri_.empty() && (uri_.back() == '\n' || uri_.back() == '\r')) uri_.pop_back();
     }
-    ~PgServer() {
-        std::system((Script() + " stop " + ShellQuote(dir_.string()) + " >/dev/null 2>&1").c_str());
-    }
+    ~PgServer() { std::system((Script() + " stop " + ShellQuote(dir_.string()) + " >/dev/null 2>&1").c_str()); }
     const std::string& uri() const { return uri_; }
 
     // pg_ctl on this server, as the account the script runs it under.
@@ -258,8 +256,7 @@ TEST(PgConnectionShownTarget, KeepsWhereTheDatabaseIsAndDropsThePassword) {
         std::string target, shown, secret;
     };
     const Case cases[] = {
-        {"postgresql://payroll:Zq9secret@dbhost:5433/company", "postgresql://payroll@dbhost:5433/company",
-         "Zq9secret"},
+        {"postgresql://payroll:Zq9secret@dbhost:5433/company", "postgresql://payroll@dbhost:5433/company", "Zq9secret"},
         {"postgres://payroll@dbhost/company?password=Zq9secret&sslmode=require",
          "postgres://payroll@dbhost/company?sslmode=require", "Zq9secret"},
         {"postgresql://payroll:p%40Zq9%3Aw@dbhost/company?options=-c%20search_path%3Ds1",

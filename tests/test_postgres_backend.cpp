@@ -6,8 +6,8 @@
 // of a refused connection, which need none. Each test works in a schema of
 // its own, so runs may share the server.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <unistd.h>
+#include <libpq-fe.h>
 
 #include <cstdlib>
 #include <map>
@@ -84,8 +84,9 @@ std::vector<std::string> NvnColumns() {
     return {"CONSECUTIVO", "TIPO_NOM", "CLASE_NOM", "ANO", "MES", "PERIODO", "ORIGEN", "EMPLEADO", "F_FINAL"};
 }
 std::vector<Cell> Novelty(double consecutive, const std::string& employee) {
-    return {Cell::real(consecutive), Cell::text("01"), Cell::text("01"), Cell::text("2024"), Cell::text("03"),
-            Cell::text("01"), Cell::text("PR"), Cell::text(employee), Cell::date(DayNumber(2024, 3, 15))};
+    return {Cell::real(consecutive), Cell::text("01"),     Cell::text("01"),
+            Cell::text("2024"),      Cell::text("03"),     Cell::text("01"),
+            Cell::text("PR"),        Cell::text(employee), Cell::date(DayNumber(2024, 3, 15))};
 }
 
 class PostgresBackend : public ::testing::Test {
@@ -198,9 +199,12 @@ TEST_F(PostgresBackend, SchemaFollowsTheTableList) {
                            {Cell::text(t.name)});
         ASSERT_EQ(cols.size(), t.columns.size());
         // the backend's own column of stored order, numbered by the server
-        EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema()"
-                              " AND table_name = lower('" + t.name + "') AND column_name = 'frtgn_row'"
-                              " AND data_type = 'bigint' AND is_identity = 'YES'"),
+        EXPECT_EQ(Count(*db_,
+                        "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = current_schema()"
+                        " AND table_name = lower('" +
+                            t.name +
+                            "') AND column_name = 'frtgn_row'"
+                            " AND data_type = 'bigint' AND is_identity = 'YES'"),
                   t.storedOrder ? 1 : 0);
         for (size_t i = 0; i < cols.size(); ++i) {
             const ColumnDef& c = t.columns[i];
@@ -223,10 +227,11 @@ TEST_F(PostgresBackend, SchemaFollowsTheTableList) {
             ASSERT_EQ(found.size(), 1u);
             EXPECT_EQ(found[0][0].i, ix.unique ? 1 : 0);
         }
-        int64_t keys = Count(*db_,
-                             "SELECT COUNT(*) FROM information_schema.table_constraints WHERE constraint_type = 'PRIMARY KEY'"
-                             " AND table_schema = current_schema() AND table_name = lower(?)",
-                             {Cell::text(t.name)});
+        int64_t keys =
+            Count(*db_,
+                  "SELECT COUNT(*) FROM information_schema.table_constraints WHERE constraint_type = 'PRIMARY KEY'"
+                  " AND table_schema = current_schema() AND table_name = lower(?)",
+                  {Cell::text(t.name)});
         EXPECT_EQ(keys, t.primaryKey.empty() && !t.autoId ? 0 : 1);
     }
     EXPECT_TRUE(db_->hasTable("emp"));
@@ -244,8 +249,10 @@ TEST_F(PostgresBackend, CreateSchemaAddsOnlyWhatIsMissing) {
     db_->createSchema();
     db_->createSchema();
     EXPECT_TRUE(db_->hasTable("VLD"));
-    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM pg_class WHERE relname = 'emp_apellido'"
-                          " AND relnamespace = current_schema()::regnamespace"), 1);
+    EXPECT_EQ(Count(*db_,
+                    "SELECT COUNT(*) FROM pg_class WHERE relname = 'emp_apellido'"
+                    " AND relnamespace = current_schema()::regnamespace"),
+              1);
     EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM EMP WHERE EMPLEADO = 'E1' AND APELLIDO = 'Ruiz'"), 1);
 
     // Inside the run's transaction too.
@@ -260,21 +267,23 @@ TEST_F(PostgresBackend, CreateSchemaAddsOnlyWhatIsMissing) {
 TEST_F(PostgresBackend, EveryKindRoundTrips) {
     const int32_t day = DayNumber(2023, 1, 31);
     const int32_t late = DayNumber(2999, 12, 31);
-    std::vector<std::string> ptud{"EMPLEADO", "ESTADO", "HORA_ENTRADA", "FCH_PRG", "F_INICIO", "H_INICIO", "F_FIN", "H_FIN"};
-    std::vector<Cell> v1{Cell::text("E1"), Cell::text("A"), Cell::null(), Cell::date(day), Cell::date(1),
-                         Cell::time(8 * 360000 + 30 * 6000 + 25), Cell::date(0), Cell::time(0)};
+    std::vector<std::string> ptud{"EMPLEADO", "ESTADO",   "HORA_ENTRADA", "FCH_PRG",
+                                  "F_INICIO", "H_INICIO", "F_FIN",        "H_FIN"};
+    std::vector<Cell> v1{Cell::text("E1"), Cell::text("A"), Cell::null(),
+                         Cell::date(day),  Cell::date(1),   Cell::time(8 * 360000 + 30 * 6000 + 25),
+                         Cell::date(0),    Cell::time(0)};
     db_->insert("PTUD", ptud, v1);
-    std::vector<Cell> v2{Cell::text("E2"), Cell::text(""), Cell::time(100), Cell::date(late), Cell::null(),
-                         Cell::null(), Cell::date(late), Cell::time(8639999)};
+    std::vector<Cell> v2{Cell::text("E2"), Cell::text(""), Cell::time(100),  Cell::date(late),
+                         Cell::null(),     Cell::null(),   Cell::date(late), Cell::time(8639999)};
     db_->insert("PTUD", ptud, v2);
 
     auto c = db_->query("SELECT * FROM PTUD ORDER BY EMPLEADO");
     const std::vector<std::string> names{"EMPLEADO", "ESTADO", "HORA_ENTRADA", "FCH_PRG", "F_INICIO",
-                                         "H_INICIO", "F_FIN", "H_FIN", "MANUAL"};
+                                         "H_INICIO", "F_FIN",  "H_FIN",        "MANUAL"};
     EXPECT_EQ(c->columns(), names);
-    const std::vector<ColumnKind> kinds{ColumnKind::Text, ColumnKind::Text, ColumnKind::Time, ColumnKind::Date,
-                                        ColumnKind::Date, ColumnKind::Time, ColumnKind::Date, ColumnKind::Time,
-                                        ColumnKind::Text};
+    const std::vector<ColumnKind> kinds{ColumnKind::Text, ColumnKind::Text, ColumnKind::Time,
+                                        ColumnKind::Date, ColumnKind::Date, ColumnKind::Time,
+                                        ColumnKind::Date, ColumnKind::Time, ColumnKind::Text};
     EXPECT_EQ(c->kinds(), kinds);
     Rows rows = All(*c);
     ASSERT_EQ(rows.size(), 2u);
@@ -306,11 +315,12 @@ TEST_F(PostgresBackend, EveryKindRoundTrips) {
 
     // Reals exactly, integers beyond 2^53, negative values.
     std::vector<std::string> hcp{"HORARIO", "HORAS", "DCTO_ALIM", "PRIORIDAD", "CNS", "H_INI"};
-    std::vector<Cell> v3{Cell::text("H1"), Cell::real(0.1), Cell::real(-1234567.8912345678),
-                         Cell::integer(9007199254740993LL), Cell::integer(-5), Cell::time(4500)};
+    std::vector<Cell> v3{
+        Cell::text("H1"),  Cell::real(0.1), Cell::real(-1234567.8912345678), Cell::integer(9007199254740993LL),
+        Cell::integer(-5), Cell::time(4500)};
     db_->insert("HCP", hcp, v3);
-    Rows h = Select(*db_, "SELECT HORAS, DCTO_ALIM, PRIORIDAD, CNS, H_INI FROM HCP WHERE HORARIO = ?",
-                    {Cell::text("H1")});
+    Rows h =
+        Select(*db_, "SELECT HORAS, DCTO_ALIM, PRIORIDAD, CNS, H_INI FROM HCP WHERE HORARIO = ?", {Cell::text("H1")});
     ASSERT_EQ(h.size(), 1u);
     EXPECT_EQ(h[0][0].type, Cell::Type::Real);
     EXPECT_EQ(h[0][0].d, 0.1);
@@ -320,8 +330,9 @@ TEST_F(PostgresBackend, EveryKindRoundTrips) {
     EXPECT_EQ(h[0][4].kind, ColumnKind::Time);
 
     // What expressions give.
-    auto e = db_->query("SELECT COUNT(*) AS n, SUM(HORAS) AS total, SUM(CNS) AS cns, CAST('ab' AS CHAR(5)) AS pad,"
-                        " H_INI + 1 AS later FROM HCP GROUP BY H_INI");
+    auto e = db_->query(
+        "SELECT COUNT(*) AS n, SUM(HORAS) AS total, SUM(CNS) AS cns, CAST('ab' AS CHAR(5)) AS pad,"
+        " H_INI + 1 AS later FROM HCP GROUP BY H_INI");
     const std::vector<std::string> enames{"N", "TOTAL", "CNS", "PAD", "LATER"};
     EXPECT_EQ(e->columns(), enames);
     const std::vector<ColumnKind> ekinds{ColumnKind::Integer, ColumnKind::Real, ColumnKind::Real, ColumnKind::Text,
@@ -338,17 +349,14 @@ TEST_F(PostgresBackend, EveryKindRoundTrips) {
 
 TEST_F(PostgresBackend, TextsAreStoredClippedAndCompareWithQuotesDoubled) {
     struct Case {
-        std::string value;   // bound
-        std::string stored;  // read back
-        std::string literal; // the value as the program quotes it in a statement
+        std::string value;    // bound
+        std::string stored;   // read back
+        std::string literal;  // the value as the program quotes it in a statement
     };
     const Case cases[] = {
-        {"O'Brien", "O'Brien", "'O''Brien'"},
-        {"what? yes", "what? yes", "'what? yes'"},
-        {"C:\\dir\\n", "C:\\dir\\n", "'C:\\dir\\n'"},
-        {"''", "''", "''''''"},
-        {"padded    ", "padded", "'padded'"},
-        {"   ", "", "''"},
+        {"O'Brien", "O'Brien", "'O''Brien'"},         {"what? yes", "what? yes", "'what? yes'"},
+        {"C:\\dir\\n", "C:\\dir\\n", "'C:\\dir\\n'"}, {"''", "''", "''''''"},
+        {"padded    ", "padded", "'padded'"},         {"   ", "", "''"},
         {"ñandú €", "ñandú €", "'ñandú €'"},
     };
     std::vector<std::string> cols{"CLAVE", "VALOR"};
@@ -595,8 +603,8 @@ TEST_F(PostgresBackend, RefusalsAmongUnprotectedStatementsLoseNothing) {
         db_->insertLater("RRU", trace, std::vector<Cell>{Cell::integer(7), Cell::text("line " + std::to_string(round))},
                          true);
         db_->insert("NVN", cols, Novelty(++consecutive, "E1"));
-        db_->insertLater("RRU", trace, std::vector<Cell>{Cell::integer(7), Cell::text("after " + std::to_string(round))},
-                         true);
+        db_->insertLater("RRU", trace,
+                         std::vector<Cell>{Cell::integer(7), Cell::text("after " + std::to_string(round))}, true);
         EXPECT_THROW(db_->insert("NVN", cols, Novelty(1, "E2")), DatabaseError);
         EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM VLD"), 0);  // a read after the refusal
         EXPECT_THROW(db_->query("SELECT NOPE FROM VLD"), DatabaseError);
@@ -715,8 +723,7 @@ TEST_F(PostgresBackend, LostConnectionIsAnErrorNotACrash) {
     EXPECT_THROW(db_->execute("DELETE FROM CFG"), ConnectionError);
     EXPECT_THROW(
         {
-            while (c->next(row)) {
-            }
+            while (c->next(row)) {}
         },
         ConnectionError);
     EXPECT_NO_THROW(db_->rollback());

@@ -16,10 +16,11 @@ namespace {
 using namespace test;
 
 class ReportPrinting : public ::testing::Test {
-   protected:
+protected:
     // A stand-in that writes its arguments, one a line, to <name>.args.
     void FakeProgram(const std::string& name, const std::string& extra = "") {
-        WriteScript(bin / name, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (bin / name) + ".args'\n" + extra);
+        WriteScript(bin / name,
+                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (bin / name) + ".args'\n" + extra);
     }
     std::vector<std::string> ArgsOf(const std::string& name) { return Lines(ReadFile(bin / (name + ".args"))); }
     // PATH with the stand-ins and the shell's own tools.
@@ -116,8 +117,8 @@ TEST_F(ReportPrinting, PreviewOnATerminalPagesTheTextAndAsks) {
         bool print;
         bool asked;
     } cases[] = {
-        {"y\n", false, true, true},    {"Yes\n", false, true, true}, {"n\n", false, false, true},
-        {"\n", false, false, true},    {"", false, false, true},     {"n\n", true, true, false},
+        {"y\n", false, true, true}, {"Yes\n", false, true, true}, {"n\n", false, false, true},
+        {"\n", false, false, true}, {"", false, false, true},     {"n\n", true, true, false},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.typed);
@@ -223,8 +224,9 @@ TEST_F(ReportPrinting, EachDestinationDeliversWithOrWithoutATerminal) {
         std::filesystem::remove(disco);
         std::istringstream in(c.typed);
         std::ostringstream out;
-        auto notes = DeliverReport(pdf, {"page one\n"}, {c.destination, disco, 2, c.answer},
-                                   [](const std::string& f) { WriteFile(f, "%PDF disco"); }, c.where, in, out);
+        auto notes = DeliverReport(
+            pdf, {"page one\n"}, {c.destination, disco, 2, c.answer},
+            [](const std::string& f) { WriteFile(f, "%PDF disco"); }, c.where, in, out);
         EXPECT_EQ(out.str(), c.asked) << c.name;
         EXPECT_EQ(std::filesystem::exists(paged), c.paged) << c.name;
         EXPECT_EQ(std::filesystem::exists(bin / "lp.args"), c.printed) << c.name;

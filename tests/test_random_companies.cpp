@@ -76,12 +76,12 @@ TEST(RandomCompany, SeedsCoverTheCompany) {
             }
         }
     }
-    for (const char* t : {"V", "VU", "VN", "VH", "H", "P", "T", "TN", "DS", "DD", "DF", "HE", "PV", "BV", "CW", "VD",
-                          "PTUD", "FLEX", "PP", "", "XX"})
+    for (const char* t : {"V",  "VU", "VN", "VH", "H",  "P",    "T",    "TN", "DS", "DD", "DF",
+                          "HE", "PV", "BV", "CW", "VD", "PTUD", "FLEX", "PP", "",   "XX"})
         EXPECT_TRUE(types.count(t)) << "calculation type '" << t << "'";
     for (const char* t : {"", "F", "M", "D"}) EXPECT_TRUE(salaryTypes.count(t)) << "salary type '" << t << "'";
-    for (const char* t : {"EMP", "HSL", "LIQ", "VAC", "HVA", "EMR", "TAG", "VLD", "EMPM", "EMPC", "PTUD", "PTLQ",
-                          "OGR", "HCP", "VSV"})
+    for (const char* t :
+         {"EMP", "HSL", "LIQ", "VAC", "HVA", "EMR", "TAG", "VLD", "EMPM", "EMPC", "PTUD", "PTLQ", "OGR", "HCP", "VSV"})
         EXPECT_TRUE(tables.count(t)) << "table " << t;
     EXPECT_TRUE(byOccupation);
     EXPECT_TRUE(sharedOccupation);

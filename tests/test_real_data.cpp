@@ -83,7 +83,9 @@ TEST(Characters, RecordBuffersCutAndPadByCharactersAndNeverBreakATraceRow) {
     Company c(dir);
     // 23 characters in a T20 column; a 30-character description ending in "ñ";
     // a surname with a Latin-1 byte
-    c.Exec("UPDATE EMP SET CIUDAD = 'Bogot\xC3\xA1 Distrito Capital', APELLIDO = 'Pe\xF1" "a' WHERE EMPLEADO = 'E1'");
+    c.Exec(
+        "UPDATE EMP SET CIUDAD = 'Bogot\xC3\xA1 Distrito Capital', APELLIDO = 'Pe\xF1"
+        "a' WHERE EMPLEADO = 'E1'");
     c.Exec("UPDATE CPT SET DESCRIPCION = 'Diferencia diaria del a\xC3\xB1o \xC3\xB1' WHERE CONCEPTO = 'H001'");
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--debug"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.all();
@@ -93,7 +95,10 @@ TEST(Characters, RecordBuffersCutAndPadByCharactersAndNeverBreakATraceRow) {
     const std::string trace = TraceOf(c);
     EXPECT_TRUE(IsValidUtf8(trace));
     EXPECT_TRUE(Contains(trace, "Diferencia diaria del a\xC3\xB1o \xC3\xB1")) << "the whole description, 30 characters";
-    EXPECT_TRUE(Contains(trace, "Pe\xEF\xBF\xBD" "a")) << "the Latin-1 byte shown as U+FFFD";
+    EXPECT_TRUE(Contains(trace,
+                         "Pe\xEF\xBF\xBD"
+                         "a"))
+        << "the Latin-1 byte shown as U+FFFD";
 }
 
 // ------------------------------------------------- codes longer than their width
@@ -108,7 +113,8 @@ TEST(LongCodes, ACodeLongerThanItsWidthIsRefusedNotCutIntoAnother) {
     ASSERT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(r.out, "completed: 2 novelties, value 24000, hours 0, 1 rows not read (see the trace)\n");
     EXPECT_EQ(c.NoveltyEmployees(), (std::vector<std::string>{"E00006AAAAAAAAAAAAAA", "E00006AAAAAAAAAAAAAA"}));
-    EXPECT_TRUE(Contains(TraceOf(c), "EMP.EMPLEADO 'E00006AAAAAAAAAAAAAAZZ' is longer than 20 characters: row not read"))
+    EXPECT_TRUE(
+        Contains(TraceOf(c), "EMP.EMPLEADO 'E00006AAAAAAAAAAAAAAZZ' is longer than 20 characters: row not read"))
         << TraceOf(c);
 }
 
@@ -119,10 +125,11 @@ TEST(LongCodes, ACodeLongerThanItsWidthIsRefusedNotCutIntoAnother) {
 void DeclareDatesInteger(const TempDir& dir) {
     const std::string text = " TEXT NOT NULL DEFAULT '' COLLATE RTRIM";
     Sql s(dir / "company.db");
-    s.Exec("CREATE TABLE CPR (TIPO_NOM" + text + ", CLASE_NOM" + text + ", ANO" + text + ", MES" + text +
-           ", PERIODO" + text + ", F_INICIAL INTEGER, F_FINAL INTEGER, TIPO_PERIODO" + text + ")");
+    s.Exec("CREATE TABLE CPR (TIPO_NOM" + text + ", CLASE_NOM" + text + ", ANO" + text + ", MES" + text + ", PERIODO" +
+           text + ", F_INICIAL INTEGER, F_FINAL INTEGER, TIPO_PERIODO" + text + ")");
     std::string emp = "CREATE TABLE EMP (EMPLEADO" + text + " PRIMARY KEY";
-    for (const char* col : {"TIPO_NOM", "CLASE_NOM", "ESTADO", "APELLIDO", "NOMBRE"}) emp += std::string(", ") + col + text;
+    for (const char* col : {"TIPO_NOM", "CLASE_NOM", "ESTADO", "APELLIDO", "NOMBRE"})
+        emp += std::string(", ") + col + text;
     emp += ", F_ULT_SALAR INTEGER, F_ANTIGUEDAD INTEGER";
     for (const char* col : {"CENTRO_COSTO", "SUCURSAL", "DEPARTAMENTO", "CARGO", "PROYECTO", "AREA", "CIUDAD", "ZONA"})
         emp += std::string(", ") + col + text;
@@ -137,8 +144,8 @@ TEST(DatesByLayout, DateColumnsDeclaredIntegerAreDates) {
     Company c(dir);
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.all();
-    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000",
-                                                       "4|E2|H002|20000"}));
+    EXPECT_EQ(c.Novelties(),
+              (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000", "4|E2|H002|20000"}));
     Sql s(c.path);
     EXPECT_EQ(s.Rows("SELECT DISTINCT F_INICIAL, F_FINAL FROM NVN"), std::vector<std::string>{"20240401|20240430"});
 }
@@ -162,8 +169,9 @@ TEST(DatesByLayout, IsoTextDatesAreReadAndAnythingElseIsNamed) {
     EXPECT_EQ(std::count(paid.begin(), paid.end(), "E2"), 2);
     for (const char* e : {"E3", "E4", "E5", "E6"}) EXPECT_EQ(std::count(paid.begin(), paid.end(), e), 0) << e;
     const std::string trace = TraceOf(c);
-    for (const char* line : {"employee E3: EMP.F_ULT_SALAR '20240231' is not a date", "employee E4: EMP.F_ANTIGUEDAD 'abc' is not a date",
-                             "employee E5: EMP.F_ANTIGUEDAD '1", "employee E6: HSL.F_AUMENTO '20240230' is not a date"})
+    for (const char* line :
+         {"employee E3: EMP.F_ULT_SALAR '20240231' is not a date", "employee E4: EMP.F_ANTIGUEDAD 'abc' is not a date",
+          "employee E5: EMP.F_ANTIGUEDAD '1", "employee E6: HSL.F_AUMENTO '20240230' is not a date"})
         EXPECT_TRUE(Contains(trace, line)) << line << "\n" << trace;
 }
 
@@ -198,8 +206,9 @@ TEST(PayingPeriod, NotAPeriodOfThePayingPayrollIsRefused) {
 TEST(PayingPeriod, AnotherPayrollIsPaidOnlyWhenAskedFor) {
     TempDir dir;
     Company c(dir);
-    c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-           "SELECT TIPO_NOM, '02', ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR");
+    c.Exec(
+        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+        "SELECT TIPO_NOM, '02', ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR");
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--payroll-class", "02"}), dir.path());
     EXPECT_EQ(r.status, 2) << r.all();
     EXPECT_TRUE(Contains(r.err, "'0101' (PRT.NOMINA)")) << r.all();
@@ -213,8 +222,9 @@ TEST(PayingPeriod, AnotherPayrollIsPaidOnlyWhenAskedFor) {
 TEST(PayingPeriod, ARangePaidInAnotherPeriodIsPaidAgainOnlyWhenAskedFor) {
     TempDir dir;
     Company c(dir);
-    c.Exec("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-           "VALUES ('01', '01', '2024', '05', '01', 20240501, 20240531, 'M')");
+    c.Exec(
+        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+        "VALUES ('01', '01', '2024', '05', '01', 20240501, 20240531, 'M')");
     ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path()).status, 0);
     const std::string april = c.LastRunId();
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--month", "05"}), dir.path());
@@ -237,8 +247,8 @@ TEST(Append, AnotherEmployeeIsNumberedAfterTheHighestAndLosesNothing) {
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--employee", "E2", "--append"}), dir.path());
     ASSERT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(r.out, "completed: 2 novelties, value 30000, hours 0\n");
-    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000",
-                                                       "4|E2|H002|20000"}));
+    EXPECT_EQ(c.Novelties(),
+              (std::vector<std::string>{"1|E1|H001|8000", "2|E1|H002|16000", "3|E2|H001|10000", "4|E2|H002|20000"}));
 }
 
 // ------------------------------------------------- missing tables and columns, frtgn check
@@ -285,7 +295,8 @@ TEST(Check, CleanCompanyHasNoProblemAndEachFaultIsNamed) {
     r = Frtgn({"check", "--db", c.path, "--process", "RET1"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.all();
     for (const char* line : {
-             "employee E1: EMP.APELLIDO 'Pe\xEF\xBF\xBD" "a' is not UTF-8: its malformed bytes are shown as U+FFFD",
+             "employee E1: EMP.APELLIDO 'Pe\xEF\xBF\xBD"
+             "a' is not UTF-8: its malformed bytes are shown as U+FFFD",
              "employee E00006AAAAAAAAAAAAAAZZ: EMP.EMPLEADO 'E00006AAAAAAAAAAAAAAZZ' is longer than 20 characters: row "
              "not read",
              "employee E2: EMP.F_ULT_SALAR '20240231' is not a date: row not read",

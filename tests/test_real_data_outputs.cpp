@@ -29,7 +29,9 @@ TEST(RealDataOutputs, MalformedUtf8NeverStopsTheReportOrItsPictures) {
     TempDir dir;
     RetroReport report;
     ReportHeaderData h;
-    h.empresa = "Compa\xF1" "ia";  // a Latin-1 byte
+    h.empresa =
+        "Compa\xF1"
+        "ia";  // a Latin-1 byte
     h.titulo = "Novedades de Retroactividad ";
     h.fecha = h.diaIni = h.diaFin = h.fchIni = h.fchFnl = DayNumber(2024, 3, 1);
     report.open(h, ReportFont{}, false);

@@ -65,7 +65,7 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 class ReportTest : public ::testing::Test {
-   protected:
+protected:
     std::string PdfOf(const RetroReport& r) {
         std::string path = dir / "report.pdf";
         r.writePdf(path);
@@ -116,16 +116,16 @@ TEST_F(ReportTest, DetailColumnsFollowTheirPictures) {
           "162,500", "5,000"}},
         {"halves rounded away from zero, negatives led by a minus",
          {"0106", "Recargo nocturno", 0.125, 12500.5, 13000.49, -2.5, -0.005, 0.005, -31250.5, 1234567.5, -0.5},
-         {"0106", "Recargo", "nocturno", "0.13", "12,501", "13,000", "-2.50", "-0.01", "0.01", "-31,251",
-          "1,234,568", "-1"}},
+         {"0106", "Recargo", "nocturno", "0.13", "12,501", "13,000", "-2.50", "-0.01", "0.01", "-31,251", "1,234,568",
+          "-1"}},
         {"concept cut to S4, a long description whole in a smaller face, too wide numbers as #",
          {"010789", "Descripcion muy larga que no cabe", 12345.6, 1e12, 0, 0, 0, 0, 1e13, 1e11, 0},
          {"0107", "Descripcion", "muy", "larga", "que", "no", "cabe", "######", "###########", "0", "0.00", "0.00",
           "0.00", "#############", "###########", "0"}},
         {"a description too long even for the smaller face is cut at two thirds of it",
          {"0108", "Sueldo con promedio de extras y recargos nocturnos", 1, 0, 0, 0, 0, 0, 0, 0, 0},
-         {"0108", "Sueldo", "con", "promedio", "de", "extras", "y", "recargos", "n", "1.00", "0", "0", "0.00",
-          "0.00", "0.00", "0", "0", "0"}},
+         {"0108", "Sueldo", "con", "promedio", "de", "extras", "y", "recargos", "n", "1.00", "0", "0", "0.00", "0.00",
+          "0.00", "0", "0", "0"}},
     };
     report.open(Header(), ReportFont{}, false);
     for (const Case& c : cases) report.detail("E01", "Rojas, Ana", c.line);
@@ -140,7 +140,8 @@ TEST_F(ReportTest, DetailColumnsFollowTheirPictures) {
 
 TEST_F(ReportTest, TextPreviewKeepsTheColumnsOfTheDraftFace) {
     report.open(Header(), ReportFont{}, false);
-    report.detail("E01", "Rojas, Ana", {"0105", "Horas extra diurnas", 1.25, 12500, 13000, 10, 10.5, 2.5, 31250, 162500, 5000});
+    report.detail("E01", "Rojas, Ana",
+                  {"0105", "Horas extra diurnas", 1.25, 12500, 13000, 10, 10.5, 2.5, 31250, 162500, 5000});
     report.close();
     std::vector<std::string> page = Lines(report.pageTexts().at(0));
     auto row = [&](std::string_view start) {
@@ -218,9 +219,10 @@ TEST_F(ReportTest, TotalsOfTheLargestPayrollShowTheirWholeFigure) {
     big.vlrttl = 999999999;
     for (int i = 0; i < 800; ++i) report.detail("E" + std::to_string(i / 8), "Rojas, Ana", big);
     report.close();
-    const std::vector<std::string> expected = {"Total", "General", "..........................", "79,999,992.00",
-                                               "79,999,992.00", "-7,999,992.00", "7,999,999,999,200",
-                                               "799,999,999,200", "230,000,000,000"};
+    const std::vector<std::string> expected = {
+        "Total",          "General",       "..........................", "79,999,992.00",
+        "79,999,992.00",  "-7,999,992.00", "7,999,999,999,200",          "799,999,999,200",
+        "230,000,000,000"};
     // Each figure a word of its own: none runs into the next column.
     const std::vector<std::string> pdf = Lines(PdfText(PdfOf(report)));
     size_t grand = FindWords(pdf, {"Total", "General"});
@@ -359,8 +361,11 @@ TEST_F(ReportTest, OrientationAndFonts) {
     const Case cases[] = {
         {"draft face, 14 by 11 inches", {}, false, "1008 x 792 pts", "DejaVuSansMono"},
         {"landscape: wider than tall, the layout upright", {}, true, "1008 x 792 pts", "DejaVuSansMono"},
-        {"the user's font replaces the draft face", {true, "DejaVu Serif", 8, 0x0000FF, 700}, false,
-         "1008 x 792 pts", "DejaVuSerif-Bold"},
+        {"the user's font replaces the draft face",
+         {true, "DejaVu Serif", 8, 0x0000FF, 700},
+         false,
+         "1008 x 792 pts",
+         "DejaVuSerif-Bold"},
     };
     for (const Case& c : cases) {
         RetroReport r;
@@ -387,7 +392,8 @@ TEST_F(ReportTest, DraftFaceSetsTwelveCharactersToTheInch) {
     // edge (0.365 in) and its eight characters take two thirds of an inch.
     std::string boxes = Read({"pdftotext", "-bbox", PdfOf(report), "-"});
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(boxes, m, std::regex(R"re(xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>Concepto<)re")))
+    ASSERT_TRUE(std::regex_search(boxes, m,
+                                  std::regex(R"re(xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>Concepto<)re")))
         << boxes.substr(0, 2000);
     EXPECT_NEAR(std::stod(m[1]), 0.365 * 72, 1.0);
     EXPECT_NEAR(std::stod(m[2]) - std::stod(m[1]), 8.0 / 12 * 72, 1.0);

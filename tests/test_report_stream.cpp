@@ -25,9 +25,9 @@ void Fill(ReportEngine& e, int pages, bool streamed) {
     for (int p = 0; p < pages; ++p) {
         Page& page = e.newPage();
         for (int row = 0; row < 40; ++row)
-            page.texts.push_back(
-                TextItem{365, 1927 + row * 198, 3000, 198, "page " + std::to_string(p + 1) + " line " + std::to_string(row),
-                         Align::Left, FontSpec{}});
+            page.texts.push_back(TextItem{365, 1927 + row * 198, 3000, 198,
+                                          "page " + std::to_string(p + 1) + " line " + std::to_string(row), Align::Left,
+                                          FontSpec{}});
         page.lines.push_back(LineItem{365, 1900, 13678, 1900, 10});
         if (streamed) {
             EXPECT_LE(e.pages().size(), 1u) << "page " << p + 1;

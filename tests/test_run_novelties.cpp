@@ -105,8 +105,9 @@ protected:
         ASSERT_EQ(r.status, 0) << r.all();
     }
     Args Run(const std::string& process, const Args& extra) {
-        Args a{"run", "--db", db, "--process", process, "--payroll-type", "01", "--payroll-class", "01", "--year",
-               "2024", "--month", "04", "--period", "01", "--headless", "--user", "rev"};
+        Args a{"run",    "--db",   db,     "--process", process, "--payroll-type", "01", "--payroll-class",
+               "01",     "--year", "2024", "--month",   "04",    "--period",       "01", "--headless",
+               "--user", "rev"};
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
     }
@@ -120,12 +121,13 @@ void ExpectSummaryAddsUp(const std::string& db, const TempDir& dir, const std::s
     auto lines = Lines(s.out);
     ASSERT_GE(lines.size(), 3u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(runSummary, m, std::regex("\\w+( run)?: (\\d+) novelties( would be written)?, value "
-                                                           "(\\S+), hours (\\S+)\n")))
+    ASSERT_TRUE(std::regex_match(runSummary, m,
+                                 std::regex("\\w+( run)?: (\\d+) novelties( would be written)?, value "
+                                            "(\\S+), hours (\\S+)\n")))
         << runSummary;
     const std::string total = lines[lines.size() - 2];
-    EXPECT_TRUE(std::regex_match(total, std::regex(" +total +" + std::string(m[2]) + " +" + std::string(m[5]) +
-                                                   " +" + std::string(m[4]))))
+    EXPECT_TRUE(std::regex_match(
+        total, std::regex(" +total +" + std::string(m[2]) + " +" + std::string(m[5]) + " +" + std::string(m[4]))))
         << total << " | " << runSummary;
     // each concept's row adds to the total
     long long count = 0;
@@ -184,8 +186,9 @@ TEST_F(NoveltiesOnDemo, DryRunRecordsWhatItWouldHaveWrittenAfterItsRollback) {
     ExpectSummaryAddsUp(db, dir, "1", dry.out);
     // the real run writes the same rows
     ASSERT_EQ(Frtgn(Run("RET2", {}), dir.path()).status, 0);
-    const char* cols = "CONSECUTIVO, EMPLEADO, CONCEPTO, F_INICIAL, F_FINAL, HORAS, VALOR, OPERACION, HORANT, HORACT, "
-                       "HORPGD, VLRPGD, VLRTTL, VLRRET, SLRANT, SLRACT";
+    const char* cols =
+        "CONSECUTIVO, EMPLEADO, CONCEPTO, F_INICIAL, F_FINAL, HORAS, VALOR, OPERACION, HORANT, HORACT, "
+        "HORPGD, VLRPGD, VLRTTL, VLRRET, SLRANT, SLRACT";
     EXPECT_EQ(s.Rows(std::string("SELECT ") + cols + " FROM RNV WHERE RUN_ID = 1 ORDER BY CONSECUTIVO"),
               s.Rows(std::string("SELECT ") + cols + " FROM RNV WHERE RUN_ID = 2 ORDER BY CONSECUTIVO"));
 }
@@ -201,9 +204,7 @@ TEST_F(NoveltiesOnDemo, ExplainRecordsTheExplainedEmployeesNoveltiesOnly) {
     EXPECT_EQ(s.Count("NVN"), 0);
     // the register's line says whose novelties the totals are
     Result sum = Frtgn(NoveltiesArgs(db, "1", {"--summary"}), dir.path());
-    EXPECT_NE(sum.out.find(" (explain: employee E00012's novelties only)\n"),
-              std::string::npos)
-        << sum.out;
+    EXPECT_NE(sum.out.find(" (explain: employee E00012's novelties only)\n"), std::string::npos) << sum.out;
 }
 
 }  // namespace

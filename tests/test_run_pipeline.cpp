@@ -17,12 +17,20 @@ public:
     TempFolder folder{"frtgn-pipeline-"};
     std::string dir = folder.path().string() + "/";
     Company() {
-        Insert("TNM", {{"TIPO_NOM", "01"}, {"DESCRIPCION", "Mensual"}, {"HRS_DIA", 8.0}, {"DIAS_P", 30.0},
+        Insert("TNM", {{"TIPO_NOM", "01"},
+                       {"DESCRIPCION", "Mensual"},
+                       {"HRS_DIA", 8.0},
+                       {"DIAS_P", 30.0},
                        {"HORS_POR_MES", 240.0}});
         for (int m = 1; m <= 4; ++m)
-            Insert("CPR", {{"TIPO_NOM", "01"}, {"CLASE_NOM", "01"}, {"ANO", "2024"}, {"MES", "0" + std::to_string(m)},
-                           {"PERIODO", "01"}, {"F_INICIAL", Date(2024, m, 1)},
-                           {"F_FINAL", Date(2024, m, LastDayOfMonth(2024, m))}, {"TIPO_PERIODO", "M"}});
+            Insert("CPR", {{"TIPO_NOM", "01"},
+                           {"CLASE_NOM", "01"},
+                           {"ANO", "2024"},
+                           {"MES", "0" + std::to_string(m)},
+                           {"PERIODO", "01"},
+                           {"F_INICIAL", Date(2024, m, 1)},
+                           {"F_FINAL", Date(2024, m, LastDayOfMonth(2024, m))},
+                           {"TIPO_PERIODO", "M"}});
         Concept("H001", "Diferencia diaria", 0, "H");
         Concept("H002", "Diferencia doble", 2, "H");
         Insert("CPT", {{"CONCEPTO", "R999"}, {"DESCRIPCION", "Retroactivo"}, {"FCTBSC", 0.0}});
@@ -38,18 +46,39 @@ public:
     }
     void Process(const std::string& code, const std::string& grouping, const std::string& cptRet,
                  const std::string& ocup = "", const std::string& ocupValue = "") {
-        Insert("PRT", {{"PROCESO", code}, {"DESCRIPCION", "Retroactivo"}, {"AGRUP_OCUP", ocup},
-                       {"VALOR_OCUP", ocupValue}, {"AGRUP_CPT", grouping}, {"CPT_RET", cptRet},
-                       {"NOMINA", "0101"}, {"ANO_INI", "2024"}, {"MES_INI", "01"}, {"PER_INI", "01"},
-                       {"ANO_FIN", "2024"}, {"MES_FIN", "03"}, {"PER_FIN", "01"}, {"ORIGEN", "RT"}});
+        Insert("PRT", {{"PROCESO", code},
+                       {"DESCRIPCION", "Retroactivo"},
+                       {"AGRUP_OCUP", ocup},
+                       {"VALOR_OCUP", ocupValue},
+                       {"AGRUP_CPT", grouping},
+                       {"CPT_RET", cptRet},
+                       {"NOMINA", "0101"},
+                       {"ANO_INI", "2024"},
+                       {"MES_INI", "01"},
+                       {"PER_INI", "01"},
+                       {"ANO_FIN", "2024"},
+                       {"MES_FIN", "03"},
+                       {"PER_FIN", "01"},
+                       {"ORIGEN", "RT"}});
     }
     void Employee(const std::string& code, const std::string& surname, const std::string& name, double oldSalary,
                   double newSalary, const std::string& state = "") {
-        Insert("EMP", {{"EMPLEADO", code}, {"TIPO_NOM", "01"}, {"CLASE_NOM", "01"}, {"ESTADO", state},
-                       {"APELLIDO", surname}, {"NOMBRE", name}, {"F_ULT_SALAR", Date(2024, 2, 1)},
-                       {"F_ANTIGUEDAD", Date(2015, 1, 1)}, {"CENTRO_COSTO", "CC" + code}, {"SUCURSAL", "SU"},
-                       {"DEPARTAMENTO", "DE"}, {"CARGO", "CA"}, {"PROYECTO", "PR"}, {"AREA", "AR"},
-                       {"CIUDAD", "CI"}, {"ZONA", "ZO" + code}});
+        Insert("EMP", {{"EMPLEADO", code},
+                       {"TIPO_NOM", "01"},
+                       {"CLASE_NOM", "01"},
+                       {"ESTADO", state},
+                       {"APELLIDO", surname},
+                       {"NOMBRE", name},
+                       {"F_ULT_SALAR", Date(2024, 2, 1)},
+                       {"F_ANTIGUEDAD", Date(2015, 1, 1)},
+                       {"CENTRO_COSTO", "CC" + code},
+                       {"SUCURSAL", "SU"},
+                       {"DEPARTAMENTO", "DE"},
+                       {"CARGO", "CA"},
+                       {"PROYECTO", "PR"},
+                       {"AREA", "AR"},
+                       {"CIUDAD", "CI"},
+                       {"ZONA", "ZO" + code}});
         Insert("HSL", {{"EMPLEADO", code}, {"F_AUMENTO", Date(2023, 1, 1)}, {"SALARIO", oldSalary}});
         Insert("HSL", {{"EMPLEADO", code}, {"F_AUMENTO", Date(2024, 2, 1)}, {"SALARIO", newSalary}});
     }
@@ -73,8 +102,9 @@ public:
     }
     std::vector<std::string> Novelties() {
         std::vector<std::string> rows;
-        auto c = backend->query("SELECT CONSECUTIVO, EMPLEADO, CONCEPTO, VALOR, HORAS, OPERACION, ANO_ACU, MES_ACU, "
-                                "PER_ACU FROM NVN ORDER BY CONSECUTIVO");
+        auto c = backend->query(
+            "SELECT CONSECUTIVO, EMPLEADO, CONCEPTO, VALOR, HORAS, OPERACION, ANO_ACU, MES_ACU, "
+            "PER_ACU FROM NVN ORDER BY CONSECUTIVO");
         std::vector<Cell> row;
         while (c->next(row)) {
             std::string s;
@@ -96,9 +126,8 @@ TEST(Pipeline, GroupingAloneWritesEachConceptUnderItsOwnCode) {
     Company c;
     EXPECT_EQ(c.Run(), 1);
     EXPECT_EQ(c.run->loc.TIPOLIQ, 3);
-    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{
-                                 "1|E1|H001|8000|0||||", "2|E1|H002|16000|0||||",
-                                 "3|E2|H001|10000|0||||", "4|E2|H002|20000|0||||"}));
+    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E1|H001|8000|0||||", "2|E1|H002|16000|0||||",
+                                                       "3|E2|H001|10000|0||||", "4|E2|H002|20000|0||||"}));
     EXPECT_EQ(c.db->GLO.NUMERO, 4);
     EXPECT_DOUBLE_EQ(c.db->GLO.VALORES, 54000);
 }
@@ -164,7 +193,10 @@ TEST(Pipeline, SetUpTracesAndPeriods) {
 }
 
 TEST(Pipeline, RetiredEmployeesOnlyWithIncRet) {
-    struct Case { const char* incRet; size_t novelties; } cases[] = {{"N", 4}, {"s", 6}, {"S", 6}};
+    struct Case {
+        const char* incRet;
+        size_t novelties;
+    } cases[] = {{"N", 4}, {"s", 6}, {"S", 6}};
     for (const auto& k : cases) {
         Company c;
         c.Employee("E3", "Cano", "Carla", 2400000, 2640000, "R");
@@ -177,20 +209,26 @@ TEST(Pipeline, RetiredEmployeesOnlyWithIncRet) {
 TEST(Pipeline, OccupationGroupingKeepsItsOrderAndRepeats) {
     Company c;
     c.Employee("E3", "Cano", "Carla", 2400000, 2640000);
-    c.Insert("EMP", {{"EMPLEADO", "X1"}, {"TIPO_NOM", "02"}, {"CLASE_NOM", "01"}, {"APELLIDO", "Otro"},
+    c.Insert("EMP", {{"EMPLEADO", "X1"},
+                     {"TIPO_NOM", "02"},
+                     {"CLASE_NOM", "01"},
+                     {"APELLIDO", "Otro"},
                      {"F_ULT_SALAR", Date(2024, 2, 1)}});
     c.Process("OCUP", "GRP1", "", "PLANTA", "OPER");
     for (auto [oficio, emp] : {std::pair{"B", "E3"}, {"A", "E2"}, {"C", "E2"}, {"D", "X1"}, {"E", "NOPE"}})
         c.Insert("OGR", {{"AGRUPACION", "PLANTA"}, {"DATO", "OPER"}, {"OFICIO", oficio}, {"EMPLEADO", emp}});
     c.Param("H002", "Frt:Npag", "S");
     c.Run("OCUP");
-    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E2|H001|10000|0||||", "2|E3|H001|8000|0||||",
-                                                       "3|E2|H001|10000|0||||"}));
+    EXPECT_EQ(c.Novelties(),
+              (std::vector<std::string>{"1|E2|H001|10000|0||||", "2|E3|H001|8000|0||||", "3|E2|H001|10000|0||||"}));
 }
 
 TEST(Pipeline, ConceptSwitchesNpagAndPromedio) {
-    struct Case { const char* key; const char* value; size_t h001; } cases[] = {
-        {"Frt:Npag", "S", 0}, {"Frt:Npag", "s", 2}, {"Frt:promedio", "S", 0}, {"Frt:promedio", "n", 2}};
+    struct Case {
+        const char* key;
+        const char* value;
+        size_t h001;
+    } cases[] = {{"Frt:Npag", "S", 0}, {"Frt:Npag", "s", 2}, {"Frt:promedio", "S", 0}, {"Frt:promedio", "n", 2}};
     for (const auto& k : cases) {
         Company c;
         c.Param("H001", k.key, k.value);
@@ -203,18 +241,20 @@ TEST(Pipeline, ConceptSwitchesNpagAndPromedio) {
 
 TEST(Pipeline, AccumulatorNoveltyFollowsWithTheNextNumber) {
     Company c;
-    for (auto [k, v] : {std::pair{"Frt:AfecACU", "s"}, {"Frt:AnoAcu", "2024"}, {"Frt:MesAcu", "12"},
-                        {"Frt:PerAcu", "01"}, {"Frt:CptAcu", "A900"}})
+    for (auto [k, v] : {std::pair{"Frt:AfecACU", "s"},
+                        {"Frt:AnoAcu", "2024"},
+                        {"Frt:MesAcu", "12"},
+                        {"Frt:PerAcu", "01"},
+                        {"Frt:CptAcu", "A900"}})
         c.Param("H001", k, v);
     c.Param("H002", "Frt:AfecACU", "S");  // year missing: no accumulator novelty
     c.Param("H002", "Frt:MesAcu", "12");
     c.Param("H002", "Frt:PerAcu", "01");
     c.Param("H002", "Frt:CptAcu", "A900");
     c.Run();
-    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{
-                                 "1|E1|H001|8000|0||||", "2|E1|A900|8000|0|5|2024|12|01", "3|E1|H002|16000|0||||",
-                                 "4|E2|H001|10000|0||||", "5|E2|A900|10000|0|5|2024|12|01",
-                                 "6|E2|H002|20000|0||||"}));
+    EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E1|H001|8000|0||||", "2|E1|A900|8000|0|5|2024|12|01",
+                                                       "3|E1|H002|16000|0||||", "4|E2|H001|10000|0||||",
+                                                       "5|E2|A900|10000|0|5|2024|12|01", "6|E2|H002|20000|0||||"}));
 }
 
 TEST(Pipeline, NoveltyRowCarriesThePeriodAndEmployeeAttributes) {
@@ -225,10 +265,12 @@ TEST(Pipeline, NoveltyRowCarriesThePeriodAndEmployeeAttributes) {
     ASSERT_TRUE(q->next(row));
     std::string s;
     for (size_t i = 0; i < row.size(); ++i) s += q->columns()[i] + "=" + row[i].asText() + ";";
-    EXPECT_EQ(s, "CONSECUTIVO=1;TIPO_NOM=01;CLASE_NOM=01;ANO=2024;MES=04;PERIODO=01;ORIGEN=RT;EMPLEADO=E1;"
-                 "CENTRO_COSTO=CCE1;SUCURSAL=SU;CONCEPTO=H001;F_FINAL=" + std::to_string(D(2024, 4, 30)) +
-                 ";F_INICIAL=" + std::to_string(D(2024, 4, 1)) + ";TIPO_PERIODO=M;HORAS=0;VALOR=8000;OPERACION=;"
-                 "DEPARTAMENTO=DE;CARGO=CA;PROYECTO=PR;AREA=AR;CIUDAD=CI;ANO_ACU=;MES_ACU=;PER_ACU=;ZONA=ZOE1;");
+    EXPECT_EQ(s,
+              "CONSECUTIVO=1;TIPO_NOM=01;CLASE_NOM=01;ANO=2024;MES=04;PERIODO=01;ORIGEN=RT;EMPLEADO=E1;"
+              "CENTRO_COSTO=CCE1;SUCURSAL=SU;CONCEPTO=H001;F_FINAL=" +
+                  std::to_string(D(2024, 4, 30)) + ";F_INICIAL=" + std::to_string(D(2024, 4, 1)) +
+                  ";TIPO_PERIODO=M;HORAS=0;VALOR=8000;OPERACION=;"
+                  "DEPARTAMENTO=DE;CARGO=CA;PROYECTO=PR;AREA=AR;CIUDAD=CI;ANO_ACU=;MES_ACU=;PER_ACU=;ZONA=ZOE1;");
 }
 
 TEST(Pipeline, RefusedAddIsReportedAndTheRunGoesOn) {

@@ -31,8 +31,9 @@ TEST(RegisterRow, HoldsStatusCountsUserAndModeOfEveryRun) {
         {RunArgs(c.path, "NONE", {"--headless"}), 3, "NONE|01|01|2024|04|01|tester|web|cancelled|0|0.0|0.0|0"},
         {RunArgs(c.path, "RET1", {"--headless", "--user", "ana", "--month", "4", "--period", "1", "--debug"}), 0,
          "RET1|01|01|2024|04|01|ana|web|completed|4|54000.0|0.0|0"},
-        {RunArgs(c.path, "RET1", {"--destination", "Archivo", "--file", dir / "out.txt", "--replace", "--employee",
-                                  "E2", "--user", "luis", "--debug"}),
+        {RunArgs(c.path, "RET1",
+                 {"--destination", "Archivo", "--file", dir / "out.txt", "--replace", "--employee", "E2", "--user",
+                  "luis", "--debug"}),
          0, "RET1|01|01|2024|04|01|luis|desktop|completed|2|30000.0|0.0|0"},
         {RunArgs(c.path, "RET1", {"--headless", "--dry-run", "--employee", "E1"}), 0,
          "RET1|01|01|2024|04|01|tester|web|dry run|2|24000.0|0.0|0"},
@@ -42,11 +43,11 @@ TEST(RegisterRow, HoldsStatusCountsUserAndModeOfEveryRun) {
         ASSERT_EQ(r.status, s.status) << r.all();
     }
     Sql s(c.path);
-    const auto rows = s.Rows("SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, MODO, ESTADO, "
-                             "NOVEDADES, VALOR, HORAS, FALLIDAS FROM RUN ORDER BY ID");
+    const auto rows = s.Rows(
+        "SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, MODO, ESTADO, "
+        "NOVEDADES, VALOR, HORAS, FALLIDAS FROM RUN ORDER BY ID");
     ASSERT_EQ(rows.size(), std::size(steps));
-    for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], std::to_string(i + 1) + "|" + steps[i].row);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], std::to_string(i + 1) + "|" + steps[i].row);
     const std::regex stamp("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
     for (const auto& t : s.Rows("SELECT INICIO, FIN, INICIO <= FIN FROM RUN")) {
         auto bar = t.find('|');
@@ -82,8 +83,9 @@ TEST(RegisterRow, HoldsStatusCountsUserAndModeOfEveryRun) {
     // The debug runs traced their own employees only.
     auto first = TraceOf(c.path, dir, "2"), second = TraceOf(c.path, dir, "3");
     auto count = [](const std::vector<std::string>& t, const std::string& code) {
-        return std::count(t.begin(), t.end(), " Inicia empleado " + code + std::string(18, ' ') +
-                                                  " Antes de BuscarSlr " + (code == "E1" ? "Alvarez" : "Baez"));
+        return std::count(t.begin(), t.end(),
+                          " Inicia empleado " + code + std::string(18, ' ') + " Antes de BuscarSlr " +
+                              (code == "E1" ? "Alvarez" : "Baez"));
     };
     EXPECT_EQ(count(first, "E1"), 1);
     EXPECT_EQ(count(first, "E2"), 1);
@@ -101,8 +103,9 @@ protected:
         ASSERT_EQ(r.status, 0) << r.all();
     }
     Args Run(const Args& extra) {
-        Args a{"run", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01", "--year",
-               "2024", "--month", "04", "--period", "01", "--headless", "--user", "rev"};
+        Args a{"run",    "--db",   db,     "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+               "01",     "--year", "2024", "--month",   "04",   "--period",       "01", "--headless",
+               "--user", "rev"};
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
     }
@@ -120,8 +123,8 @@ TEST_F(RegisterOnDemo, DryRunWritesNoNoveltyAndCountsWhatTheRealRunWrites) {
     Result dry = Frtgn(Run({"--dry-run", "--debug"}), dir.path());
     ASSERT_EQ(dry.status, 0) << dry.all();
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(dry.out, m,
-                                 std::regex("dry run: (\\d+) novelties would be written, value (\\S+), hours (\\S+)\n")))
+    ASSERT_TRUE(std::regex_match(
+        dry.out, m, std::regex("dry run: (\\d+) novelties would be written, value (\\S+), hours (\\S+)\n")))
         << dry.out;
     const std::string n = m[1], v = m[2], h = m[3];
     EXPECT_EQ(Novelties(), 0);
@@ -163,8 +166,8 @@ std::vector<std::vector<std::string>> EmployeeBlocks(const std::vector<std::stri
     for (size_t i = 0; i < trace.size(); ++i) {
         if (trace[i].rfind(" Inicia empleado ", 0) == 0) blocks.emplace_back();
         if (blocks.empty()) continue;
-        const bool opensNext = trace[i].empty() && i + 1 < trace.size() &&
-                               trace[i + 1].rfind(" Inicia empleado ", 0) == 0;
+        const bool opensNext =
+            trace[i].empty() && i + 1 < trace.size() && trace[i + 1].rfind(" Inicia empleado ", 0) == 0;
         if (!opensNext) blocks.back().push_back(trace[i]);
     }
     return blocks;
@@ -187,9 +190,10 @@ TEST_F(RegisterOnDemo, ExplainPrintsTheLinesTheEmployeeGetsInAFullDebugRun) {
     for (size_t i : {size_t{0}, size_t{1}, size_t{7}, blocks.size() / 2, blocks.size() - 1}) {
         const std::string code = blocks[i][0].substr(17, 20);
         const std::string clipped = code.substr(0, code.find_last_not_of(' ') + 1);
-        Result r = Frtgn({"explain", "--trace", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
-                          "--year", "2024", "--month", "04", "--period", "01", "--employee", clipped},
-                         dir.path());
+        Result r =
+            Frtgn({"explain", "--trace", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+                   "01", "--year", "2024", "--month", "04", "--period", "01", "--employee", clipped},
+                  dir.path());
         ASSERT_EQ(r.status, 0) << r.all();
         EXPECT_EQ(Lines(r.out), blocks[i]) << "employee " << clipped << " (number " << i + 1 << ")";
         // the register keeps what was explained, not the whole company's trace
@@ -201,8 +205,8 @@ TEST_F(RegisterOnDemo, ExplainPrintsTheLinesTheEmployeeGetsInAFullDebugRun) {
     Sql s(db);
     const std::string retired = s.One("SELECT EMPLEADO FROM EMP WHERE ESTADO <> '' ORDER BY EMPLEADO LIMIT 1");
     ASSERT_FALSE(retired.empty());
-    Result r = Frtgn({"explain", "--trace", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
-                      "--year", "2024", "--month", "04", "--period", "01", "--employee", retired},
+    Result r = Frtgn({"explain", "--trace", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+                      "01", "--year", "2024", "--month", "04", "--period", "01", "--employee", retired},
                      dir.path());
     EXPECT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(r.out, "");
@@ -217,13 +221,13 @@ TEST(RegisterExplain, ShowsEveryPassOfAnEmployeeListedTwice) {
     c.Process("OCUP", "GRP1", "", "PLANTA", "OPERARIOS");
     for (auto [oficio, emp] : {std::pair{"A", "E2"}, {"B", "E1"}, {"C", "E2"}})
         c.Occupation("PLANTA", "OPERARIOS", oficio, emp);
-    Result r = Frtgn({"explain", "--trace", "--db", c.path, "--process", "OCUP", "--payroll-type", "01", "--payroll-class",
-                      "01", "--year", "2024", "--month", "04", "--period", "01", "--employee", "E2"},
+    Result r = Frtgn({"explain", "--trace", "--db", c.path, "--process", "OCUP", "--payroll-type", "01",
+                      "--payroll-class", "01", "--year", "2024", "--month", "04", "--period", "01", "--employee", "E2"},
                      dir.path());
     ASSERT_EQ(r.status, 0) << r.all();
     auto lines = Lines(r.out);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), " Inicia empleado E2" + std::string(18, ' ') +
-                                                         " Antes de BuscarSlr Baez"),
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         " Inicia empleado E2" + std::string(18, ' ') + " Antes de BuscarSlr Baez"),
               2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), " GenerarNVN loc:Cpto H001"), 2);
     for (const auto& l : lines) EXPECT_EQ(l.find("E1 "), std::string::npos) << l;

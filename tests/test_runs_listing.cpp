@@ -84,8 +84,9 @@ TEST(RunsListing, ShowsEachRunsOptionsInEachForm) {
     Result csv = Frtgn({"runs", "--db", c.path, "--format", "csv"}, dir.path());
     auto rows = Lines(masked(csv.out));
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[3], "3,RET1,01,01,2024,04,01,tester,T,T,web,completed,2,24000,0,0,RT,--replace --employee E1,,E1,"
-                       "yes,,,,,\r");
+    EXPECT_EQ(rows[3],
+              "3,RET1,01,01,2024,04,01,tester,T,T,web,completed,2,24000,0,0,RT,--replace --employee E1,,E1,"
+              "yes,,,,,\r");
 }
 
 TEST(TraceListing, CsvAndJsonHoldTheLinesAsWritten) {

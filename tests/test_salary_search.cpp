@@ -38,7 +38,10 @@ TEST(SalarySearch, OldSalaryIsTheLastRowBeforeTheChange) {
 }
 
 TEST(SalarySearch, LaterRowsCountOnlyWithUpperCaseS) {
-    struct Case { const char* revSalPost; double want; } cases[] = {{"S   ", 3000000.0 / 240}, {"s   ", 2400000.0 / 240}};
+    struct Case {
+        const char* revSalPost;
+        double want;
+    } cases[] = {{"S   ", 3000000.0 / 240}, {"s   ", 2400000.0 / 240}};
     for (const auto& c : cases) {
         SalaryFixture f;
         f.run->frt.REVSALPOST = c.revSalPost;
@@ -68,13 +71,20 @@ TEST(SalarySearch, DecisionBySinFAum) {
         double oldSalary;  // 0: same as new
         int processed;
     } cases[] = {
-        {"N", 0, D(2024, 2, 1), 2400000, 1},     {"S", 0, D(2024, 2, 1), 2400000, 1},
-        {" ", 0, D(2024, 2, 1), 2400000, 1},     {"N", 0, D(2024, 1, 1), 2400000, 1},
-        {"N", 0, D(2024, 3, 31), 2400000, 1},    {"N", 0, D(2024, 4, 1), 2400000, 0},
-        {"N", 0, D(2023, 12, 31), 2400000, 0},   {"N", D(2024, 2, 1), D(2024, 2, 1), 2400000, 1},
-        {"N", D(2024, 2, 2), D(2024, 2, 1), 2400000, 0}, {"E", 0, D(2024, 2, 1), 0, 0},
-        {"E", 0, D(2025, 2, 1), 2400000, 1},     {"C", D(2024, 2, 2), D(2024, 2, 1), 2400000, 1},
-        {"C", 0, D(2025, 2, 1), 2400000, 0},     {"X", 0, D(2030, 1, 1), 2400000, 1},
+        {"N", 0, D(2024, 2, 1), 2400000, 1},
+        {"S", 0, D(2024, 2, 1), 2400000, 1},
+        {" ", 0, D(2024, 2, 1), 2400000, 1},
+        {"N", 0, D(2024, 1, 1), 2400000, 1},
+        {"N", 0, D(2024, 3, 31), 2400000, 1},
+        {"N", 0, D(2024, 4, 1), 2400000, 0},
+        {"N", 0, D(2023, 12, 31), 2400000, 0},
+        {"N", D(2024, 2, 1), D(2024, 2, 1), 2400000, 1},
+        {"N", D(2024, 2, 2), D(2024, 2, 1), 2400000, 0},
+        {"E", 0, D(2024, 2, 1), 0, 0},
+        {"E", 0, D(2025, 2, 1), 2400000, 1},
+        {"C", D(2024, 2, 2), D(2024, 2, 1), 2400000, 1},
+        {"C", 0, D(2025, 2, 1), 2400000, 0},
+        {"X", 0, D(2030, 1, 1), 2400000, 1},
         {"e", 0, D(2024, 2, 1), 0, 0},
     };
     for (const auto& c : cases) {
@@ -97,12 +107,15 @@ TEST(SalarySearch, TracesUnderTheRunSwitch) {
     f.run->retro.BuscarSlr();
     auto t = f.Trace();
     ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[0], " 1-Salario Anterior empleado E1                   HSL:Salario 2400000 TNM:Dias_P 30 "
-                    "TNM:Hrs_Dia 8 loc:SlrHorAnt 10000");
-    EXPECT_EQ(t[1], " 1-Salario Actual empleado E1                   HSL:Salario 2640000 TNM:Dias_P 30 "
-                    "TNM:Hrs_Dia 8 loc:SlrHorAct 11000");
-    EXPECT_EQ(t[2], " EN BuscarSlr empleado E1                   loc:SlrHorAnt 10000 loc:SlrHorAct 11000 "
-                    "Frt:SinFAum N Frt:Fecha  EMP:F_Ult_Salar 01.02.2024 Rpt:FchIni 01.01.2024 Rpt:FchFnl 31.03.2024");
+    EXPECT_EQ(t[0],
+              " 1-Salario Anterior empleado E1                   HSL:Salario 2400000 TNM:Dias_P 30 "
+              "TNM:Hrs_Dia 8 loc:SlrHorAnt 10000");
+    EXPECT_EQ(t[1],
+              " 1-Salario Actual empleado E1                   HSL:Salario 2640000 TNM:Dias_P 30 "
+              "TNM:Hrs_Dia 8 loc:SlrHorAct 11000");
+    EXPECT_EQ(t[2],
+              " EN BuscarSlr empleado E1                   loc:SlrHorAnt 10000 loc:SlrHorAct 11000 "
+              "Frt:SinFAum N Frt:Fecha  EMP:F_Ult_Salar 01.02.2024 Rpt:FchIni 01.01.2024 Rpt:FchFnl 31.03.2024");
 }
 
 }  // namespace

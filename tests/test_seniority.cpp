@@ -50,8 +50,7 @@ TEST(Seniority, DaysOfAnEarlierEmployment) {
         const char* calendar;
         const char* bothEnds;
         double days;
-    } cases[] = {{"C", "S", 901}, {"C", "N", 900}, {"", "S", 915}, {"", "N", 914},
-                 {"c", "S", 915}, {"C", "s", 900}};
+    } cases[] = {{"C", "S", 901}, {"C", "N", 900}, {"", "S", 915}, {"", "N", 914}, {"c", "S", 915}, {"C", "s", 900}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.calendar) + "/" + c.bothEnds);
         SeniorityWorld s;
@@ -174,8 +173,9 @@ TEST(Seniority, TracesFollowTheConceptSwitch) {
 
     s.r.frt.DEBUG = 1;
     s.r.measure.BuscarAntiguedad();
-    EXPECT_TRUE(s.TraceHas(" Buscar Antiguedad del 01.01.2023 al 31.12.2023 Dias Ano 365 Tabla Antiguedad "
-                           " Antiguedad Vigente 01.01.2015"));
+    EXPECT_TRUE(
+        s.TraceHas(" Buscar Antiguedad del 01.01.2023 al 31.12.2023 Dias Ano 365 Tabla Antiguedad "
+                   " Antiguedad Vigente 01.01.2015"));
     EXPECT_TRUE(s.TraceHas(" Dias Trabajados por Multiples Retiros 0 FRT:VerEMR S"));
     EXPECT_TRUE(s.TraceHas(" w_TAnt# 9"));
 }

@@ -6,8 +6,8 @@
 // change of the schema at the moment the statement is handed over, and
 // cursors of one text read side by side.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -35,8 +35,7 @@ protected:
         be_->createSchema();
         for (const char* emp : {"E1", "E2", "O'Brien"}) {
             std::vector<std::string> cols{"EMPLEADO", "APELLIDO", "F_ULT_SALAR"};
-            std::vector<Cell> vals{Cell::text(emp), Cell::text(std::string("Surname of ") + emp),
-                                   Cell::date(80000)};
+            std::vector<Cell> vals{Cell::text(emp), Cell::text(std::string("Surname of ") + emp), Cell::date(80000)};
             be_->insert("EMP", cols, vals);
         }
     }

@@ -28,8 +28,10 @@ public:
         Insert("TNM", {{"TIPO_NOM", "01"}, {"HRS_DIA", 8.0}, {"DIAS_P", 30.0}, {"HORS_POR_MES", 240.0}});
         Insert("CAD", {{"AGRUPACION", "GM"}, {"CONCEPTO", "A1"}});
         Insert("CAD", {{"AGRUPACION", "GF"}, {"CONCEPTO", "F1"}});
-        Insert("EMPM", {{"CNSEMPH", "L1"}, {"EMPLEADO", "E1"}, {"ASIGNATRURA", "A1"}, {"VALOR", 2400.0}, {"MARCA", "1"}});
-        Insert("EMPM", {{"CNSEMPH", "L2"}, {"EMPLEADO", "E1"}, {"ASIGNATRURA", "A1"}, {"VALOR", 4800.0}, {"MARCA", "1"}});
+        Insert("EMPM",
+               {{"CNSEMPH", "L1"}, {"EMPLEADO", "E1"}, {"ASIGNATRURA", "A1"}, {"VALOR", 2400.0}, {"MARCA", "1"}});
+        Insert("EMPM",
+               {{"CNSEMPH", "L2"}, {"EMPLEADO", "E1"}, {"ASIGNATRURA", "A1"}, {"VALOR", 4800.0}, {"MARCA", "1"}});
         Insert("EMPC", {{"CNSEMPB", "B1"}, {"EMPLEADO", "E1"}, {"CONCEPTO", "F1"}, {"VALOR", 480.0}});
         Insert("EMPC", {{"CNSEMPB", "B2"}, {"EMPLEADO", "E1"}, {"CONCEPTO", "F1"}, {"VALOR", 960.0}});
         FrtgnRun& r = *run;
@@ -48,8 +50,12 @@ public:
     }
     void History(std::initializer_list<Row> rows) {
         for (const auto& h : rows)
-            Insert("HSL", {{"EMPLEADO", "E1"}, {"F_AUMENTO", Cell::date(h.date)}, {"SALARIO", 1000.0},
-                           {"TPSALARIO", h.type}, {"CNSEMD", h.cnsemd}, {"CNSEMPB", h.cnsempb}});
+            Insert("HSL", {{"EMPLEADO", "E1"},
+                           {"F_AUMENTO", Cell::date(h.date)},
+                           {"SALARIO", 1000.0},
+                           {"TPSALARIO", h.type},
+                           {"CNSEMD", h.cnsemd},
+                           {"CNSEMPB", h.cnsempb}});
     }
     // The concept parameters and the salary type the salary search left.
     void Concept(const Params& ps, const char* tpsalario) {
@@ -77,23 +83,55 @@ TEST(SubjectSalary, ReplacesBothSalariesOrLeavesThem) {
         const char* tpsalario;
         double wantAnt, wantAct;
     } cases[] = {
-        {"subject rows", {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
-         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "M", 10, 20},
-        {"BuscarEMPM s counts as S", {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
-         {{"Frt:BuscarEMPM", "s"}, {"Frt:AgrupEMPM", "GM"}}, "M", 10, 20},
-        // the library's hourly value is used as it comes, whatever the type
-        {"previous row valued whatever its type", {{Old(), "D", "L1", ""}, {Change(), "M", "L2", ""}},
-         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "M", 2400, 20},
-        {"no previous row", {{Change(), "M", "L2", ""}}, {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "M", 0,
+        {"subject rows",
+         {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
+         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}},
+         "M",
+         10,
          20},
-        {"BuscarEMPM N", {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
-         {{"Frt:BuscarEMPM", "N"}, {"Frt:AgrupEMPM", "GM"}}, "M", 10, 12},
-        {"blank AgrupEMPM", {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}}, {{"Frt:BuscarEMPM", "S"}}, "M", 10,
+        {"BuscarEMPM s counts as S",
+         {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
+         {{"Frt:BuscarEMPM", "s"}, {"Frt:AgrupEMPM", "GM"}},
+         "M",
+         10,
+         20},
+        // the library's hourly value is used as it comes, whatever the type
+        {"previous row valued whatever its type",
+         {{Old(), "D", "L1", ""}, {Change(), "M", "L2", ""}},
+         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}},
+         "M",
+         2400,
+         20},
+        {"no previous row",
+         {{Change(), "M", "L2", ""}},
+         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}},
+         "M",
+         0,
+         20},
+        {"BuscarEMPM N",
+         {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
+         {{"Frt:BuscarEMPM", "N"}, {"Frt:AgrupEMPM", "GM"}},
+         "M",
+         10,
          12},
-        {"salary type m is not M", {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
-         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "m", 10, 12},
-        {"salary type F", {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
-         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "F", 10, 12},
+        {"blank AgrupEMPM",
+         {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
+         {{"Frt:BuscarEMPM", "S"}},
+         "M",
+         10,
+         12},
+        {"salary type m is not M",
+         {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
+         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}},
+         "m",
+         10,
+         12},
+        {"salary type F",
+         {{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}},
+         {{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}},
+         "F",
+         10,
+         12},
     };
     for (const auto& c : cases) {
         SalaryWorld f;
@@ -126,7 +164,7 @@ TEST(SubjectSalary, LeavesTheStateOfTheLastRowRead) {
     f.run->retro.AsignaturaEMPM();
     EXPECT_EQ(f.run->loc.TPSALARIO, "M");
     EXPECT_EQ(f.run->loc.CNSEMD, Pad("L2", 12));
-    EXPECT_EQ(f.run->loc.CNSEMPB, Pad("P1", 12));   // only BUSCAHSLANT sets it here
+    EXPECT_EQ(f.run->loc.CNSEMPB, Pad("P1", 12));  // only BUSCAHSLANT sets it here
     EXPECT_EQ(f.run->loc.F_AUMENTO, Old());
     EXPECT_EQ(f.run->w.W_SAL_BH, 20);
 }
@@ -166,22 +204,57 @@ TEST(FlexSalary, ReplacesAddsToOrClearsBothSalaries) {
         double wantAnt, wantAct;
         const char* wantType;
     } cases[] = {
-        {"flexible rows", {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}}, {{"Frt:AgrupFlex", "GF"}}, "F", 2, 4,
+        {"flexible rows",
+         {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}},
+         {{"Frt:AgrupFlex", "GF"}},
+         "F",
+         2,
+         4,
          "F"},
-        {"AD adds to the salary search's value", {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}},
-         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "AD"}}, "F", 12, 16, "F"},
-        {"ad as AD", {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}},
-         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "ad"}}, "F", 12, 16, "F"},
-        {"other TipSlrFlex replaces", {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}},
-         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "X"}}, "F", 2, 4, "F"},
+        {"AD adds to the salary search's value",
+         {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}},
+         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "AD"}},
+         "F",
+         12,
+         16,
+         "F"},
+        {"ad as AD",
+         {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}},
+         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "ad"}},
+         "F",
+         12,
+         16,
+         "F"},
+        {"other TipSlrFlex replaces",
+         {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}},
+         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "X"}},
+         "F",
+         2,
+         4,
+         "F"},
         {"blank AgrupFlex", {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}}, {}, "F", 10, 12, "F"},
-        {"salary type f is not F", {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}}, {{"Frt:AgrupFlex", "GF"}},
-         "f", 10, 12, "f"},
+        {"salary type f is not F",
+         {{Old(), "F", "", "B1"}, {Change(), "F", "", "B2"}},
+         {{"Frt:AgrupFlex", "GF"}},
+         "f",
+         10,
+         12,
+         "f"},
         {"no row before the change", {{Change(), "F", "", "B2"}}, {{"Frt:AgrupFlex", "GF"}}, "F", 0, 0, " "},
-        {"previous row not flexible", {{Old(), "M", "L1", "B1"}, {Change(), "F", "", "B2"}},
-         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "AD"}}, "F", 0, 0, "M"},
-        {"current row not flexible", {{Old(), "F", "", "B1"}, {Change(), "M", "L2", "B2"}},
-         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "AD"}}, "F", 0, 0, "M"},
+        {"previous row not flexible",
+         {{Old(), "M", "L1", "B1"}, {Change(), "F", "", "B2"}},
+         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "AD"}},
+         "F",
+         0,
+         0,
+         "M"},
+        {"current row not flexible",
+         {{Old(), "F", "", "B1"}, {Change(), "M", "L2", "B2"}},
+         {{"Frt:AgrupFlex", "GF"}, {"Frt:TipSlrFlex", "AD"}},
+         "F",
+         0,
+         0,
+         "M"},
     };
     for (const auto& c : cases) {
         SalaryWorld f;

@@ -53,8 +53,9 @@ protected:
         ASSERT_EQ(d.status, 0) << d.all();
     }
     Args HeadlessRun(const std::string& user) {
-        return {"run",  "--db",   db,   "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01", "--year",
-                "2024", "--month", "04", "--period", "01",  "--headless",     "--quiet", "--user", user};
+        return {"run",     "--db",   db,     "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+                "01",      "--year", "2024", "--month",   "04",   "--period",       "01", "--headless",
+                "--quiet", "--user", user};
     }
     // Starts the run and waits until its text file shows it is well inside
     // the employee loop.
@@ -194,8 +195,9 @@ TEST_F(LockedDatabase, RunThatWaitsGoesOnOnceTheLockIsReleased) {
 TEST(TruthfulOutcome, RegisterThatRefusesTheCompletedRowRollsTheNoveltiesBack) {
     TempDir dir;
     Company c(dir);
-    c.Exec("CREATE TRIGGER no_completed BEFORE UPDATE OF ESTADO ON RUN WHEN NEW.ESTADO = 'completed' "
-           "BEGIN SELECT RAISE(ABORT, 'the register refuses completed runs'); END");
+    c.Exec(
+        "CREATE TRIGGER no_completed BEFORE UPDATE OF ESTADO ON RUN WHEN NEW.ESTADO = 'completed' "
+        "BEGIN SELECT RAISE(ABORT, 'the register refuses completed runs'); END");
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
     EXPECT_EQ(r.status, 1) << r.all();
     EXPECT_TRUE(Contains(r.err, "rolled back")) << r.all();
@@ -222,9 +224,28 @@ TEST(TruthfulOutcome, DatabaseThatCannotGrowFailsTheRun) {
     const auto size = fs::file_size(db);
     // the limit lets the database be read but not grow by much
     const std::string limit = std::to_string(size / 1024 / 2 + 40);
-    Args args{"-c", "trap '' XFSZ; ulimit -f " + limit + "; exec \"$0\" \"$@\"", Binary(), "run",  "--db", db,
-              "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01", "--year", "2024", "--month",
-              "04", "--period", "01", "--headless", "--quiet", "--user", "full"};
+    Args args{"-c",
+              "trap '' XFSZ; ulimit -f " + limit + "; exec \"$0\" \"$@\"",
+              Binary(),
+              "run",
+              "--db",
+              db,
+              "--process",
+              "RET1",
+              "--payroll-type",
+              "01",
+              "--payroll-class",
+              "01",
+              "--year",
+              "2024",
+              "--month",
+              "04",
+              "--period",
+              "01",
+              "--headless",
+              "--quiet",
+              "--user",
+              "full"};
     // through bash, for the limit (in blocks of 1024 bytes)
     std::string cmd = "/bin/bash";
     for (const auto& a : args) cmd += " " + ShellWord(a);
@@ -256,10 +277,11 @@ TEST(TruthfulOutcome, TextFileOnAFullFileSystemFailsTheRun) {
         fs::path p;
         ~Unmount() { umount(p.c_str()); }
     } unmount{small};
-    Result r = Frtgn({"run", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01", "--year",
-                      "2024", "--month", "04", "--period", "01", "--headless", "--quiet", "--user", "full",
-                      "--app-path", small.string()},
-                     dir.path());
+    Result r =
+        Frtgn({"run",     "--db",   db,     "--process",  "RET1",        "--payroll-type", "01", "--payroll-class",
+               "01",      "--year", "2024", "--month",    "04",          "--period",       "01", "--headless",
+               "--quiet", "--user", "full", "--app-path", small.string()},
+              dir.path());
     EXPECT_EQ(r.status, 1) << r.all();
     EXPECT_TRUE(Contains(r.err, "cannot write the text file " + (small / "FRTGNfull.txt").string())) << r.all();
     Sql s(db);

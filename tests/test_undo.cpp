@@ -20,8 +20,9 @@ std::vector<std::string> Statuses(Company& c) {
 TEST(Undo, DeletesTheRunsNoveltiesAndMarksItUndone) {
     TempDir dir;
     Company c(dir);
-    c.Exec("INSERT INTO NVN (CONSECUTIVO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN, EMPLEADO, CONCEPTO, VALOR, "
-           "OPERACION) VALUES (1, '01', '01', '2024', '04', '01', 'XX', 'E1', 'H001', 5, ' ')");
+    c.Exec(
+        "INSERT INTO NVN (CONSECUTIVO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN, EMPLEADO, CONCEPTO, VALOR, "
+        "OPERACION) VALUES (1, '01', '01', '2024', '04', '01', 'XX', 'E1', 'H001', 5, ' ')");
     ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path()).status, 0);
     ASSERT_EQ(c.Count("NVN"), 5);
     Result r = Undo(c, dir, "1");
@@ -59,7 +60,7 @@ TEST(Undo, IsRefusedWithNothingDeletedWhereTheRunOwnsNoNovelties) {
     Company c(dir);
     const Args run = RunArgs(c.path, "RET1", {"--headless"});
     ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless", "--dry-run"}), dir.path()).status, 0);  // run 1
-    ASSERT_EQ(Frtgn(run, dir.path()).status, 0);                                                    // run 2
+    ASSERT_EQ(Frtgn(run, dir.path()).status, 0);                                                   // run 2
     Args replace = run;
     replace.push_back("--replace");
     ASSERT_EQ(Frtgn(replace, dir.path()).status, 0);  // run 3 replaces run 2's novelties
@@ -90,9 +91,10 @@ TEST(Undo, IsRefusedWithNothingDeletedWhereTheRunOwnsNoNovelties) {
     EXPECT_NE(gone.err.find("novelty 2 (employee E1, concept H002) is no longer in NVN"), std::string::npos)
         << gone.err;
     EXPECT_EQ(c.Count("NVN"), 3);
-    c.Exec("INSERT INTO NVN (CONSECUTIVO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN, EMPLEADO, CONCEPTO, VALOR, "
-           "OPERACION, F_INICIAL, F_FINAL) VALUES (2, '01', '01', '2024', '04', '01', 'RT', 'E1', 'H002', 16000, '', "
-           "20240401, 20240430)");
+    c.Exec(
+        "INSERT INTO NVN (CONSECUTIVO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN, EMPLEADO, CONCEPTO, VALOR, "
+        "OPERACION, F_INICIAL, F_FINAL) VALUES (2, '01', '01', '2024', '04', '01', 'RT', 'E1', 'H002', 16000, '', "
+        "20240401, 20240430)");
     EXPECT_EQ(Undo(c, dir, "3").status, 0);
     Result twice = Undo(c, dir, "3");
     EXPECT_EQ(twice.status, 2);
@@ -104,8 +106,8 @@ TEST(Undo, SampleCompanyRunComesOutWhole) {
     TempDir dir;
     const std::string db = dir / "demo.db";
     ASSERT_EQ(Frtgn({"demo", "--db", db}, dir.path()).status, 0);
-    Args run{"run", "--db", db, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01", "--year",
-             "2024", "--month", "04", "--period", "01", "--headless"};
+    Args run{"run", "--db",   db,     "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+             "01",  "--year", "2024", "--month",   "04",   "--period",       "01", "--headless"};
     Result r = Frtgn(run, dir.path());
     ASSERT_EQ(r.status, 0) << r.all();
     Result u = Frtgn({"undo", "--db", db, "--run", "1"}, dir.path());

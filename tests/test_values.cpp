@@ -11,9 +11,14 @@ namespace frtgn {
 namespace {
 
 TEST(Values, RoundsHalvesAwayFromZeroAfterFifteenDigits) {
-    struct Case { double x; int dec; double want; } cases[] = {
-        {1234.5, 0, 1235}, {0.045, 2, 0.05}, {10002.5, 0, 10003}, {1234.4999999999998, 0, 1235},
-        {-2.5, 0, -3}, {7.125, 2, 7.13}, {2.675, 2, 2.68}, {1.005, 2, 1.01}, {0.0, 0, 0}, {1234.4, 0, 1234},
+    struct Case {
+        double x;
+        int dec;
+        double want;
+    } cases[] = {
+        {1234.5, 0, 1235}, {0.045, 2, 0.05},  {10002.5, 0, 10003}, {1234.4999999999998, 0, 1235},
+        {-2.5, 0, -3},     {7.125, 2, 7.13},  {2.675, 2, 2.68},    {1.005, 2, 1.01},
+        {0.0, 0, 0},       {1234.4, 0, 1234},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundDecimal(c.x, c.dec), c.want) << c.x;
 }
@@ -48,13 +53,25 @@ TEST(Values, PicturesRoundHalvesAndOverflowAfterTheCarry) {
         const char* picture;
         const char* want;
     } cases[] = {
-        {0.125, "n-9.2", "     0.13"},   {1.005, "n-9.2", "     1.01"},  {-2.5, "n-6", "    -3"},
-        {2.5, "n3", "  3"},              {0.5, "n1", "1"},                {-0.5, "n2", "-1"},
-        {-0.004, "n-6.2", "  0.00"},     {-0.005, "n-6.2", " -0.01"},     {999.995, "n-6.2", "######"},
-        {999999.5, "n9", "1,000,000"},   {9999999.5, "n9", "#########"},  {-999.5, "n4", "####"},
-        {-999.4, "n4", "-999"},          {1e20, "n-30", "   100,000,000,000,000,000,000"},
-        {123456789012345.5, "n-25.1", "    123,456,789,012,346.0"},      {999999999999999, "n-19", "999,999,999,999,999"},
-        {1e-7, "n-12.6", "    0.000000"}, {std::nan(""), "n5", "    0"},  {-INFINITY, "n5", "    0"},
+        {0.125, "n-9.2", "     0.13"},
+        {1.005, "n-9.2", "     1.01"},
+        {-2.5, "n-6", "    -3"},
+        {2.5, "n3", "  3"},
+        {0.5, "n1", "1"},
+        {-0.5, "n2", "-1"},
+        {-0.004, "n-6.2", "  0.00"},
+        {-0.005, "n-6.2", " -0.01"},
+        {999.995, "n-6.2", "######"},
+        {999999.5, "n9", "1,000,000"},
+        {9999999.5, "n9", "#########"},
+        {-999.5, "n4", "####"},
+        {-999.4, "n4", "-999"},
+        {1e20, "n-30", "   100,000,000,000,000,000,000"},
+        {123456789012345.5, "n-25.1", "    123,456,789,012,346.0"},
+        {999999999999999, "n-19", "999,999,999,999,999"},
+        {1e-7, "n-12.6", "    0.000000"},
+        {std::nan(""), "n5", "    0"},
+        {-INFINITY, "n5", "    0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Picture(c.x, c.picture), c.want) << c.x << " " << c.picture;
     EXPECT_EQ(TraceNumber(-1e-7), "-0.0000001");
@@ -85,8 +102,15 @@ TEST(Values, DatesAreDayNumbers) {
 
 TEST(Values, PadCountsCharactersNotBytes) {
     EXPECT_EQ(Pad("E1", 4), "E1  ");
-    EXPECT_EQ(Pad("Pe\xc3\xb1" "a", 4), "Pe\xc3\xb1" "a");          // "Peña": 4 characters, 5 bytes
-    EXPECT_EQ(Pad("Ani\xc3\xa1" "ndez", 4), "Ani\xc3\xa1");      // cut after the accented letter, never inside it
+    EXPECT_EQ(Pad("Pe\xc3\xb1"
+                  "a",
+                  4),
+              "Pe\xc3\xb1"
+              "a");  // "Peña": 4 characters, 5 bytes
+    EXPECT_EQ(Pad("Ani\xc3\xa1"
+                  "ndez",
+                  4),
+              "Ani\xc3\xa1");  // cut after the accented letter, never inside it
     EXPECT_EQ(Pad("abcdef", 3), "abc");
 }
 
@@ -101,8 +125,14 @@ TEST(Values, MalformedUtf8BecomesTheReplacementCharacter) {
         {"ASCII", "Bogota", "Bogota", 6},
         {"accents", "Bogot\xC3\xA1", "Bogot\xC3\xA1", 6},
         {"cut inside \"\xC3\xB1\"", "Ord\xC3\xB3\xC3", "Ord\xC3\xB3" + fffd, 5},
-        {"Latin-1 byte", "Pe\xF1" "a", "Pe" + fffd + "a", 4},
-        {"stray continuation", "a\x80" "b", "a" + fffd + "b", 3},
+        {"Latin-1 byte",
+         "Pe\xF1"
+         "a",
+         "Pe" + fffd + "a", 4},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "a" + fffd + "b", 3},
         {"overlong slash", "\xC0\xAF", fffd + fffd, 2},
         {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd, 3},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, 4},
@@ -150,10 +180,17 @@ TEST(Values, ParameterRangesKeepTheCalendar) {
         const char* text;
         bool date, dayCount;
     } cases[] = {
-        {"", true, true},           {"0", true, true},           {"20240301", true, false},
-        {"20240231", false, false}, {"20241301", false, false},  {"81234", true, true},
-        {"2994626", true, true},   {"2994627", false, false},   {"-5", false, true},
-        {"2147483647", false, false}, {"99999999999", false, false},
+        {"", true, true},
+        {"0", true, true},
+        {"20240301", true, false},
+        {"20240231", false, false},
+        {"20241301", false, false},
+        {"81234", true, true},
+        {"2994626", true, true},
+        {"2994627", false, false},
+        {"-5", false, true},
+        {"2147483647", false, false},
+        {"99999999999", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DateParameterInRange(c.text), c.date) << c.text;

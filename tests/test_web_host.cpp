@@ -56,17 +56,16 @@ public:
     std::vector<json> Events(int64_t job) {
         std::vector<json> events;
         std::string buffer;
-        cli_.Get(("/api/jobs/" + std::to_string(job) + "/events").c_str(), Headers(),
-                 [&](const char* data, size_t n) {
-                     buffer.append(data, n);
-                     for (size_t end; (end = buffer.find("\n\n")) != std::string::npos;) {
-                         std::string event = buffer.substr(0, end);
-                         buffer.erase(0, end + 2);
-                         auto at = event.find("data: ");
-                         if (at != std::string::npos) events.push_back(json::parse(event.substr(at + 6)));
-                     }
-                     return true;
-                 });
+        cli_.Get(("/api/jobs/" + std::to_string(job) + "/events").c_str(), Headers(), [&](const char* data, size_t n) {
+            buffer.append(data, n);
+            for (size_t end; (end = buffer.find("\n\n")) != std::string::npos;) {
+                std::string event = buffer.substr(0, end);
+                buffer.erase(0, end + 2);
+                auto at = event.find("data: ");
+                if (at != std::string::npos) events.push_back(json::parse(event.substr(at + 6)));
+            }
+            return true;
+        });
         return events;
     }
     // Waits for a run to finish and returns its last state.
@@ -145,8 +144,10 @@ protected:
     // that a run started meanwhile waits at its first write.
     void LockRegister() {
         db->backend->begin();
-        if (db->backend->engine() == "postgresql") db->backend->execute("LOCK TABLE RUN IN EXCLUSIVE MODE");
-        else db->backend->execute("UPDATE CFG SET VALOR = VALOR");
+        if (db->backend->engine() == "postgresql")
+            db->backend->execute("LOCK TABLE RUN IN EXCLUSIVE MODE");
+        else
+            db->backend->execute("UPDATE CFG SET VALOR = VALOR");
     }
     void UnlockRegister() { db->backend->rollback(); }
 
@@ -345,7 +346,8 @@ TEST_F(WebHost, ApprovalCommitsWhatWasReviewedAndUndoTakesItBack) {
 
     // approving again: the paid novelties are there, so it is refused unless replaced
     const int64_t second = DryRun(analyst);
-    json again = approver.Finished(approver.Expect(approver.Post("/api/runs/" + std::to_string(second) + "/approve"), 202)["id"]);
+    json again = approver.Finished(
+        approver.Expect(approver.Post("/api/runs/" + std::to_string(second) + "/approve"), 202)["id"]);
     EXPECT_EQ(again["state"], "refused");
     EXPECT_NE(again["error"].get<std::string>().find("--replace"), std::string::npos) << again.dump();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 2871);
@@ -363,8 +365,9 @@ TEST_F(WebHost, ApprovalWritesNothingWhenTheDataChangedSinceTheReview) {
     Browser analyst = Analyst();
     const int64_t reviewed = DryRun(analyst);
     // a raise corrected after the review
-    db->backend->execute("UPDATE HSL SET SALARIO = SALARIO + 1000 WHERE EMPLEADO = 'E00012' AND F_AUMENTO = "
-                         "(SELECT MAX(F_AUMENTO) FROM HSL WHERE EMPLEADO = 'E00012')");
+    db->backend->execute(
+        "UPDATE HSL SET SALARIO = SALARIO + 1000 WHERE EMPLEADO = 'E00012' AND F_AUMENTO = "
+        "(SELECT MAX(F_AUMENTO) FROM HSL WHERE EMPLEADO = 'E00012')");
     Browser approver = Approver();
     json done = approver.Finished(
         approver.Expect(approver.Post("/api/runs/" + std::to_string(reviewed) + "/approve"), 202)["id"]);
@@ -453,7 +456,7 @@ TEST_F(WebHost, InjectionAndPathTraversalInEveryParameterReadNothingExtra) {
     }
     // parameters that are not allowed values: refused
     for (const std::string q : {"sort=EMPLEADO%3B%20DROP%20TABLE%20NVN", "sort=value%20DESC%2C%201", "page=-1",
-                                 "page=1%20OR%201", "size=100000", "size=abc"}) {
+                                "page=1%20OR%201", "size=100000", "size=abc"}) {
         SCOPED_TRACE(q);
         b.Expect(b.Get(base + "/novelties?" + q), 400);
     }
@@ -569,10 +572,15 @@ TEST_F(WebHost, ServeRefusesBadOptionsNamingThem) {
     };
     const std::vector<Case> cases = {
         {[](web::ServeOptions& o) { o.tlsCert = "cert.pem"; }, "--tls-cert and --tls-key go together"},
-        {[](web::ServeOptions& o) { o.tlsCert = "/nonexistent/c.pem"; o.tlsKey = "/nonexistent/k.pem"; },
+        {[](web::ServeOptions& o) {
+             o.tlsCert = "/nonexistent/c.pem";
+             o.tlsKey = "/nonexistent/k.pem";
+         },
          "TLS file '/nonexistent/c.pem' does not exist"},
-        {[](web::ServeOptions& o) { o.appPath = "/nonexistent/folder"; }, "--app-path '/nonexistent/folder' is not a folder"},
-        {[](web::ServeOptions& o) { o.db = "/nonexistent/company.db"; }, "database '/nonexistent/company.db' does not exist"},
+        {[](web::ServeOptions& o) { o.appPath = "/nonexistent/folder"; },
+         "--app-path '/nonexistent/folder' is not a folder"},
+        {[](web::ServeOptions& o) { o.db = "/nonexistent/company.db"; },
+         "database '/nonexistent/company.db' does not exist"},
     };
     for (const auto& c : cases) {
         web::ServeOptions o;
@@ -599,11 +607,11 @@ TEST(WebApproval, NoveltiesAreComparedRowForRowWhateverTheirNumbering) {
     auto db = TestDb::Sqlite();
     Backend& be = *db->backend;
     auto add = [&](int64_t run, double consecutive, const char* employee, double value) {
-        std::vector<std::string> cols{"RUN_ID", "CONSECUTIVO", "EMPLEADO", "CONCEPTO", "F_INICIAL", "F_FINAL",
-                                      "HORAS", "VALOR", "OPERACION"};
-        std::vector<Cell> vals{Cell::integer(run), Cell::real(consecutive), Cell::text(employee), Cell::text("0100"),
-                               Cell::date(D(2024, 4, 1)), Cell::date(D(2024, 4, 30)), Cell::real(8),
-                               Cell::real(value), Cell::text("")};
+        std::vector<std::string> cols{"RUN_ID",  "CONSECUTIVO", "EMPLEADO", "CONCEPTO", "F_INICIAL",
+                                      "F_FINAL", "HORAS",       "VALOR",    "OPERACION"};
+        std::vector<Cell> vals{Cell::integer(run), Cell::real(consecutive),   Cell::text(employee),
+                               Cell::text("0100"), Cell::date(D(2024, 4, 1)), Cell::date(D(2024, 4, 30)),
+                               Cell::real(8),      Cell::real(value),         Cell::text("")};
         be.insert("RNV", cols, vals);
     };
     // the same rows under other numbers, one of them twice on each side
@@ -616,10 +624,11 @@ TEST(WebApproval, NoveltiesAreComparedRowForRowWhateverTheirNumbering) {
     // run 3: one value more, one of the twins gone
     be.execute("UPDATE RNV SET VALOR = 2500 WHERE RUN_ID = 3 AND EMPLEADO = 'E2'");
     be.execute("DELETE FROM RNV WHERE RUN_ID = 3 AND CONSECUTIVO = 32");
-    EXPECT_EQ(web::CompareRunNovelties(be, 1, 3),
-              (std::vector<std::string>{"revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
-                                        "revisada, ya no resulta: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2000",
-                                        "resulta ahora, no revisada: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2500"}));
+    EXPECT_EQ(
+        web::CompareRunNovelties(be, 1, 3),
+        (std::vector<std::string>{"revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
+                                  "revisada, ya no resulta: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2000",
+                                  "resulta ahora, no revisada: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2500"}));
     EXPECT_EQ(web::CompareRunNovelties(be, 1, 3, 1),
               (std::vector<std::string>{"revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
                                         "... y 2 diferencias más"}));
@@ -642,7 +651,8 @@ TEST(WebUsers, UserAddReadsThePasswordFromStdinAndStoresOnlyItsHash) {
     TempFolder folder("frtgn-web-user-");
     const std::string bin = FRTGN_BINARY, dbFile = folder / "c.db";
     ASSERT_EQ(Sh("'" + bin + "' init --db '" + dbFile + "'", folder).status, 0);
-    Shell add = Sh("printf 'secreto-largo\\n' | '" + bin + "' user add maria --role approver --db '" + dbFile + "'", folder);
+    Shell add =
+        Sh("printf 'secreto-largo\\n' | '" + bin + "' user add maria --role approver --db '" + dbFile + "'", folder);
     EXPECT_EQ(add.status, 0) << add.err;
     EXPECT_EQ(add.out, "added user maria (approver)\n");
     Shell list = Sh("'" + bin + "' user list --db '" + dbFile + "'", folder);

@@ -109,8 +109,12 @@ TEST(WmfWriter, TextsAreWrittenInTheAnsiCodePage) {
         const char* utf8;
         const char* ansi;
     } cases[] = {
-        {"Peña", "Pe\xF1" "a"},
-        {"Gómez Ñandú", "G\xF3mez \xD1" "and\xFA"},
+        {"Peña",
+         "Pe\xF1"
+         "a"},
+        {"Gómez Ñandú",
+         "G\xF3mez \xD1"
+         "and\xFA"},
         {"€ 5 – 6", "\x80 5 \x96 6"},
         {"日本", "??"},
         {"bad \xC3", "bad ?"},
@@ -137,8 +141,10 @@ TEST(WmfWriter, ReaderShowsTheTextsOfAReportPage) {
     const std::string svg = ReadFile(svgPath);
     // libwmf copies the metafile's ANSI bytes into the SVG as they are.
     for (const char* text : {"Industrias Andinas S.A.", "Novedades de Retroactividad", "Pagina    1", "15.03.2024",
-                             "Empleado", "Apellidos y Nombre", "E01", "Pe\xF1" "a, Ana", "Horas extra diurnas",
-                             "12,500", "162,500", "Total Empleado ..........................",
+                             "Empleado", "Apellidos y Nombre", "E01",
+                             "Pe\xF1"
+                             "a, Ana",
+                             "Horas extra diurnas", "12,500", "162,500", "Total Empleado ..........................",
                              "Total General .........................."}) {
         EXPECT_NE(svg.find(std::string(">") + text + "</text>"), std::string::npos) << text;
     }

@@ -3,8 +3,8 @@
 #include "backend/backend.h"
 
 #include <cctype>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 #include "platform/values.h"
 
@@ -24,7 +24,10 @@ bool StoredDate(const Cell& v, int32_t& day) {
     switch (v.type) {
         case Cell::Type::Null: return true;
         case Cell::Type::Integer:
-            if (v.kind == ColumnKind::Date) { day = static_cast<int32_t>(v.i); return true; }
+            if (v.kind == ColumnKind::Date) {
+                day = static_cast<int32_t>(v.i);
+                return true;
+            }
             return StoredYmd(v.i, day);
         case Cell::Type::Real:
             if (!(std::fabs(v.d) <= 99991231.0) || v.d != std::trunc(v.d)) return false;
@@ -60,8 +63,8 @@ bool LooksLikeConnectionString(std::string_view target) {
     std::string lower;
     for (char c : target) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower.starts_with("postgres") || lower.find("://") != std::string::npos) return true;
-    for (const char* key : {"host", "hostaddr", "port", "dbname", "user", "password", "passfile", "sslmode",
-                            "options", "service", "application_name", "connect_timeout"}) {
+    for (const char* key : {"host", "hostaddr", "port", "dbname", "user", "password", "passfile", "sslmode", "options",
+                            "service", "application_name", "connect_timeout"}) {
         // a key of a key/value connection string: at the start or after a blank, then "="
         for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
             if (at > 0 && lower[at - 1] != ' ' && lower[at - 1] != '\t') continue;

@@ -30,16 +30,46 @@ struct Cell {
     ColumnKind kind = ColumnKind::Text;  // meaning of an Integer: Date values are day numbers
 
     static Cell null() { return {}; }
-    static Cell integer(int64_t v) { Cell c; c.type = Type::Integer; c.i = v; c.kind = ColumnKind::Integer; return c; }
-    static Cell real(double v) { Cell c; c.type = Type::Real; c.d = v; c.kind = ColumnKind::Real; return c; }
-    static Cell text(std::string v) { Cell c; c.type = Type::Text; c.s = std::move(v); c.kind = ColumnKind::Text; return c; }
-    static Cell date(int64_t dayNumber) { Cell c; c.type = Type::Integer; c.i = dayNumber; c.kind = ColumnKind::Date; return c; }
-    static Cell time(int64_t hundredths) { Cell c; c.type = Type::Integer; c.i = hundredths; c.kind = ColumnKind::Time; return c; }
+    static Cell integer(int64_t v) {
+        Cell c;
+        c.type = Type::Integer;
+        c.i = v;
+        c.kind = ColumnKind::Integer;
+        return c;
+    }
+    static Cell real(double v) {
+        Cell c;
+        c.type = Type::Real;
+        c.d = v;
+        c.kind = ColumnKind::Real;
+        return c;
+    }
+    static Cell text(std::string v) {
+        Cell c;
+        c.type = Type::Text;
+        c.s = std::move(v);
+        c.kind = ColumnKind::Text;
+        return c;
+    }
+    static Cell date(int64_t dayNumber) {
+        Cell c;
+        c.type = Type::Integer;
+        c.i = dayNumber;
+        c.kind = ColumnKind::Date;
+        return c;
+    }
+    static Cell time(int64_t hundredths) {
+        Cell c;
+        c.type = Type::Integer;
+        c.i = hundredths;
+        c.kind = ColumnKind::Time;
+        return c;
+    }
 
     bool isNull() const { return type == Type::Null; }
-    double asReal() const;        // numbers as they are; a text by its leading number
+    double asReal() const;  // numbers as they are; a text by its leading number
     int64_t asInteger() const;
-    std::string asText() const;   // numbers in their plain form
+    std::string asText() const;  // numbers in their plain form
 };
 
 // The day number of a value as a date column holds it, whatever the column
@@ -64,6 +94,7 @@ public:
     int code() const { return code_; }
     // The engine's own text (the "file error" of a table).
     const std::string& detail() const { return detail_; }
+
 private:
     int code_;
     std::string detail_;
@@ -92,7 +123,7 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    virtual std::string_view engine() const = 0;              // "sqlite" or "postgresql"
+    virtual std::string_view engine() const = 0;  // "sqlite" or "postgresql"
     // Text concatenation operator of the statement language.
     virtual std::string_view concatOperator() const { return "||"; }
 
@@ -104,16 +135,15 @@ public:
     // Appends one row; columns and values in the same order. Throws
     // DatabaseError when the database refuses it (unique key, ...); a refused
     // add never spoils the enclosing transaction.
-    virtual void insert(std::string_view table, std::span<const std::string> columns,
-                        std::span<const Cell> values) = 0;
+    virtual void insert(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values) = 0;
     // Appends one row whose refusal the caller need not know at once, so an
     // engine may send it along with a later statement. A refusal found then
     // stops that statement with an error that is not a DatabaseError (the
     // statement itself was not refused), unless `ignoreRefusal` (a trace
     // line: the row is dropped). Rows not yet sent go with the transaction
     // (a rollback drops them); a statement that names their table sees them.
-    virtual void insertLater(std::string_view table, std::span<const std::string> columns,
-                             std::span<const Cell> values, bool ignoreRefusal = false) {
+    virtual void insertLater(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values,
+                             bool ignoreRefusal = false) {
         try {
             insert(table, columns, values);
         } catch (const DatabaseError&) {

@@ -55,8 +55,7 @@ public:
         if (auto ordered = WithStoredOrder(sql, column, true)) {
             try {
                 return cursorOf(*ordered, params);
-            } catch (const DatabaseError&) {
-            }
+            } catch (const DatabaseError&) {}
         }
         return cursorOf(sql, params);
     }
@@ -125,8 +124,8 @@ public:
         if (s_->tx() != Session::Tx::Explicit) return Backend::insertLater(table, columns, values, ignoreRefusal);
         ++s_->counts["insert"];
         cache_.written(table);
-        s_->addLater({Upper(table), InsertSql(table, columns, values.size()), ParamTexts(values, s_->utf8()),
-                      ignoreRefusal});
+        s_->addLater(
+            {Upper(table), InsertSql(table, columns, values.size()), ParamTexts(values, s_->utf8()), ignoreRefusal});
     }
 
     int64_t insertReturningId(std::string_view table, std::span<const std::string> columns,
@@ -164,11 +163,12 @@ public:
 
     bool hasTable(std::string_view table) override {
         std::vector<std::optional<std::string>> values{std::string(table)};
-        PgCursor c(s_,
-                   "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-                   " WHERE c.relname::text IN (CAST($1 AS TEXT), lower(CAST($1 AS TEXT))) AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
-                   " AND n.nspname = ANY (current_schemas(false))",
-                   values);
+        PgCursor c(
+            s_,
+            "SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+            " WHERE c.relname::text IN (CAST($1 AS TEXT), lower(CAST($1 AS TEXT))) AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+            " AND n.nspname = ANY (current_schemas(false))",
+            values);
         std::vector<Cell> row;
         return c.next(row);
     }
@@ -228,8 +228,8 @@ namespace frtgn {
 std::unique_ptr<Backend> openPostgres(const std::string& uri) {
     pg::Target target = pg::DescribeTarget(uri);
     auto fail = [&](std::string_view why) -> ConnectionError {
-        return ConnectionError(
-            pg::Scrub("cannot connect to the PostgreSQL database " + target.shown + ": " + std::string(why), target.secrets));
+        return ConnectionError(pg::Scrub(
+            "cannot connect to the PostgreSQL database " + target.shown + ": " + std::string(why), target.secrets));
     };
 
     // The connection string decides; a bound on the wait for an unreachable
@@ -256,8 +256,9 @@ std::unique_ptr<Backend> openPostgres(const std::string& uri) {
     if (PQresultStatus(scs.get()) != PGRES_TUPLES_OK || PQntuples(scs.get()) != 1)
         throw fail(pg::OneLine(PQerrorMessage(conn.get())));
     if (std::string_view(PQgetvalue(scs.get(), 0, 0)) != "on")
-        throw fail("the server has standard_conforming_strings off; frtgn quotes texts by doubling ' only and "
-                   "needs it on (ALTER DATABASE ... SET standard_conforming_strings = on)");
+        throw fail(
+            "the server has standard_conforming_strings off; frtgn quotes texts by doubling ' only and "
+            "needs it on (ALTER DATABASE ... SET standard_conforming_strings = on)");
 
     auto session = std::make_shared<pg::Session>(std::move(conn), std::move(target));
     return std::make_unique<pg::PostgresBackend>(std::move(session));

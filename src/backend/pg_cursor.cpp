@@ -65,8 +65,7 @@ bool PgCursor::next(std::vector<Cell>& row) {
             const PGresult* r = batches_.front().get();
             if (row_ < PQntuples(r)) {
                 row.resize(columns_.size());
-                for (size_t c = 0; c < columns_.size(); ++c)
-                    row[c] = CellOf(r, row_, fields_[c], types_[c], kinds_[c]);
+                for (size_t c = 0; c < columns_.size(); ++c) row[c] = CellOf(r, row_, fields_[c], types_[c], kinds_[c]);
                 ++row_;
                 return true;
             }

@@ -82,15 +82,15 @@ std::vector<Result> Session::pipeline(const std::vector<Step>& steps) {
         int n = static_cast<int>(values.size());
         int ok = 0;
         switch (s.kind) {
-        case Step::Kind::Exec:
-            ok = PQsendQueryParams(c, s.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
-            break;
-        case Step::Kind::Prepare:
-            ok = PQsendPrepare(c, s.name.c_str(), s.sql.c_str(), s.paramCount, nullptr);
-            break;
-        case Step::Kind::RunPrepared:
-            ok = PQsendQueryPrepared(c, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
-            break;
+            case Step::Kind::Exec:
+                ok = PQsendQueryParams(c, s.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+                break;
+            case Step::Kind::Prepare:
+                ok = PQsendPrepare(c, s.name.c_str(), s.sql.c_str(), s.paramCount, nullptr);
+                break;
+            case Step::Kind::RunPrepared:
+                ok = PQsendQueryPrepared(c, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+                break;
         }
         if (!ok) throwLost(OneLine(PQerrorMessage(c)));
     }
@@ -155,7 +155,7 @@ std::vector<Result> Session::runProtected(std::vector<Step> mains) {
             pipeline({Exec("ROLLBACK")});
             tx_ = Tx::None;
             guardSet_ = false;
-    replay_.clear();
+            replay_.clear();
             open_.clear();
         }
         throwRefused(failure.get());
@@ -186,7 +186,8 @@ std::vector<Result> Session::runProtectedWithLater(std::vector<Step>& mains) {
         try {
             runProtected(preparedSteps(a.sql, a.values));
         } catch (const DatabaseError& e) {
-            if (!a.ignoreRefusal && refused.empty()) refused = "the add of a row to " + a.table + " was refused: " + e.what();
+            if (!a.ignoreRefusal && refused.empty())
+                refused = "the add of a row to " + a.table + " was refused: " + e.what();
         }
     }
     if (!refused.empty()) throw std::runtime_error(refused);
@@ -297,13 +298,15 @@ void Session::retryAlone(const std::vector<LaterAdd>& adds) {
         try {
             runGuarded(preparedSteps(a.sql, a.values), &a);
         } catch (const DatabaseError& e) {
-            if (!a.ignoreRefusal && refused.empty()) refused = "the add of a row to " + a.table + " was refused: " + e.what();
+            if (!a.ignoreRefusal && refused.empty())
+                refused = "the add of a row to " + a.table + " was refused: " + e.what();
         }
     }
     if (!refused.empty()) throw std::runtime_error(refused);
 }
 
-std::vector<Step> Session::preparedSteps(const std::string& sql, const std::vector<std::optional<std::string>>& values) {
+std::vector<Step> Session::preparedSteps(const std::string& sql,
+                                         const std::vector<std::optional<std::string>>& values) {
     std::vector<Step> steps;
     Step run;
     run.kind = Step::Kind::RunPrepared;
@@ -327,7 +330,8 @@ std::string Session::preparedName(const std::string& sql, int count, std::vector
 
 void Session::notePrepared(const std::vector<Step>& steps, const std::vector<Result>& results) {
     for (size_t i = 0; i < steps.size() && i < results.size(); ++i)
-        if (steps[i].kind == Step::Kind::Prepare && Succeeded(results[i].get())) prepared_[steps[i].sql] = steps[i].name;
+        if (steps[i].kind == Step::Kind::Prepare && Succeeded(results[i].get()))
+            prepared_[steps[i].sql] = steps[i].name;
 }
 
 void Session::begin() {
@@ -352,7 +356,7 @@ void Session::rollback() {
         // The server has dropped the transaction with the connection.
         tx_ = Tx::None;
         guardSet_ = false;
-    replay_.clear();
+        replay_.clear();
         return;
     }
     finishTransaction("ROLLBACK");
@@ -380,10 +384,11 @@ bool Session::isTimeColumn(Oid table, int attnum) {
         std::vector<bool> flags;
         std::vector<std::optional<std::string>> values{std::to_string(table)};
         try {
-            std::vector<Step> steps{Exec("SELECT c.relname, a.attnum, a.attname FROM pg_catalog.pg_attribute a"
-                                         " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
-                                         " WHERE a.attrelid = $1 AND a.attnum > 0",
-                                         &values)};
+            std::vector<Step> steps{
+                Exec("SELECT c.relname, a.attnum, a.attname FROM pg_catalog.pg_attribute a"
+                     " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+                     " WHERE a.attrelid = $1 AND a.attnum > 0",
+                     &values)};
             auto results = tx_ == Tx::None ? runBare(std::move(steps)) : runProtected(std::move(steps));
             const PGresult* r = results[0].get();
             for (int row = 0; row < PQntuples(r); ++row) {
@@ -414,9 +419,10 @@ std::string Session::storedOrderOf(std::string_view table, std::string_view qual
         if (def && def->autoId) column = "ID";
         std::vector<std::optional<std::string>> values{name, "frtgn_row"};  // kStoredOrderColumn as the server folds it
         try {
-            std::vector<Step> steps{Exec("SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass($1)"
-                                         " AND attname = $2 AND NOT attisdropped",
-                                         &values)};
+            std::vector<Step> steps{
+                Exec("SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass($1)"
+                     " AND attname = $2 AND NOT attisdropped",
+                     &values)};
             auto results = tx_ == Tx::None ? runBare(std::move(steps)) : runProtected(std::move(steps));
             if (column == "ctid" && PQntuples(results[0].get()) > 0) column = kStoredOrderColumn;
         } catch (const DatabaseError&) {

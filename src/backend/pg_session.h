@@ -197,7 +197,7 @@ private:
     std::vector<LaterAdd> later_;
     bool guardSet_ = false;         // kGuardSavepoint is set
     std::vector<LaterAdd> replay_;  // the adds accepted since the guard
-    bool finishing_ = false;  // the transaction is ending: its cursors are being drained
+    bool finishing_ = false;        // the transaction is ending: its cursors are being drained
     std::map<int, PgCursor*> open_;
     std::vector<std::string> pendingCloses_;
     std::unordered_map<std::string, std::string> prepared_;

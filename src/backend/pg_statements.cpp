@@ -36,9 +36,15 @@ std::string NumberPlaceholders(std::string_view sql, size_t& count) {
             bool escapes = i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') && (i < 2 || !IsIdentChar(sql[i - 2]));
             size_t j = i + 1;
             while (j < sql.size()) {
-                if (escapes && sql[j] == '\\') { j += 2; continue; }
+                if (escapes && sql[j] == '\\') {
+                    j += 2;
+                    continue;
+                }
                 if (sql[j] == '\'') {
-                    if (j + 1 < sql.size() && sql[j + 1] == '\'') { j += 2; continue; }
+                    if (j + 1 < sql.size() && sql[j + 1] == '\'') {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -99,9 +105,8 @@ std::string Converted(std::string_view sql, std::span<const Cell> params, bool u
     std::string out = NumberPlaceholders(sql, count);
     if (utf8 && HasHighBytes(out)) out = WithoutCutCharacters(std::move(out));
     if (count != params.size())
-        throw DatabaseError(SqlStateCode("07001"), "the statement has " + std::to_string(count) +
-                                                       " placeholders but " + std::to_string(params.size()) +
-                                                       " values were given");
+        throw DatabaseError(SqlStateCode("07001"), "the statement has " + std::to_string(count) + " placeholders but " +
+                                                       std::to_string(params.size()) + " values were given");
     return out;
 }
 

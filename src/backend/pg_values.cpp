@@ -52,38 +52,36 @@ bool HasHighBytes(std::string_view s) {
 // A bound value in the server's text form; nullopt is NULL.
 std::optional<std::string> ParamText(const Cell& c, bool utf8) {
     switch (c.type) {
-    case Cell::Type::Null:
-        return std::nullopt;
-    case Cell::Type::Integer:
-        if (c.kind == ColumnKind::Date) {
-            if (c.i <= 0) return std::nullopt;  // no date
-            int y, m, d;
-            YearMonthDay(static_cast<int32_t>(c.i), y, m, d);
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-            return std::string(buf);
-        }
-        return std::to_string(c.i);
-    case Cell::Type::Real:
-        return FormatReal(c.d);
-    case Cell::Type::Text:
-        return utf8 && HasHighBytes(c.s) ? WithoutCutCharacters(Clip(c.s)) : Clip(c.s);
+        case Cell::Type::Null: return std::nullopt;
+        case Cell::Type::Integer:
+            if (c.kind == ColumnKind::Date) {
+                if (c.i <= 0) return std::nullopt;  // no date
+                int y, m, d;
+                YearMonthDay(static_cast<int32_t>(c.i), y, m, d);
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+                return std::string(buf);
+            }
+            return std::to_string(c.i);
+        case Cell::Type::Real: return FormatReal(c.d);
+        case Cell::Type::Text: return utf8 && HasHighBytes(c.s) ? WithoutCutCharacters(Clip(c.s)) : Clip(c.s);
     }
     return std::nullopt;
 }
 
 ColumnKind KindOf(Oid type) {
     switch (type) {
-    case kBool: case kInt2: case kInt4: case kInt8: case kOid:
-        return ColumnKind::Integer;
-    case kFloat4: case kFloat8: case kNumeric:
-        return ColumnKind::Real;
-    case kDate:
-        return ColumnKind::Date;
-    case kTime:
-        return ColumnKind::Time;
-    default:
-        return ColumnKind::Text;
+        case kBool:
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid: return ColumnKind::Integer;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric: return ColumnKind::Real;
+        case kDate: return ColumnKind::Date;
+        case kTime: return ColumnKind::Time;
+        default: return ColumnKind::Text;
     }
 }
 
@@ -143,33 +141,36 @@ Cell CellOf(const PGresult* r, int row, int col, Oid type, ColumnKind kind) {
     const char* p = PQgetvalue(r, row, col);
     std::string_view v(p, static_cast<size_t>(PQgetlength(r, row, col)));
     switch (type) {
-    case kBool:
-        return Cell::integer(v == "t" ? 1 : 0);
-    case kInt2: case kInt4: case kInt8: case kOid: {
-        int64_t i = 0;
-        std::from_chars(v.data(), v.data() + v.size(), i);
-        return kind == ColumnKind::Time ? Cell::time(i) : Cell::integer(i);
-    }
-    case kFloat4: case kFloat8: case kNumeric: {
-        double d = 0;
-        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
-        (void)end;
-        if (ec != std::errc()) d = std::strtod(p, nullptr);
-        return Cell::real(d);
-    }
-    case kDate: {
-        auto day = ParseDate(v);
-        return day ? Cell::date(*day) : Cell::null();
-    }
-    case kTime: {
-        auto t = ParseTime(v);
-        return t ? Cell::time(*t) : Cell::null();
-    }
-    case kBpchar:
-        // CHAR(n) pads with blanks that PostgreSQL itself treats as insignificant.
-        return Cell::text(Clip(v));
-    default:
-        return Cell::text(std::string(v));
+        case kBool: return Cell::integer(v == "t" ? 1 : 0);
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid: {
+            int64_t i = 0;
+            std::from_chars(v.data(), v.data() + v.size(), i);
+            return kind == ColumnKind::Time ? Cell::time(i) : Cell::integer(i);
+        }
+        case kFloat4:
+        case kFloat8:
+        case kNumeric: {
+            double d = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+            (void)end;
+            if (ec != std::errc()) d = std::strtod(p, nullptr);
+            return Cell::real(d);
+        }
+        case kDate: {
+            auto day = ParseDate(v);
+            return day ? Cell::date(*day) : Cell::null();
+        }
+        case kTime: {
+            auto t = ParseTime(v);
+            return t ? Cell::time(*t) : Cell::null();
+        }
+        case kBpchar:
+            // CHAR(n) pads with blanks that PostgreSQL itself treats as insignificant.
+            return Cell::text(Clip(v));
+        default: return Cell::text(std::string(v));
     }
 }
 

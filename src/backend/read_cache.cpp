@@ -102,12 +102,16 @@ bool ReadCache::readsInputsOnly(std::string_view sql) const {
             i = j + 1;
             continue;
         }
-        if (!IsWordStart(c)) { ++i; continue; }
+        if (!IsWordStart(c)) {
+            ++i;
+            continue;
+        }
         size_t j = i;
         while (j < sql.size() && IsWordChar(sql[j])) ++j;
         const std::string_view word = sql.substr(i, j - i);
         if (word.size() >= 3 && (word[0] == 'P' || word[0] == 'p' || word[0] == 'S' || word[0] == 's') &&
-            (EqualsNoCase(word.substr(0, 3), "PG_") || EqualsNoCase(word.substr(0, std::min<size_t>(7, word.size())), "SQLITE_")))
+            (EqualsNoCase(word.substr(0, 3), "PG_") ||
+             EqualsNoCase(word.substr(0, std::min<size_t>(7, word.size())), "SQLITE_")))
             return false;
         const int kind = tableKind(word);
         if (kind == 0) return false;

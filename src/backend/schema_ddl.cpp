@@ -31,7 +31,8 @@ std::string PostgresColumn(const ColumnDef& c, bool autoId) {
         case ColumnKind::Text:
             return c.name + " VARCHAR(" + std::to_string(c.width > 0 ? c.width : 255) +
                    ") COLLATE \"C\" NOT NULL DEFAULT ''";
-        case ColumnKind::Real: return c.name + (c.notNull ? " DOUBLE PRECISION NOT NULL DEFAULT 0" : " DOUBLE PRECISION");
+        case ColumnKind::Real:
+            return c.name + (c.notNull ? " DOUBLE PRECISION NOT NULL DEFAULT 0" : " DOUBLE PRECISION");
         case ColumnKind::Integer: return c.name + (c.notNull ? " BIGINT NOT NULL DEFAULT 0" : " BIGINT");
         case ColumnKind::Date: return c.name + " DATE";
         case ColumnKind::Time: return c.name + (c.notNull ? " INTEGER NOT NULL DEFAULT 0" : " INTEGER");
@@ -69,7 +70,8 @@ std::vector<ColumnAdd> RegisterColumnAdds(Engine engine) {
         for (const ColumnDef& c : t.columns) {
             if (t.autoId && c.name == "ID") continue;
             adds.push_back({t.name, c.name,
-                            "ALTER TABLE " + t.name + " ADD COLUMN " + (engine == Engine::Postgres ? "IF NOT EXISTS " : "") +
+                            "ALTER TABLE " + t.name + " ADD COLUMN " +
+                                (engine == Engine::Postgres ? "IF NOT EXISTS " : "") +
                                 (engine == Engine::Sqlite ? SqliteColumn(c, false) : PostgresColumn(c, false))});
         }
     }

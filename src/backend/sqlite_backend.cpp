@@ -67,8 +67,8 @@ struct Compiled {
     StmtPtr stmt;
     std::vector<std::string> columns;  // upper-cased names
     std::vector<ColumnKind> kinds;
-    bool busy = false;                 // a cursor is reading it
-    uint64_t schema = 0;               // the schema generation it was compiled in
+    bool busy = false;    // a cursor is reading it
+    uint64_t schema = 0;  // the schema generation it was compiled in
 
     Compiled(sqlite3_stmt* s, uint64_t generation) : stmt(s), schema(generation) { describe(); }
     void describe() {
@@ -191,16 +191,16 @@ public:
             case Cell::Type::Null: sqlite3_bind_null(s, n); break;
             case Cell::Type::Integer:
                 if (c.kind == ColumnKind::Date) {
-                    if (c.i == 0) sqlite3_bind_null(s, n);
-                    else sqlite3_bind_int64(s, n, YmdFromDate(static_cast<int32_t>(c.i)));
+                    if (c.i == 0)
+                        sqlite3_bind_null(s, n);
+                    else
+                        sqlite3_bind_int64(s, n, YmdFromDate(static_cast<int32_t>(c.i)));
                 } else {
                     sqlite3_bind_int64(s, n, c.i);
                 }
                 break;
             case Cell::Type::Real: sqlite3_bind_double(s, n, c.d); break;
-            case Cell::Type::Text:
-                sqlite3_bind_text(s, n, c.s.data(), static_cast<int>(c.s.size()), lifetime);
-                break;
+            case Cell::Type::Text: sqlite3_bind_text(s, n, c.s.data(), static_cast<int>(c.s.size()), lifetime); break;
         }
     }
 
@@ -219,13 +219,11 @@ public:
     }
 
     std::unique_ptr<Cursor> orderedQuery(std::string_view sql, std::span<const Cell> params) {
-        if (auto ordered = WithStoredOrder(sql, [](std::string_view, std::string_view q) {
-                return std::string(q) + ".rowid";
-            })) {
+        if (auto ordered =
+                WithStoredOrder(sql, [](std::string_view, std::string_view q) { return std::string(q) + ".rowid"; })) {
             try {
                 return cursorOf(*ordered, params);
-            } catch (const DatabaseError&) {
-            }
+            } catch (const DatabaseError&) {}
         }
         return cursorOf(sql, params);
     }
@@ -341,9 +339,8 @@ public:
     void insertLater(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values,
                      bool ignoreRefusal) override {
         if (!ignoreRefusal || !inTransaction()) return Backend::insertLater(table, columns, values, ignoreRefusal);
-        if (later_.rows > 0 &&
-            (later_.table != table || !std::equal(later_.columns.begin(), later_.columns.end(), columns.begin(),
-                                                  columns.end())))
+        if (later_.rows > 0 && (later_.table != table || !std::equal(later_.columns.begin(), later_.columns.end(),
+                                                                     columns.begin(), columns.end())))
             sendLater();
         if (later_.rows == 0) {
             later_.table.assign(table);
@@ -376,15 +373,21 @@ public:
     }
     bool isStorageError(const DatabaseError& e) const override {
         switch (e.code() & 0xff) {
-            case SQLITE_IOERR: case SQLITE_FULL: case SQLITE_CORRUPT: case SQLITE_NOTADB: case SQLITE_CANTOPEN:
-            case SQLITE_NOMEM: case SQLITE_READONLY: return true;
+            case SQLITE_IOERR:
+            case SQLITE_FULL:
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB:
+            case SQLITE_CANTOPEN:
+            case SQLITE_NOMEM:
+            case SQLITE_READONLY: return true;
             default: return false;
         }
     }
 
     bool hasTable(std::string_view table) override {
         std::unique_ptr<Compiled> owned;
-        Compiled* c = acquire("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND upper(name)=upper(?)", owned);
+        Compiled* c =
+            acquire("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND upper(name)=upper(?)", owned);
         sqlite3_stmt* s = c->stmt.get();
         std::string t(table);
         sqlite3_bind_text(s, 1, t.c_str(), -1, SQLITE_TRANSIENT);
@@ -473,15 +476,13 @@ private:
             const int rc = sqlite3_step(s);
             sqlite3_reset(s);
             if (rc == SQLITE_DONE) return;
-        } catch (const DatabaseError&) {
-        }
+        } catch (const DatabaseError&) {}
         // one row at a time, each refusal dropped
         for (size_t r = 0; r < rows; ++r) {
             try {
                 --counts_[kInsert];  // counted when it was handed over
                 insert(later_.table, later_.columns, std::span<const Cell>(cells).subspan(r * width, width));
-            } catch (const DatabaseError&) {
-            }
+            } catch (const DatabaseError&) {}
         }
     }
 
@@ -508,15 +509,29 @@ private:
     // changes the schema starts a new generation of it.
     static int Authorize(void* self, int action, const char*, const char*, const char*, const char*) {
         switch (action) {
-            case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TEMP_INDEX:
-            case SQLITE_CREATE_TEMP_TABLE: case SQLITE_CREATE_TEMP_TRIGGER: case SQLITE_CREATE_TEMP_VIEW:
-            case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW: case SQLITE_DROP_INDEX: case SQLITE_DROP_TABLE:
-            case SQLITE_DROP_TEMP_INDEX: case SQLITE_DROP_TEMP_TABLE: case SQLITE_DROP_TEMP_TRIGGER:
-            case SQLITE_DROP_TEMP_VIEW: case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW: case SQLITE_ALTER_TABLE:
-            case SQLITE_ATTACH: case SQLITE_DETACH: case SQLITE_REINDEX: case SQLITE_ANALYZE:
-            case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE:
-                ++static_cast<SqliteBackend*>(self)->schema_;
-                break;
+            case SQLITE_CREATE_INDEX:
+            case SQLITE_CREATE_TABLE:
+            case SQLITE_CREATE_TEMP_INDEX:
+            case SQLITE_CREATE_TEMP_TABLE:
+            case SQLITE_CREATE_TEMP_TRIGGER:
+            case SQLITE_CREATE_TEMP_VIEW:
+            case SQLITE_CREATE_TRIGGER:
+            case SQLITE_CREATE_VIEW:
+            case SQLITE_DROP_INDEX:
+            case SQLITE_DROP_TABLE:
+            case SQLITE_DROP_TEMP_INDEX:
+            case SQLITE_DROP_TEMP_TABLE:
+            case SQLITE_DROP_TEMP_TRIGGER:
+            case SQLITE_DROP_TEMP_VIEW:
+            case SQLITE_DROP_TRIGGER:
+            case SQLITE_DROP_VIEW:
+            case SQLITE_ALTER_TABLE:
+            case SQLITE_ATTACH:
+            case SQLITE_DETACH:
+            case SQLITE_REINDEX:
+            case SQLITE_ANALYZE:
+            case SQLITE_CREATE_VTABLE:
+            case SQLITE_DROP_VTABLE: ++static_cast<SqliteBackend*>(self)->schema_; break;
             default: break;
         }
         return SQLITE_OK;
@@ -525,7 +540,7 @@ private:
     sqlite3* db_;
     std::map<std::string, std::unique_ptr<Compiled>, std::less<>> kept_;  // by text or shape
     std::vector<KeptInsert> inserts_;
-    std::string shape_;                 // work buffers of ShapeOf
+    std::string shape_;  // work buffers of ShapeOf
     std::vector<std::string> literals_;
     uint64_t counts_[kCountKinds] = {};
     uint64_t schema_ = 0;  // generation of the schema, see Authorize
@@ -550,7 +565,10 @@ bool SqliteCursor::next(std::vector<Cell>& row) {
     if (done_) return false;
     sqlite3_stmt* stmt = c_->stmt.get();
     int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) { done_ = true; return false; }
+    if (rc == SQLITE_DONE) {
+        done_ = true;
+        return false;
+    }
     if (rc != SQLITE_ROW) {
         done_ = true;
         owner_.fail(sqlite3_sql(stmt) ? sqlite3_sql(stmt) : "");
@@ -573,7 +591,10 @@ bool SqliteCursor::next(std::vector<Cell>& row) {
                 c.type = Cell::Type::Integer;
                 c.i = sqlite3_column_int64(stmt, i);
                 if (k == ColumnKind::Date) ReadDate(c);
-                if (k == ColumnKind::Real) { c.type = Cell::Type::Real; c.d = static_cast<double>(c.i); }
+                if (k == ColumnKind::Real) {
+                    c.type = Cell::Type::Real;
+                    c.d = static_cast<double>(c.i);
+                }
                 break;
             case SQLITE_FLOAT:
                 c.type = Cell::Type::Real;

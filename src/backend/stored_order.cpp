@@ -14,7 +14,7 @@ namespace {
 // A word or a punctuation mark of the statement at the outer level.
 struct Token {
     bool word = false;
-    char mark = 0;            // punctuation: the character
+    char mark = 0;  // punctuation: the character
     size_t begin = 0, end = 0;
     std::string_view text;
     bool is(std::string_view upperWord) const {
@@ -31,7 +31,10 @@ size_t QuotedEnd(std::string_view sql, size_t i) {
     const char close = sql[i] == '[' ? ']' : sql[i];
     for (size_t j = i + 1; j < sql.size(); ++j) {
         if (sql[j] != close) continue;
-        if (close == '\'' && j + 1 < sql.size() && sql[j + 1] == '\'') { ++j; continue; }
+        if (close == '\'' && j + 1 < sql.size() && sql[j + 1] == '\'') {
+            ++j;
+            continue;
+        }
         return j + 1;
     }
     return std::string_view::npos;
@@ -45,7 +48,10 @@ bool Scan(std::string_view sql, std::vector<Token>& out) {
     while (i < sql.size()) {
         const char c = sql[i];
         const char next = i + 1 < sql.size() ? sql[i + 1] : '\0';
-        if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
         if (c == ';' || (c == '-' && next == '-') || (c == '/' && next == '*')) return false;
         size_t end = i + 1;
         if (c == '\'' || c == '"' || c == '`' || c == '[') {
@@ -79,8 +85,8 @@ bool IsClauseWord(const Token& t) {
 }
 
 bool RefusesOrderKey(const Token& t) {
-    for (const char* w : {"DISTINCT", "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "WINDOW", "INTO", "FOR",
-                          "JOIN", "RETURNING"})
+    for (const char* w :
+         {"DISTINCT", "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "WINDOW", "INTO", "FOR", "JOIN", "RETURNING"})
         if (t.is(w)) return true;
     return false;
 }

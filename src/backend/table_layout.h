@@ -15,8 +15,8 @@ namespace frtgn {
 struct ColumnDef {
     std::string name;
     ColumnKind kind;
-    int width = 0;        // texts: at most this many characters
-    bool notNull = false; // texts are always NOT NULL DEFAULT ''
+    int width = 0;         // texts: at most this many characters
+    bool notNull = false;  // texts are always NOT NULL DEFAULT ''
 };
 
 struct IndexDef {
@@ -30,8 +30,8 @@ struct TableDef {
     std::vector<ColumnDef> columns;
     std::vector<std::string> primaryKey;  // empty: none
     std::vector<IndexDef> indexes;
-    bool autoId = false;                  // column ID assigned by the database
-    bool storedOrder = false;             // PostgreSQL: column kStoredOrderColumn
+    bool autoId = false;       // column ID assigned by the database
+    bool storedOrder = false;  // PostgreSQL: column kStoredOrderColumn
 };
 
 // The column in which PostgreSQL keeps the order rows were added in, for the

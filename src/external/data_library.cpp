@@ -14,8 +14,8 @@ bool IsCodeColumn(std::string_view column) {
     // Codes: the columns of every key and index (a surname is indexed, but
     // it is a name), and those that name a row of another table.
     static const std::set<std::string, std::less<>> codes = [] {
-        std::set<std::string, std::less<>> c{"CPT_RET", "AGRUP_CPT", "AGRUP_OCUP", "VALOR_OCUP", "HORARIO",
-                                             "ASIGNATRURA"};
+        std::set<std::string, std::less<>> c{"CPT_RET",    "AGRUP_CPT", "AGRUP_OCUP",
+                                             "VALOR_OCUP", "HORARIO",   "ASIGNATRURA"};
         for (const TableDef& t : schemaTables()) {
             c.insert(t.primaryKey.begin(), t.primaryKey.end());
             for (const IndexDef& i : t.indexes) c.insert(i.columns.begin(), i.columns.end());

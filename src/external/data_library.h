@@ -71,7 +71,7 @@ public:
 private:
     const std::vector<std::string>& ColumnNames();  // the fields' names, in order
     std::unique_ptr<Cursor> cursor_;
-    std::vector<int> map_;  // statement column -> field index, -1 when unknown
+    std::vector<int> map_;                 // statement column -> field index, -1 when unknown
     std::vector<std::string> mapColumns_;  // the columns map_ was made for
     std::vector<int> keyMap_;              // the same for key reads
     std::vector<std::string> keyColumns_;
@@ -90,14 +90,14 @@ struct Globals {
     std::string DRIVERPEGAR = "||";
     TabC TAB_C;
     int GLOBALREQUEST = 0, GLOBALRESPONSE = 0;
-    int32_t FECHA = 0;         // day number
-    int32_t HORA = 0;          // hundredths of a second
-    int32_t W_F_CAMBIO = 0;    // change date of the employee in hand
-    double TREG = 0;           // percentage shown by the host
-    std::string FILTRADO;      // shared statement buffer
-    int64_t NUMERO = 0;        // novelties written
+    int32_t FECHA = 0;       // day number
+    int32_t HORA = 0;        // hundredths of a second
+    int32_t W_F_CAMBIO = 0;  // change date of the employee in hand
+    double TREG = 0;         // percentage shown by the host
+    std::string FILTRADO;    // shared statement buffer
+    int64_t NUMERO = 0;      // novelties written
     double HORAS = 0, VALORES = 0;
-    std::string appPath;       // application path, with a trailing "/"
+    std::string appPath;  // application path, with a trailing "/"
 };
 
 struct SysGlobals {

@@ -14,9 +14,12 @@ void Table<R>::Clear() {
     const auto& f = R::fields();
     nulls.assign(f.size(), false);
     for (const auto& fd : f) {
-        if (fd.text) (rec.*(fd.text)).assign(static_cast<size_t>(fd.width), ' ');
-        else if (fd.real) rec.*(fd.real) = 0;
-        else rec.*(fd.integer) = 0;
+        if (fd.text)
+            (rec.*(fd.text)).assign(static_cast<size_t>(fd.width), ' ');
+        else if (fd.real)
+            rec.*(fd.real) = 0;
+        else
+            rec.*(fd.integer) = 0;
     }
 }
 
@@ -75,7 +78,10 @@ void MapColumns(const std::vector<std::string>& cols, std::vector<std::string>& 
     map.assign(cols.size(), -1);
     for (size_t c = 0; c < cols.size(); ++c)
         for (size_t k = 0; k < f.size(); ++k)
-            if (EqualsNoCase(cols[c], f[k].name)) { map[c] = static_cast<int>(k); break; }
+            if (EqualsNoCase(cols[c], f[k].name)) {
+                map[c] = static_cast<int>(k);
+                break;
+            }
     mappedColumns = cols;
 }
 
@@ -97,7 +103,10 @@ bool Table<R>::SetStatement(std::string_view sql) {
 
 template <class R>
 bool Table<R>::Next() {
-    if (!cursor_) { lib_.SetError(kRecordNotAvailable, "Record Not Available", ""); return false; }
+    if (!cursor_) {
+        lib_.SetError(kRecordNotAvailable, "Record Not Available", "");
+        return false;
+    }
     bool got;
     try {
         got = cursor_->next(row_);
@@ -125,8 +134,8 @@ bool Table<R>::Next() {
 }
 
 // Key read, Add and null flags live in data_library.cpp through these.
-bool TableGetByKey(DataLibrary& lib, const char* table, std::vector<Cell>& key,
-                   std::vector<Cell>& row, std::vector<std::string>& columns);
+bool TableGetByKey(DataLibrary& lib, const char* table, std::vector<Cell>& key, std::vector<Cell>& row,
+                   std::vector<std::string>& columns);
 bool TableAdd(DataLibrary& lib, const char* table, const std::vector<std::string>& columns,
               const std::vector<Cell>& values);
 const std::vector<std::string>& TableKeyColumns(const char* table);
@@ -138,9 +147,12 @@ bool Table<R>::GetByKey() {
     for (const auto& kc : TableKeyColumns(R::TABLE))
         for (const auto& fd : f)
             if (kc == fd.name) {
-                if (fd.text) key.push_back(Cell::text(Clip(rec.*(fd.text))));
-                else if (fd.real) key.push_back(Cell::real(rec.*(fd.real)));
-                else key.push_back(Cell::integer(rec.*(fd.integer)));
+                if (fd.text)
+                    key.push_back(Cell::text(Clip(rec.*(fd.text))));
+                else if (fd.real)
+                    key.push_back(Cell::real(rec.*(fd.real)));
+                else
+                    key.push_back(Cell::integer(rec.*(fd.integer)));
             }
     std::vector<std::string> columns;
     if (!TableGetByKey(lib_, R::TABLE, key, row_, columns)) return false;

@@ -124,7 +124,7 @@ double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view empl
         return flag == 1 ? m.hours : m.value;
     }
     Cell params[] = {Cell::text(std::string(e)), Cell::text(std::string(t)), Cell::text(std::string(k)),
-                     Cell::date(first),          Cell::date(last),         Cell::text(std::string(g))};
+                     Cell::date(first),          Cell::date(last),           Cell::text(std::string(g))};
     // The employee's rows in the window, in the order of the LIQ index,
     // each joined to its membership row in CAD (at most one: CAD's key is
     // the grouping and the concept). CROSS JOIN keeps LIQ the outer loop,

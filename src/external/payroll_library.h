@@ -45,8 +45,8 @@ public:
     // Sum of LIQ hours (flag 1) or values (flag 0) of the grouping's
     // concepts for the employee, payroll type and class, paid in
     // [first, last]; 0 when none or when first > last.
-    double O_SALPRO(std::string_view grouping, std::string_view employee, std::string_view type,
-                    std::string_view klass, int32_t first, int32_t last, int flag);
+    double O_SALPRO(std::string_view grouping, std::string_view employee, std::string_view type, std::string_view klass,
+                    int32_t first, int32_t last, int flag);
     double O_SALEMPM(std::string_view employee, std::string_view link, std::string_view type,
                      std::string_view grouping);
     double O_SALEMPC(std::string_view employee, std::string_view link, std::string_view type,
@@ -55,9 +55,8 @@ public:
     static int32_t O_FCHCOMERCIAL(int32_t date, int64_t days, std::string_view direction);
     static int O_LASTDAY(int32_t date);
     // Seniority in whole years; leaves the TAG row found in the TAG buffer.
-    double O_TBTAG(std::string_view table, std::string_view control, int32_t end, int32_t seniority,
-                   int32_t fulfilment, int32_t from, int32_t to, std::string_view limit, int byteArg,
-                   double daysPerYear, int debug);
+    double O_TBTAG(std::string_view table, std::string_view control, int32_t end, int32_t seniority, int32_t fulfilment,
+                   int32_t from, int32_t to, std::string_view limit, int byteArg, double daysPerYear, int debug);
     // Loads nothing the procedure reads.
     void O_CARGARACU(int32_t, int32_t, std::string_view, std::string_view) {}
 

@@ -4,9 +4,9 @@
 
 namespace frtgn {
 
-#define FRTGN_TABLE(name, record)                              \
-    const std::vector<FieldRef<record>>& record::fields() {    \
-        using R = record;                                      \
+#define FRTGN_TABLE(name, record)                           \
+    const std::vector<FieldRef<record>>& record::fields() { \
+        using R = record;                                   \
         static const std::vector<FieldRef<R>> f = {
 #define FRTGN_T(c, width) FieldRef<R>{#c, ColumnKind::Text, width, &R::c, nullptr, nullptr},
 #define FRTGN_R(c) FieldRef<R>{#c, ColumnKind::Real, 0, nullptr, &R::c, nullptr},
@@ -19,8 +19,9 @@ namespace frtgn {
 #define FRTGN_UNIQUE(name, ...)
 #define FRTGN_STORED_ORDER
 #define FRTGN_END \
-        };        \
-        return f; \
+    }             \
+    ;             \
+    return f;     \
     }
 #include "backend/tables.def"
 

@@ -38,9 +38,10 @@ struct FieldRef {
 #define FRTGN_INDEX(name, ...)
 #define FRTGN_UNIQUE(name, ...)
 #define FRTGN_STORED_ORDER
-#define FRTGN_END                                      \
-        static const std::vector<FieldRef<Self>>& fields(); \
-    };
+#define FRTGN_END                                       \
+    static const std::vector<FieldRef<Self>>& fields(); \
+    }                                                   \
+    ;
 #include "backend/tables.def"
 
 // Buffer only: the subject link and employee of a subject salary.

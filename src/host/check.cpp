@@ -31,7 +31,7 @@ std::set<std::string> ColumnsOf(Backend& be, const std::string& table) {
 
 // The tables a run reads for its employees and concepts (not its outputs,
 // the register or the parameters, which are checked on their own).
-constexpr const char* kReadTables[] = {"EMP", "HSL", "CPT", "CAD", "TNM", "NOM", "CPR", "PRT", "OGR", "HCP",
+constexpr const char* kReadTables[] = {"EMP",  "HSL",  "CPT",  "CAD",  "TNM", "NOM", "CPR", "PRT", "OGR", "HCP",
                                        "EMPM", "EMPC", "PTUD", "PTLQ", "VAC", "HVA", "EMR", "VLD", "TAG", "LIQ"};
 
 // Dates a row means nothing without: the day of a salary, of an
@@ -79,15 +79,17 @@ void CheckValues(Backend& be, const TableDef& t, bool sqlite, std::vector<std::s
                     line(v.s, "is longer than " + std::to_string(d->width) + " characters");
             } else if (d->kind == ColumnKind::Date) {
                 int32_t day = 0;
-                if (!StoredDate(v, day)) line(v.asText(), "is not a date");
+                if (!StoredDate(v, day))
+                    line(v.asText(), "is not a date");
                 else if (day == 0 && IsRequiredDate(t.name, d->name))
                     out.push_back((employee.empty() ? "" : "employee " + ValidUtf8(employee) + ": ") + t.name + "." +
                                   d->name + " '" + (v.isNull() ? "NULL" : v.asText()) +
                                   "' is no date, and the row needs one: the run reads it without a date");
             } else if (d->kind == ColumnKind::Real && !v.isNull()) {
                 const bool number = v.type != Cell::Type::Text || NumberOf(v.s) != 0 || Clip(v.s) == "0";
-                if (!number) out.push_back((employee.empty() ? "" : "employee " + employee + ": ") + t.name + "." +
-                                           d->name + " '" + ValidUtf8(v.s) + "' is not a number: read as 0");
+                if (!number)
+                    out.push_back((employee.empty() ? "" : "employee " + employee + ": ") + t.name + "." + d->name +
+                                  " '" + ValidUtf8(v.s) + "' is not a number: read as 0");
                 else if (!(std::fabs(v.asReal()) <= 1e15))
                     out.push_back((employee.empty() ? "" : "employee " + employee + ": ") + t.name + "." + d->name +
                                   " " + TraceNumber(v.asReal()) + " is out of range (at most 1e15)");
@@ -110,8 +112,9 @@ void CheckValues(Backend& be, const TableDef& t, bool sqlite, std::vector<std::s
 
 // Active employees without any salary row.
 void CheckSalaryRows(Backend& be, std::vector<std::string>& out) {
-    auto c = be.query("SELECT EMPLEADO FROM EMP WHERE ESTADO = '' AND NOT EXISTS "
-                      "(SELECT 1 FROM HSL WHERE HSL.EMPLEADO = EMP.EMPLEADO) ORDER BY EMPLEADO");
+    auto c = be.query(
+        "SELECT EMPLEADO FROM EMP WHERE ESTADO = '' AND NOT EXISTS "
+        "(SELECT 1 FROM HSL WHERE HSL.EMPLEADO = EMP.EMPLEADO) ORDER BY EMPLEADO");
     std::vector<Cell> row;
     while (c->next(row)) out.push_back("employee " + ValidUtf8(Clip(row[0].asText())) + " has no salary row in HSL");
 }
@@ -194,8 +197,8 @@ void CheckTablesAndColumns(Backend& be, const std::string& target) {
     std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
     throw UsageError("database '" + db + "': " + problems[0] + more +
                      (byInit ? ": run frtgn init --db " + db + " to add it"
-                             : ": a run reads and writes every table and column of the layout; frtgn check --db " +
-                                   db + " lists them"));
+                             : ": a run reads and writes every table and column of the layout; frtgn check --db " + db +
+                                   " lists them"));
 }
 
 std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes) {

@@ -21,10 +21,10 @@
 #include "host/listing.h"
 #include "host/register_listing.h"
 #include "host/run_command.h"
-#include "host/run_register.h"
-#include "host/run_request.h"
 #include "host/run_novelties.h"
 #include "host/run_options.h"
+#include "host/run_register.h"
+#include "host/run_request.h"
 #include "host/web/web_commands.h"
 #include "platform/values.h"
 
@@ -118,7 +118,8 @@ private:
     // what an asynchronous signal handler may touch: lock-free atomics
     static inline std::atomic<bool>* requested_ = nullptr;
     static inline volatile std::sig_atomic_t signal_ = 0;
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
 };
 
 // The register and the trace log of an existing database (runs, trace).
@@ -175,9 +176,10 @@ void PrintStats(const RunOutcome& o) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-    CLI::App app{"frtgn: global generation of retroactive pay.\n"
-                 "Finds each employee's old and new salary, values every configured concept over the "
-                 "retroactive range and writes the differences as payroll novelties."};
+    CLI::App app{
+        "frtgn: global generation of retroactive pay.\n"
+        "Finds each employee's old and new salary, values every configured concept over the "
+        "retroactive range and writes the differences as payroll novelties."};
     NameInHelp(app);
     app.require_subcommand(1);
     app.set_version_flag("--version", "frtgn 0.1");
@@ -199,8 +201,9 @@ int RunCommandLine(int argc, char** argv) {
     std::string dbCheck;
     std::vector<std::string> checkProcesses;
     auto* check = app.add_subcommand(
-        "check", "list the schema and data problems a run would meet, one a line, writing nothing; exit 0 when "
-                 "there are none, 1 when there are");
+        "check",
+        "list the schema and data problems a run would meet, one a line, writing nothing; exit 0 when "
+        "there are none, 1 when there are");
     check->add_option("--db", dbCheck, "SQLite file or postgresql:// URI")->required();
     check->add_option("--process", checkProcesses, "check only the concepts of this process (repeatable)");
 
@@ -231,7 +234,8 @@ int RunCommandLine(int argc, char** argv) {
     std::string dbNov, novFormat = "table";
     int64_t novRun = 0;
     bool novSummary = false;
-    auto* novelties = app.add_subcommand("novelties", "list the novelties one run wrote (a dry run: would have written)");
+    auto* novelties =
+        app.add_subcommand("novelties", "list the novelties one run wrote (a dry run: would have written)");
     novelties->add_option("--db", dbNov, "SQLite file or postgresql:// URI")->required();
     novelties->add_option("--run", novRun, "run id (see frtgn runs)")->required();
     novelties->add_option("--format", novFormat, "table (default), csv (for a spreadsheet) or json");

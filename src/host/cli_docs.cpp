@@ -18,14 +18,18 @@ const std::map<std::string, std::vector<std::string>>& Examples() {
     static const std::map<std::string, std::vector<std::string>> examples{
         {"init", {"frtgn init --db company.db"}},
         {"demo", {"frtgn demo --db sample.db"}},
-        {"run", {kRunExample, "frtgn run --db company.db --process RET1 --payroll-type 01 --payroll-class 01 "
-                              "--year 2024 --month 04 --period 01 --destination Disco --file retro.pdf --dry-run"}},
-        {"explain", {"frtgn explain --db company.db --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 "
-                     "--month 04 --period 01 --employee E00012"}},
+        {"run",
+         {kRunExample,
+          "frtgn run --db company.db --process RET1 --payroll-type 01 --payroll-class 01 "
+          "--year 2024 --month 04 --period 01 --destination Disco --file retro.pdf --dry-run"}},
+        {"explain",
+         {"frtgn explain --db company.db --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 "
+          "--month 04 --period 01 --employee E00012"}},
         {"runs", {"frtgn runs --db company.db --format json"}},
         {"trace", {"frtgn trace --db company.db --run 3"}},
-        {"novelties", {"frtgn novelties --db company.db --run 3 --summary",
-                       "frtgn novelties --db company.db --run 3 --format csv > run3.csv"}},
+        {"novelties",
+         {"frtgn novelties --db company.db --run 3 --summary",
+          "frtgn novelties --db company.db --run 3 --format csv > run3.csv"}},
         {"undo", {"frtgn undo --db company.db --run 3"}},
         {"check", {"frtgn check --db company.db", "frtgn check --db company.db --process RET1"}},
         {"help", {"frtgn help run"}},
@@ -39,12 +43,14 @@ const std::map<std::string, std::vector<std::string>>& Examples() {
 const std::vector<std::pair<std::string, std::string>>& ExitStatuses() {
     static const std::vector<std::pair<std::string, std::string>> statuses{
         {"0", "done: a run completed (its novelties, register row and files are written)"},
-        {"1", "a run was stopped by a refused statement or another error (its novelties rolled back), or the "
-              "database could not be reached"},
+        {"1",
+         "a run was stopped by a refused statement or another error (its novelties rolled back), or the "
+         "database could not be reached"},
         {"2", "bad usage or bad input: the message names it; nothing was written"},
         {"3", "the run was cancelled"},
-        {"130", "the run was stopped by SIGINT (Ctrl-C) at the next employee: its novelties rolled back, the "
-                "register says \"stopped\", no partial file left"},
+        {"130",
+         "the run was stopped by SIGINT (Ctrl-C) at the next employee: its novelties rolled back, the "
+         "register says \"stopped\", no partial file left"},
         {"143", "the same for SIGTERM"},
     };
     return statuses;
@@ -95,9 +101,12 @@ std::string Roff(const std::string& text) {
     bool lineStart = true;
     for (char c : text) {
         if (lineStart && (c == '.' || c == '\'')) out += "\\&";
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
         lineStart = c == '\n';
     }
     return out;
@@ -121,11 +130,11 @@ void NameInHelp(CLI::App& app) {
 void AddHelpFooters(CLI::App& app) {
     // what each option's value is, in the usage's words
     static const std::map<std::string, std::string> values{
-        {"db", "DB"},          {"process", "CODE"},  {"payroll-type", "TYPE"}, {"payroll-class", "CLASS"},
-        {"year", "YYYY"},      {"month", "MM"},      {"period", "PP"},         {"app-path", "DIR"},
-        {"user", "NAME"},      {"company", "NAME"},  {"destination", "NAME"},  {"file", "PATH"},
-        {"copies", "N"},       {"font", "FACE,SIZE"}, {"employee", "CODE"},    {"employees", "N"},
-        {"seed", "N"},         {"run", "N"},         {"format", "FORMAT"},
+        {"db", "DB"},     {"process", "CODE"},   {"payroll-type", "TYPE"}, {"payroll-class", "CLASS"},
+        {"year", "YYYY"}, {"month", "MM"},       {"period", "PP"},         {"app-path", "DIR"},
+        {"user", "NAME"}, {"company", "NAME"},   {"destination", "NAME"},  {"file", "PATH"},
+        {"copies", "N"},  {"font", "FACE,SIZE"}, {"employee", "CODE"},     {"employees", "N"},
+        {"seed", "N"},    {"run", "N"},          {"format", "FORMAT"},
     };
     for (CLI::App* cmd : app.get_subcommands([](CLI::App*) { return true; }))
         for (CLI::Option* o : cmd->get_options([](CLI::Option*) { return true; }))
@@ -148,28 +157,31 @@ void AddHelpFooters(CLI::App& app) {
 std::string BashCompletion(const CLI::App& app) {
     std::vector<std::string> names;
     for (const CLI::App* c : Commands(app)) names.push_back(c->get_name());
-    std::string s = "# bash completion for frtgn (made by `frtgn completion bash`)\n"
-                    "_frtgn() {\n"
-                    "    local cur prev cmd i\n"
-                    "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
-                    "    prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
-                    "    cmd=\"\"\n"
-                    "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-                    "        case \"${COMP_WORDS[i]}\" in -*) ;; *) cmd=\"${COMP_WORDS[i]}\"; break ;; esac\n"
-                    "    done\n"
-                    "    case \"$prev\" in\n"
-                    "        --db | --file | --app-path) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+    std::string s =
+        "# bash completion for frtgn (made by `frtgn completion bash`)\n"
+        "_frtgn() {\n"
+        "    local cur prev cmd i\n"
+        "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
+        "    prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+        "    cmd=\"\"\n"
+        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+        "        case \"${COMP_WORDS[i]}\" in -*) ;; *) cmd=\"${COMP_WORDS[i]}\"; break ;; esac\n"
+        "    done\n"
+        "    case \"$prev\" in\n"
+        "        --db | --file | --app-path) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
     for (const auto& [option, words] : OptionWords())
         s += "        " + option + ") COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\")); return ;;\n";
     s += "    esac\n"
          "    case \"$cmd\" in\n"
-         "        \"\") COMPREPLY=($(compgen -W \"" + Join(names) + " --help --version\" -- \"$cur\")) ;;\n";
+         "        \"\") COMPREPLY=($(compgen -W \"" +
+         Join(names) + " --help --version\" -- \"$cur\")) ;;\n";
     for (const CLI::App* c : Commands(app)) {
         if (c->get_name() == "help") {
             s += "        help) COMPREPLY=($(compgen -W \"" + Join(names) + "\" -- \"$cur\")) ;;\n";
             continue;
         }
-        s += "        " + c->get_name() + ") COMPREPLY=($(compgen -W \"" + Join(LongNames(*c)) + "\" -- \"$cur\")) ;;\n";
+        s +=
+            "        " + c->get_name() + ") COMPREPLY=($(compgen -W \"" + Join(LongNames(*c)) + "\" -- \"$cur\")) ;;\n";
     }
     s += "    esac\n"
          "}\n"
@@ -178,19 +190,20 @@ std::string BashCompletion(const CLI::App& app) {
 }
 
 std::string ManPage(const CLI::App& app) {
-    std::string s = ".TH FRTGN 1 \"\" \"frtgn 0.1\" \"User Commands\"\n"
-                    ".SH NAME\n"
-                    "frtgn \\- global generation of retroactive pay\n"
-                    ".SH SYNOPSIS\n"
-                    ".B frtgn\n"
-                    ".I command\n"
-                    "[\\fIoptions\\fR]\n"
-                    ".SH DESCRIPTION\n" +
-                    Roff(app.get_description()) +
-                    "\n.PP\n"
-                    "The concepts, their calculation types and parameters are described in docs/concepts.md, the "
-                    "database in docs/schema.md.\n"
-                    ".SH COMMANDS\n";
+    std::string s =
+        ".TH FRTGN 1 \"\" \"frtgn 0.1\" \"User Commands\"\n"
+        ".SH NAME\n"
+        "frtgn \\- global generation of retroactive pay\n"
+        ".SH SYNOPSIS\n"
+        ".B frtgn\n"
+        ".I command\n"
+        "[\\fIoptions\\fR]\n"
+        ".SH DESCRIPTION\n" +
+        Roff(app.get_description()) +
+        "\n.PP\n"
+        "The concepts, their calculation types and parameters are described in docs/concepts.md, the "
+        "database in docs/schema.md.\n"
+        ".SH COMMANDS\n";
     for (const auto& [name, c] : AllCommands(app)) {
         s += ".SS \"frtgn " + name + "\"\n" + Roff(c->get_description()) + "\n";
         for (const CLI::Option* o : c->get_options()) {

@@ -90,11 +90,12 @@ void ExplainText::formula(const ConceptExplanation& c) {
                                       : "split base " + c.agrOBase + ": ValorObase = (ValorDespues - ValorAntes) × " +
                                             "w_DD × Factor = (" + ExplainAmount(c.valorDespues) + " - " +
                                             ExplainAmount(c.valorAntes) + ") × " + ExplainAmount(c.w_DD) + " × " +
-                                            ExplainAmount(c.factor) + ", not below 0: " +
-                                            ExplainAmount(c.valorObase));
+                                            ExplainAmount(c.factor) + ", not below 0: " + ExplainAmount(c.valorObase));
     if (c.tipo == TipoRtr::PTUD)
-        line("  ", "VALORLIQ " + ExplainAmount(c.valorLiq) + ": the hours of the salary periods valued at the "
-                   "salary in force; " + ExplainAmount(c.totHrsRet) + " hours from the change");
+        line("  ", "VALORLIQ " + ExplainAmount(c.valorLiq) +
+                       ": the hours of the salary periods valued at the "
+                       "salary in force; " +
+                       ExplainAmount(c.totHrsRet) + " hours from the change");
     if (!paidFormula.empty())
         line("  ", "paid value: VlrPgdCpt = " + std::string(paidFormula) + " = " +
                        PutValues(paidFormula, values, ExplainAmount) + " = " + ExplainAmount(c.vlrPgdCpt));
@@ -131,8 +132,8 @@ void ExplainText::novelties(const ConceptExplanation& c) {
         std::string operation = "operation \"" + n.operacion + "\"";
         if (n.operacion == "2") operation += " (additional: \"Frt:NvAdicional\" S)";
         if (n.operacion == "5")
-            operation += " (to the accumulator of " + n.anoAcu + "-" + n.mesAcu + " period " + n.perAcu +
-                         ": \"Frt:AfecACU\" S)";
+            operation +=
+                " (to the accumulator of " + n.anoAcu + "-" + n.mesAcu + " period " + n.perAcu + ": \"Frt:AfecACU\" S)";
         const std::string what = "concept " + n.concepto + ", " + operation + ", hours " + ExplainAmount(n.horas) +
                                  ", value " + ExplainAmount(n.valor);
         switch (n.outcome) {

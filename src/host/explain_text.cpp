@@ -27,12 +27,24 @@ std::string ExplainDate(int32_t day) { return day == 0 ? "(none)" : DateDots(day
 
 std::map<std::string, double, std::less<>> FormulaValues(const ConceptExplanation& c) {
     return {
-        {"w_DA", c.w_DA},           {"w_DD", c.w_DD},           {"Hrs_Dia", c.hrsDia},
-        {"SlrDiaAnt", c.slrDiaAnt}, {"SlrDiaAct", c.slrDiaAct}, {"SlrAnt", c.slrAnt},
-        {"SlrAct", c.slrAct},       {"Factor", c.factor},       {"FactorPgd", c.factorPgd},
-        {"VlrPgdCpt", c.vlrPgdCpt}, {"HorPgdCpt", c.horPgdCpt}, {"VlrPago", c.vlrPago},
-        {"HrsPago", c.hrsPago},     {"FctInt", c.fctInt},       {"Porcentaje", c.porcentaje},
-        {"ValorObase", c.valorObase}, {"VALORLIQ", c.valorLiq}, {"VALORFLEX", 0},
+        {"w_DA", c.w_DA},
+        {"w_DD", c.w_DD},
+        {"Hrs_Dia", c.hrsDia},
+        {"SlrDiaAnt", c.slrDiaAnt},
+        {"SlrDiaAct", c.slrDiaAct},
+        {"SlrAnt", c.slrAnt},
+        {"SlrAct", c.slrAct},
+        {"Factor", c.factor},
+        {"FactorPgd", c.factorPgd},
+        {"VlrPgdCpt", c.vlrPgdCpt},
+        {"HorPgdCpt", c.horPgdCpt},
+        {"VlrPago", c.vlrPago},
+        {"HrsPago", c.hrsPago},
+        {"FctInt", c.fctInt},
+        {"Porcentaje", c.porcentaje},
+        {"ValorObase", c.valorObase},
+        {"VALORLIQ", c.valorLiq},
+        {"VALORFLEX", 0},
     };
 }
 
@@ -89,8 +101,7 @@ void ExplainText::notSelected(const EmployeeExplanation& e) {
     line("  ", "process " + process_ + " did not select this employee:");
     if (e.retired)
         line("    ", "retired (state " + e.estado + "); retired employees are left out unless \"Frt:IncRet\" is S");
-    if (e.otherPayroll)
-        line("    ", "of payroll " + e.payroll + ", the process pays payroll " + e.processPayroll);
+    if (e.otherPayroll) line("    ", "of payroll " + e.payroll + ", the process pays payroll " + e.processPayroll);
     if (e.notInGrouping)
         line("    ", "not in the occupation grouping " + e.grouping + " with the value " + e.groupingValue);
     if (!e.retired && !e.otherPayroll && !e.notInGrouping) line("    ", "left out by the selection");

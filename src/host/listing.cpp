@@ -115,9 +115,7 @@ void Listing::Write(std::ostream& out, ListingFormat format) const {
                 out << "\r\n";
             });
             return;
-        case ListingFormat::Table:
-            WriteTable(out);
-            return;
+        case ListingFormat::Table: WriteTable(out); return;
     }
 }
 

@@ -26,10 +26,10 @@ struct ListingCell {
     std::string json;     // the JSON form when it differs (true, null, ...)
 };
 ListingCell TextCell(std::string text);
-ListingCell NumberCell(double value);     // plain decimal, never an exponent
+ListingCell NumberCell(double value);  // plain decimal, never an exponent
 ListingCell IntegerCell(long long value);
-ListingCell DateCell(int dayNumber);      // "2024-01-16"; blank (JSON null) for no date
-ListingCell FlagCell(bool on);            // "yes" or blank; JSON true or false
+ListingCell DateCell(int dayNumber);  // "2024-01-16"; blank (JSON null) for no date
+ListingCell FlagCell(bool on);        // "yes" or blank; JSON true or false
 
 struct ListingColumn {
     std::string key;      // CSV header and JSON member name

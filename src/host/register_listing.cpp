@@ -39,14 +39,16 @@ Listing RunsListing(Backend& be) {
                  {"debug", ""}});
     std::vector<std::vector<Cell>> rows;
     {
-        auto c = be.query("SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, "
-                          "ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, OPCIONES, EQUIPO, PID FROM RUN ORDER BY ID");
+        auto c = be.query(
+            "SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, "
+            "ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, OPCIONES, EQUIPO, PID FROM RUN ORDER BY ID");
         std::vector<Cell> r;
         while (c->next(r)) rows.push_back(r);
     }
     constexpr size_t kStatus = 11, kListed = 18;  // EQUIPO and PID tell a dead run's row; they are not listed
     for (auto& r : rows) {
-        r[kStatus] = Cell::text(ShownStatus(be, r[0].asInteger(), r[kStatus].asText(), r[18].asText(), r[19].asInteger()));
+        r[kStatus] =
+            Cell::text(ShownStatus(be, r[0].asInteger(), r[kStatus].asText(), r[18].asText(), r[19].asInteger()));
         std::vector<ListingCell> row;
         for (size_t i = 0; i < kListed; ++i) {
             const bool number = i == 0 || (i >= 12 && i <= 15);

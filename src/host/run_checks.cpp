@@ -46,21 +46,23 @@ void CheckPaidElsewhere(Backend& be, const PrtRecord& prt, const RunRequest& r) 
     const std::string origin = Clip(prt.ORIGEN);
     Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(origin),
                 Cell::text(r.year),        Cell::text(r.month),        Cell::text(r.period)};
-    auto c = be.query("SELECT ANO, MES, PERIODO, COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ORIGEN = ? "
-                      "AND NOT (ANO = ? AND MES = ? AND PERIODO = ?) GROUP BY ANO, MES, PERIODO "
-                      "ORDER BY ANO DESC, MES DESC, PERIODO DESC",
-                      p);
+    auto c = be.query(
+        "SELECT ANO, MES, PERIODO, COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ORIGEN = ? "
+        "AND NOT (ANO = ? AND MES = ? AND PERIODO = ?) GROUP BY ANO, MES, PERIODO "
+        "ORDER BY ANO DESC, MES DESC, PERIODO DESC",
+        p);
     std::vector<Cell> row;
     if (!c->next(row)) return;
     const std::string year = Clip(row[0].asText()), month = Clip(row[1].asText()), period = Clip(row[2].asText());
     const int64_t count = row[3].asInteger();
     c.reset();
-    Cell q[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(year), Cell::text(month),
-                Cell::text(period), Cell::text(origin)};
-    auto runs = be.query("SELECT MAX(ID) FROM RUN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
-                         "AND PERIODO = ? AND ESTADO = 'completed' "
-                         "AND PROCESO IN (SELECT PROCESO FROM PRT WHERE ORIGEN = ?)",
-                         q);
+    Cell q[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(year),
+                Cell::text(month),         Cell::text(period),         Cell::text(origin)};
+    auto runs = be.query(
+        "SELECT MAX(ID) FROM RUN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+        "AND PERIODO = ? AND ESTADO = 'completed' "
+        "AND PROCESO IN (SELECT PROCESO FROM PRT WHERE ORIGEN = ?)",
+        q);
     std::string writer = "no run of the register wrote them";
     if (runs->next(row) && !row[0].isNull()) writer = "written by run " + row[0].asText() + " (see frtgn runs)";
     throw UsageError("origin '" + origin + "' of process " + r.process + " already has " + std::to_string(count) +
@@ -91,8 +93,9 @@ NoveltiesThere ReadNoveltiesThere(Backend& be, const RunRequest& r, const std::s
     NoveltiesThere there;
     Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
                 Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(origin))};
-    const std::string where = " FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
-                              "AND PERIODO = ? AND ORIGEN = ?";
+    const std::string where =
+        " FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+        "AND PERIODO = ? AND ORIGEN = ?";
     std::vector<Cell> row;
     auto highest = be.query("SELECT MAX(CONSECUTIVO)" + where, p);
     if (highest->next(row) && !row[0].isNull()) there.highest = TruncInt32(row[0].asReal());

@@ -60,9 +60,10 @@ void DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
     if (!(r.replace || ((r.dryRun || r.explain) && !r.append))) return;
     Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
                 Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
-    db.backend().execute("DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
-                         "AND PERIODO = ? AND ORIGEN = ?",
-                         p);
+    db.backend().execute(
+        "DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+        "AND PERIODO = ? AND ORIGEN = ?",
+        p);
 }
 
 // How a run that did not complete ends: its novelties rolled back, its
@@ -74,7 +75,9 @@ RegisterEnd RolledBack(Backend& be, RunOutcome& out, RegisterEnd end, int exitCo
     try {
         RollBackKeepingTrace(be, out.runId, out.trace, end, out);
     } catch (const std::exception& e) {
-        try { be.rollback(); } catch (...) {}
+        try {
+            be.rollback();
+        } catch (...) {}
         out.error += std::string("; the register could not be written: ") + e.what();
     }
     return end;
@@ -141,11 +144,13 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
         return RolledBack(be, out, {"stopped", e.what()}, r.stopRequested ? kExitStopRequested : 1,
                           std::string("stopped: ") + e.what() + "; the run's novelties were rolled back");
     } catch (const RunStopped& e) {
-        return RolledBack(be, out, {"stopped", e.what()}, 1,
-                          std::string("the run was stopped by a refused statement; its novelties were rolled back: ") +
-                              e.what());
+        return RolledBack(
+            be, out, {"stopped", e.what()}, 1,
+            std::string("the run was stopped by a refused statement; its novelties were rolled back: ") + e.what());
     } catch (const ConnectionError& e) {
-        try { be.rollback(); } catch (...) {}
+        try {
+            be.rollback();
+        } catch (...) {}
         out.error = std::string("lost the database: ") + e.what() + "; the run's novelties were not written";
         out.exitCode = 1;
         return std::nullopt;
@@ -165,7 +170,9 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
         return RolledBack(be, out, {"failed", e.what()}, 1,
                           std::string("the run failed; its novelties were rolled back: ") + e.what());
     } catch (...) {
-        try { be.rollback(); } catch (...) {}
+        try {
+            be.rollback();
+        } catch (...) {}
         throw;
     }
 }
@@ -221,8 +228,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     try {
         if (r.explain && out.trace.empty()) out.trace = RunTrace(be, out.runId);
         ReleaseRun(be, out.runId);
-    } catch (const DatabaseError&) {
-    }
+    } catch (const DatabaseError&) {}
     if (explanation) out.explanation = explanation->text();
     out.statements = be.statementCounts();
     return out;

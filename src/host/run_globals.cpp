@@ -72,7 +72,8 @@ RunHost MakeRunHost(const RunRequest& r, RunOutcome& out) {
     // explain: an employee's lines may show what the employees before it
     // left in the run's variables, as in a full run; the selection processes
     // those it needs
-    if (!r.explain) host.employees = r.employees;
+    if (!r.explain)
+        host.employees = r.employees;
     else {
         host.explainEmployee = r.employees.at(0);
         host.explainWindow = r.explainWindow;

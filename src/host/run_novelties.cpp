@@ -15,18 +15,23 @@ namespace frtgn {
 namespace {
 
 const std::vector<std::string>& RnvColumns() {
-    static const std::vector<std::string> cols{"RUN_ID", "CONSECUTIVO", "EMPLEADO", "CONCEPTO", "F_INICIAL",
-                                               "F_FINAL", "HORAS", "VALOR", "OPERACION", "HORANT", "HORACT",
-                                               "HORPGD", "VLRPGD", "VLRTTL", "VLRRET", "SLRANT", "SLRACT"};
+    static const std::vector<std::string> cols{"RUN_ID", "CONSECUTIVO", "EMPLEADO",  "CONCEPTO", "F_INICIAL", "F_FINAL",
+                                               "HORAS",  "VALOR",       "OPERACION", "HORANT",   "HORACT",    "HORPGD",
+                                               "VLRPGD", "VLRTTL",      "VLRRET",    "SLRANT",   "SLRACT"};
     return cols;
 }
 
-std::vector<Cell> RnvRow(int64_t runId, double consecutive, std::string employee, std::string conceptCode,
-                         int32_t from, int32_t to, double hours, double value, std::string operation,
-                         const double (&figures)[8]) {
-    std::vector<Cell> row{Cell::integer(runId), Cell::real(consecutive), Cell::text(std::move(employee)),
-                          Cell::text(std::move(conceptCode)), Cell::date(from), Cell::date(to), Cell::real(hours),
-                          Cell::real(value), Cell::text(std::move(operation))};
+std::vector<Cell> RnvRow(int64_t runId, double consecutive, std::string employee, std::string conceptCode, int32_t from,
+                         int32_t to, double hours, double value, std::string operation, const double (&figures)[8]) {
+    std::vector<Cell> row{Cell::integer(runId),
+                          Cell::real(consecutive),
+                          Cell::text(std::move(employee)),
+                          Cell::text(std::move(conceptCode)),
+                          Cell::date(from),
+                          Cell::date(to),
+                          Cell::real(hours),
+                          Cell::real(value),
+                          Cell::text(std::move(operation))};
     for (double f : figures) row.push_back(Cell::real(f));
     return row;
 }
@@ -59,8 +64,8 @@ void RunNoveltyRecorder::Add(const NvnRecord& n, const RtrLine& l) {
                                l.VLRTTLCPT, l.VLRRETCPT, l.SLRANT,    l.SLRACT};
     if (!keep_) {
         be_.insertLater("RNV", RnvColumns(),
-                   RnvRow(runId_, n.CONSECUTIVO, employee, Clip(n.CONCEPTO), n.F_INICIAL, n.F_FINAL, n.HORAS,
-                          n.VALOR, Clip(n.OPERACION), figures));
+                        RnvRow(runId_, n.CONSECUTIVO, employee, Clip(n.CONCEPTO), n.F_INICIAL, n.F_FINAL, n.HORAS,
+                               n.VALOR, Clip(n.OPERACION), figures));
         return;
     }
     Kept k{n.CONSECUTIVO, employee, {}, {}, n.F_INICIAL, n.F_FINAL, n.HORAS, n.VALOR, {}};
@@ -115,8 +120,8 @@ Listing RunNoveltiesListing(Backend& be, int64_t runId) {
             std::string name = Clip(r[2].asText());
             if (!IsBlank(r[3].asText())) name += (name.empty() ? "" : " ") + Clip(r[3].asText());
             row = {IntegerCell(r[0].asInteger()), TextCell(Clip(r[1].asText())), TextCell(name),
-                   TextCell(Clip(r[4].asText())),  TextCell(Clip(r[5].asText())), DateCell(DayOf(r[6])),
-                   DateCell(DayOf(r[7])),          NumberCell(r[8].asReal()),     NumberCell(r[9].asReal()),
+                   TextCell(Clip(r[4].asText())), TextCell(Clip(r[5].asText())), DateCell(DayOf(r[6])),
+                   DateCell(DayOf(r[7])),         NumberCell(r[8].asReal()),     NumberCell(r[9].asReal()),
                    TextCell(Clip(r[10].asText()))};
             for (size_t i = 11; i < r.size(); ++i) row.push_back(NumberCell(r[i].asReal()));
             sink(row);
@@ -136,9 +141,10 @@ Listing RunNoveltiesSummary(Backend& be, int64_t runId) {
     Total all;
     Cell p[] = {Cell::integer(runId)};
     // in number order, so the run's total adds as the run added it
-    auto c = be.query("SELECT R.CONCEPTO, C.DESCRIPCION, R.HORAS, R.VALOR FROM RNV R LEFT JOIN CPT C ON "
-                      "C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
-                      p);
+    auto c = be.query(
+        "SELECT R.CONCEPTO, C.DESCRIPCION, R.HORAS, R.VALOR FROM RNV R LEFT JOIN CPT C ON "
+        "C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+        p);
     std::vector<Cell> r;
     while (c->next(r)) {
         Total& t = byConcept[Clip(r[0].asText())];
@@ -172,8 +178,8 @@ std::string UndoRun(Backend& be, int64_t runId) {
     if (run.status == "running") throw UsageError("run " + id + " is still running");
     if (run.status == "stopped")
         throw UsageError("run " + id + " was stopped: its novelties were rolled back, there is nothing to undo");
-    const Cell key[] = {Cell::text(run.type), Cell::text(run.klass), Cell::text(run.year), Cell::text(run.month),
-                        Cell::text(run.period), Cell::text(run.origin)};
+    const Cell key[] = {Cell::text(run.type),  Cell::text(run.klass),  Cell::text(run.year),
+                        Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)};
     be.begin();
     try {
         // A later run of the same paying period and origin that wrote the
@@ -188,8 +194,8 @@ std::string UndoRun(Backend& be, int64_t runId) {
                 p);
             std::vector<Cell> row;
             if (c->next(row) && !row[0].isNull())
-                throw UsageError("run " + id + "'s novelties were replaced by run " + row[0].asText() +
-                                 ": undo run " + row[0].asText() + " first");
+                throw UsageError("run " + id + "'s novelties were replaced by run " + row[0].asText() + ": undo run " +
+                                 row[0].asText() + " first");
         }
         Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId)};
         auto c = be.query(
@@ -230,9 +236,10 @@ std::string UndoRun(Backend& be, int64_t runId) {
         if (numbers.empty()) throw UsageError("run " + id + " wrote no novelties: there is nothing to undo");
         for (double n : numbers) {
             Cell d[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::real(n)};
-            be.execute("DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ? "
-                       "AND ORIGEN = ? AND CONSECUTIVO = ?",
-                       d);
+            be.execute(
+                "DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ? "
+                "AND ORIGEN = ? AND CONSECUTIVO = ?",
+                d);
         }
         Cell u[] = {Cell::integer(runId)};
         be.execute("UPDATE RUN SET ESTADO = 'undone' WHERE ID = ?", u);
@@ -240,7 +247,9 @@ std::string UndoRun(Backend& be, int64_t runId) {
         return "undone: run " + id + ", " + std::to_string(numbers.size()) + " novelties deleted, value " +
                TraceNumber(RoundDecimal(value, 2)) + ", hours " + TraceNumber(RoundDecimal(hours, 2));
     } catch (...) {
-        try { be.rollback(); } catch (...) {}
+        try {
+            be.rollback();
+        } catch (...) {}
         throw;
     }
 }

@@ -14,9 +14,9 @@ struct Flag {
     const char* name;
     bool RunOptions::*field;
 };
-constexpr Flag kFlags[] = {{"--replace", &RunOptions::replace},           {"--append", &RunOptions::append},
-                           {"--dry-run", &RunOptions::dryRun},             {"--other-payroll", &RunOptions::otherPayroll},
-                           {"--again", &RunOptions::again},                {"--debug", &RunOptions::debug}};
+constexpr Flag kFlags[] = {{"--replace", &RunOptions::replace}, {"--append", &RunOptions::append},
+                           {"--dry-run", &RunOptions::dryRun},  {"--other-payroll", &RunOptions::otherPayroll},
+                           {"--again", &RunOptions::again},     {"--debug", &RunOptions::debug}};
 
 std::string Quoted(const std::string& code) {
     const bool plain = !code.empty() && code[0] != '-' && std::all_of(code.begin(), code.end(), [](char c) {
@@ -36,12 +36,19 @@ std::vector<std::string> Words(std::string_view text) {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == ' ') { ++i; continue; }
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
         std::string w;
         if (text[i] == '\'') {
             for (++i; i < text.size(); ++i) {
                 if (text[i] == '\'') {
-                    if (i + 1 < text.size() && text[i + 1] == '\'') { w += '\''; ++i; continue; }
+                    if (i + 1 < text.size() && text[i + 1] == '\'') {
+                        w += '\'';
+                        ++i;
+                        continue;
+                    }
                     ++i;
                     break;
                 }

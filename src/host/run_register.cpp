@@ -47,16 +47,27 @@ std::string HostName() {
 }
 
 int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user, const std::string& origin) {
-    std::vector<std::string> cols{"PROCESO", "TIPO_NOM", "CLASE_NOM", "ANO",    "MES",      "PERIODO",
-                                  "USUARIO", "INICIO",   "FIN",       "MODO",   "ESTADO",   "NOVEDADES",
-                                  "VALOR",   "HORAS",    "FALLIDAS",  "ORIGEN", "OPCIONES", "EQUIPO",
-                                  "PID"};
-    std::vector<Cell> vals{Cell::text(r.process), Cell::text(r.payrollType), Cell::text(r.payrollClass),
-                           Cell::text(r.year), Cell::text(r.month), Cell::text(r.period),
-                           Cell::text(CutChars(user, 20)), Cell::text(LocalTime()), Cell::text(""),
-                           Cell::text(r.headless || r.explain ? "web" : "desktop"), Cell::text("running"),
-                           Cell::integer(0), Cell::real(0), Cell::real(0), Cell::integer(0), Cell::text(origin),
-                           Cell::text(RunOptionsText(OptionsOf(r))), Cell::text(HostName()),
+    std::vector<std::string> cols{"PROCESO",  "TIPO_NOM", "CLASE_NOM", "ANO",    "MES",       "PERIODO", "USUARIO",
+                                  "INICIO",   "FIN",      "MODO",      "ESTADO", "NOVEDADES", "VALOR",   "HORAS",
+                                  "FALLIDAS", "ORIGEN",   "OPCIONES",  "EQUIPO", "PID"};
+    std::vector<Cell> vals{Cell::text(r.process),
+                           Cell::text(r.payrollType),
+                           Cell::text(r.payrollClass),
+                           Cell::text(r.year),
+                           Cell::text(r.month),
+                           Cell::text(r.period),
+                           Cell::text(CutChars(user, 20)),
+                           Cell::text(LocalTime()),
+                           Cell::text(""),
+                           Cell::text(r.headless || r.explain ? "web" : "desktop"),
+                           Cell::text("running"),
+                           Cell::integer(0),
+                           Cell::real(0),
+                           Cell::real(0),
+                           Cell::integer(0),
+                           Cell::text(origin),
+                           Cell::text(RunOptionsText(OptionsOf(r))),
+                           Cell::text(HostName()),
                            Cell::integer(getpid())};
     int64_t id = 0;
     try {
@@ -92,9 +103,10 @@ void FinishRegister(Backend& be, int64_t id, const RegisterEnd& end, const RunOu
                 Cell::integer(kept ? o.failed : 0),
                 Cell::text(CutChars(end.message, 255)),
                 Cell::integer(id)};
-    be.execute("UPDATE RUN SET FIN = ?, ESTADO = ?, NOVEDADES = ?, VALOR = ?, HORAS = ?, FALLIDAS = ?, MENSAJE = ? "
-               "WHERE ID = ?",
-               p);
+    be.execute(
+        "UPDATE RUN SET FIN = ?, ESTADO = ?, NOVEDADES = ?, VALOR = ?, HORAS = ?, FALLIDAS = ?, MENSAJE = ? "
+        "WHERE ID = ?",
+        p);
 }
 
 void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& trace, const RegisterEnd& end,

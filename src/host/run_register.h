@@ -30,8 +30,7 @@ struct RegisterEnd {
 
 // Adds the "running" row of a run of the process of origin `origin` and
 // returns its id; on PostgreSQL the run's connection marks it alive.
-int64_t StartRegister(Backend& backend, const RunRequest& request, const std::string& user,
-                      const std::string& origin);
+int64_t StartRegister(Backend& backend, const RunRequest& request, const std::string& user, const std::string& origin);
 
 // The run's mark of life dropped once its end is registered.
 void ReleaseRun(Backend& backend, int64_t id);
@@ -48,8 +47,7 @@ void RollBackKeepingTrace(Backend& backend, int64_t runId, std::vector<std::stri
 // The status `runs` shows for a row: its ESTADO, or "interrupted" for a
 // "running" row whose run is known to be gone (its PostgreSQL connection
 // closed, or its process id dead on this host).
-std::string ShownStatus(Backend& backend, int64_t id, const std::string& status, const std::string& host,
-                        int64_t pid);
+std::string ShownStatus(Backend& backend, int64_t id, const std::string& status, const std::string& host, int64_t pid);
 
 // This machine's name, as the register keeps it.
 std::string HostName();

@@ -18,9 +18,7 @@ namespace frtgn {
 
 namespace {
 
-bool AllDigits(const std::string& s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-}
+bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 const char* kDestinations[] = {"Pantalla", "Impresora", "Disco", "Archivo", "MetaFile"};
 
@@ -43,13 +41,19 @@ void ValidatePeriod(RunRequest& r) {
     if (!AllDigits(r.month) || r.month.size() > 2 || std::stoi(r.month) < 1 || std::stoi(r.month) > 12)
         throw UsageError("--month must be 1 to 12, got '" + r.month + "'");
     if (r.month.size() == 1) r.month = "0" + r.month;
-    if (r.period.empty() || CharCount(r.period) > 2) throw UsageError("--period must be 1 or 2 characters, got '" + r.period + "'");
+    if (r.period.empty() || CharCount(r.period) > 2)
+        throw UsageError("--period must be 1 or 2 characters, got '" + r.period + "'");
     if (r.period.size() == 1 && AllDigits(r.period)) r.period = "0" + r.period;
-    if (CharCount(r.payrollType) > 4) throw UsageError("--payroll-type has at most 4 characters, got '" + r.payrollType + "'");
-    if (CharCount(r.payrollClass) > 4) throw UsageError("--payroll-class has at most 4 characters, got '" + r.payrollClass + "'");
+    if (CharCount(r.payrollType) > 4)
+        throw UsageError("--payroll-type has at most 4 characters, got '" + r.payrollType + "'");
+    if (CharCount(r.payrollClass) > 4)
+        throw UsageError("--payroll-class has at most 4 characters, got '" + r.payrollClass + "'");
     bool known = false;
     for (const char* d : kDestinations)
-        if (EqualsNoCase(d, r.destination)) { r.destination = d; known = true; }
+        if (EqualsNoCase(d, r.destination)) {
+            r.destination = d;
+            known = true;
+        }
     if (!known)
         throw UsageError("unknown destination '" + r.destination +
                          "': use Pantalla, Impresora, Disco, Archivo or MetaFile");
@@ -179,9 +183,10 @@ void CheckRerun(DataLibrary& db, const RunRequest& r) {
     if (r.replace || r.append || r.dryRun || r.explain) return;
     Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
                 Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
-    auto c = db.backend().query("SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? "
-                                "AND MES = ? AND PERIODO = ? AND ORIGEN = ?",
-                                p);
+    auto c = db.backend().query(
+        "SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? "
+        "AND MES = ? AND PERIODO = ? AND ORIGEN = ?",
+        p);
     std::vector<Cell> row;
     const int64_t existing = c->next(row) ? row[0].asInteger() : 0;
     if (existing > 0)

@@ -54,7 +54,8 @@ void RefuseSameRunRunning(Backend& be, const RunRequest& r) {
     if (r.dryRun || r.explain) return;
     auto live = LiveRuns(be, r, true);
     if (!live.empty())
-        throw UsageError(RunNamed(live[0]) + " is running this process and paying period: wait for it to end "
+        throw UsageError(RunNamed(live[0]) +
+                         " is running this process and paying period: wait for it to end "
                          "(see frtgn runs); nothing was written");
 }
 
@@ -63,8 +64,7 @@ std::string Holder(Backend& be, const RunRequest& r) {
     try {
         auto live = LiveRuns(be, r, false);
         if (!live.empty()) return RunNamed(live[0]);
-    } catch (const DatabaseError&) {
-    }
+    } catch (const DatabaseError&) {}
     return "another program";
 }
 
@@ -124,7 +124,9 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
         id = StartRegister(be, r, user, Clip(db.PRT.rec.ORIGEN));
         be.commit();
     } catch (...) {
-        try { be.rollback(); } catch (...) {}
+        try {
+            be.rollback();
+        } catch (...) {}
         throw;
     }
     // The run's own transaction at once; should another writer take the
@@ -136,8 +138,7 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
         be.setLockWait(1000);
         try {
             FinishRegister(be, id, {"failed", e.what()}, none);
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     return id;

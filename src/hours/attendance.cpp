@@ -71,8 +71,8 @@ void Hours::HorasNovedad() {
     const EmpRecord& emp = db.EMP.rec;
     const PtlqRecord& ptlq = db.PTLQ.rec;
     const int32_t periodEnd = db.CPR.rec.F_FINAL;
-    statement = "SELECT * FROM PTLQ  WHERE  PTLQ.ANO = " + Fmt(db.GLO.ANO) + " AND " + " PTLQ.MES = " +
-                Fmt(db.GLO.MES) + " AND " + " PTLQ.PERIODO = " + Fmt(db.GLO.PRD) + " AND " +
+    statement = "SELECT * FROM PTLQ  WHERE  PTLQ.ANO = " + Fmt(db.GLO.ANO) + " AND " +
+                " PTLQ.MES = " + Fmt(db.GLO.MES) + " AND " + " PTLQ.PERIODO = " + Fmt(db.GLO.PRD) + " AND " +
                 " PTLQ.EMPLEADO = " + Fmt(emp.EMPLEADO) + " ORDER BY PTLQ.F_NOVEDAD";
     Trace(RunDebug(), statement);
     if (!db.PTLQ.SetStatement(Clip(statement))) StopA(" ", Clip(statement));

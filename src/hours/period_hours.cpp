@@ -114,8 +114,10 @@ void Hours::HorasPorTipo() {
     if (t == "M") {
         HorasNovedad();
     } else if (t == "D") {
-        if (ClipUpper(prm.GenPTUD_D) == "S") HorasAsistencia();
-        else HorasNovedad();
+        if (ClipUpper(prm.GenPTUD_D) == "S")
+            HorasAsistencia();
+        else
+            HorasNovedad();
     }
     w.w_Valor = 0;
     w.HORASNVN = loc.HORARPRD;

@@ -111,8 +111,8 @@ void Hours::RevisarAumento() {
                   Slashes(loc.FFINAL));
             if (hsl.F_AUMENTO < loc.FINICIAL) continue;
             if (hsl.F_AUMENTO > loc.FFINAL) break;
-            const bool known = std::any_of(QEMPM.begin(), QEMPM.end(),
-                                           [&](const QempmEntry& e) { return e.FECHA == hsl.F_AUMENTO; });
+            const bool known =
+                std::any_of(QEMPM.begin(), QEMPM.end(), [&](const QempmEntry& e) { return e.FECHA == hsl.F_AUMENTO; });
             if (known) continue;
             QempmEntry e;
             e.EMPLEADO = Clip(hsl.EMPLEADO);

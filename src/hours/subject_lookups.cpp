@@ -16,8 +16,8 @@ bool Hours::AsignaturasEncontradas(const std::string& link) {
     db.EMPH.CNSEMPH = Pad(link, 40);
     db.EMPH.EMPLEADO = Pad(emp.EMPLEADO, 20);
     // The subjects of the salary row must exist before anything is valued.
-    statement = "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(link) + " AND " +
-                " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO);
+    statement =
+        "SELECT * FROM EMPM  WHERE  EMPM.CNSEMPH = " + Fmt(link) + " AND " + " EMPM.EMPLEADO = " + Fmt(emp.EMPLEADO);
     if (!db.EMPM.SetStatement(Clip(statement))) StopA(" ", Clip(statement));
     const bool subjects = db.EMPM.Next();
     db.EMPM.Close();

@@ -51,9 +51,9 @@ void Measure::BuscarAntiguedad() {
           " F_ini$: ", Dots(w.F_IniAntg), " F_Fin$: ", Dots(w.F_FinAntg), " Tplimite: ", frt.TPLIMITE, " wPagVac# ",
           w.wPagVac, " FRT:diasAno: ", frt.DIASANO);
 
-    const double years = lib.O_TBTAG(frt.TABLAANTG, frt.TIPO_CTL, frt.FFINRTR, WholeDay(w.FANTIG),
-                                     WholeDay(w.F_CUMPLE), WholeDay(w.F_IniAntg), WholeDay(w.F_FinAntg),
-                                     frt.TPLIMITE, w.wPagVac, frt.DIASANO, frt.DEBUG);
+    const double years =
+        lib.O_TBTAG(frt.TABLAANTG, frt.TIPO_CTL, frt.FFINRTR, WholeDay(w.FANTIG), WholeDay(w.F_CUMPLE),
+                    WholeDay(w.F_IniAntg), WholeDay(w.F_FinAntg), frt.TPLIMITE, w.wPagVac, frt.DIASANO, frt.DEBUG);
     w.w_TAnt = TruncInt32(years);
     Trace(CptDebug(), " w_TAnt# ", w.w_TAnt);
 }

@@ -24,10 +24,10 @@ struct CorteOBase {
 };
 
 namespace {
-constexpr CorteOBase kAntes{"Frt:FCorteAntes", "Frt:DiasAntes", "Frt:DivAntes", -1,
-                            " Para Antes Fecha Inicial ", " Valorantes$"};
-constexpr CorteOBase kDespues{"Frt:FCorteDespues", "Frt:DiasDespues", "Frt:DivDespues", +1,
-                              " Para Despues Fecha Inicial ", " ValorDespues$"};
+constexpr CorteOBase kAntes{"Frt:FCorteAntes", "Frt:DiasAntes", "Frt:DivAntes", -1, " Para Antes Fecha Inicial ",
+                            " Valorantes$"};
+constexpr CorteOBase kDespues{
+    "Frt:FCorteDespues", "Frt:DiasDespues", "Frt:DivDespues", +1, " Para Despues Fecha Inicial ", " ValorDespues$"};
 }  // namespace
 
 void Measure::BuscarOBase() {
@@ -55,8 +55,10 @@ void Measure::ValorDelCorte(const CorteOBase& c, int32_t& cut, int32_t& days, do
     cut = DateOf(Cpt(c.keyCut));
     days = WholeNumberOf(Cpt(c.keyDays));
     divisor = NumberOf(Cpt(c.keyDiv));
-    if (c.fromChange < 0) traceParameters(" Dias Despues ", w.w_DD, " DIASPER$ ", w.DIASPER);
-    else traceParameters();
+    if (c.fromChange < 0)
+        traceParameters(" Dias Despues ", w.w_DD, " DIASPER$ ", w.DIASPER);
+    else
+        traceParameters();
     if (cut <= 0) cut = db.GLO.W_F_CAMBIO + c.fromChange;
     if (days <= 0) days = 30;
     if (divisor <= 0) divisor = 30;
@@ -69,8 +71,8 @@ void Measure::ValorDelCorte(const CorteOBase& c, int32_t& cut, int32_t& days, do
     if (frt.TIPCLD == "C") w.f_ini = PayrollLibrary::O_FCHCOMERCIAL(cut, days, "-");
     if (w.f_ini < emp.F_ANTIGUEDAD) w.f_ini = emp.F_ANTIGUEDAD;
     Trace(CptDebug(), c.window, Dots(w.f_ini), " Fecha Final ", Dots(w.f_fin));
-    value = lib.O_SALPRO(frt.AGROBASE, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, WholeDay(w.f_ini), WholeDay(w.f_fin),
-                         0);
+    value =
+        lib.O_SALPRO(frt.AGROBASE, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, WholeDay(w.f_ini), WholeDay(w.f_fin), 0);
     Trace(CptDebug(), c.value, " ", value, " Fecha Inicial ", Dots(w.f_ini), " Fecha Final ", Dots(w.f_fin));
     // The value per day, expressed through the days of a month and back: it
     // is the sum over the divisor unless the payroll type has no days per

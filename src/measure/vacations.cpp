@@ -20,10 +20,10 @@ constexpr double kNoLeaveYet = 999999;
 
 void Measure::VacacionDelPeriodo(int32_t leave, int32_t back, std::string_view table) {
     const std::string_view shown = table == "VAC" ? std::string_view("Vac") : table;
-    Trace(CptDebug(), " ", table, ":F_Reg_R ", Dots(back), " Frt:FIniRtr ", Dots(frt.FINIRTR), " ", shown,
-          ":F_Sal_R ", Dots(leave), " Frt:FFinRtr ", Dots(frt.FFINRTR));
-    if (back < frt.FINIRTR) return;    // back before the window began
-    if (leave > frt.FFINRTR) return;   // left after the window ended
+    Trace(CptDebug(), " ", table, ":F_Reg_R ", Dots(back), " Frt:FIniRtr ", Dots(frt.FINIRTR), " ", shown, ":F_Sal_R ",
+          Dots(leave), " Frt:FFinRtr ", Dots(frt.FFINRTR));
+    if (back < frt.FINIRTR) return;   // back before the window began
+    if (leave > frt.FFINRTR) return;  // left after the window ended
     Trace(CptDebug(), " Frt:VerFSalR ", frt.VERFSALR, " ", shown, ":F_Sal_R ", Dots(leave), " Frt:FIniRtr ",
           Dots(frt.FINIRTR));
     if (ClipUpper(frt.VERFSALR) == "S" && leave < frt.FINIRTR) return;

@@ -79,8 +79,8 @@ bool Output::YaPagado() {
     const NvnRecord& n = db.NVN.rec;
     const std::string employee = Clip(n.EMPLEADO), conceptCode = Clip(n.CONCEPTO);
     Write("employee " + employee + " concept " + conceptCode + " already has a novelty of payroll " + Clip(n.TIPO_NOM) +
-          "/" + Clip(n.CLASE_NOM) + " " + Clip(n.ANO) + "-" + Clip(n.MES) + " period " + Clip(n.PERIODO) +
-          " origin '" + Clip(n.ORIGEN) + "': not added");
+          "/" + Clip(n.CLASE_NOM) + " " + Clip(n.ANO) + "-" + Clip(n.MES) + " period " + Clip(n.PERIODO) + " origin '" +
+          Clip(n.ORIGEN) + "': not added");
     skippedAlreadyPaid.push_back(employee + "/" + conceptCode);
     return true;
 }

@@ -38,18 +38,18 @@ public:
     bool PagadoAntes() const;
 
     // ---- the text export file ----
-    void PrepararArchivoTexto();        // recreated empty
+    void PrepararArchivoTexto();  // recreated empty
     void CerrarArchivoTexto();
-    void EscribirEncabezado();          // header line
-    void EscribirLinea();               // detail line of the concept in hand
+    void EscribirEncabezado();  // header line
+    void EscribirLinea();       // detail line of the concept in hand
 
     // ---- the report (desktop) ----
-    void AbrirReporte();                // its first page, with the run's header
-    void ImprimirDetalle();             // the concept in hand
+    void AbrirReporte();     // its first page, with the run's header
+    void ImprimirDetalle();  // the concept in hand
     // The last page closed, the pages exported when asked, the preview shown
     // and the pages printed on request.
     void TerminarReporte();
-    void CerrarReporte();               // dropped unfinished (end-of-run clean-up)
+    void CerrarReporte();  // dropped unfinished (end-of-run clean-up)
 
 private:
     Loc& loc;
@@ -62,7 +62,7 @@ private:
     const bool& replaying;
     const std::function<void(const NvnRecord&, const RtrLine&)>& trialNovelty;
     std::FILE* textFile = nullptr;
-    std::string textFileName;           // its final name
+    std::string textFileName;                     // its final name
     void EscribirTexto(const std::string& line);  // throws OutputError
     std::unique_ptr<RetroReport> report;
 };

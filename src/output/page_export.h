@@ -16,7 +16,7 @@ inline constexpr const char* kPageIndexHeader =
 
 // A page picture or the index could not be written where the user asked.
 class PageExportError : public std::runtime_error {
-   public:
+public:
     using std::runtime_error::runtime_error;
 };
 

@@ -239,7 +239,9 @@ void RetroReport::columnHeads() {
     group("Reajuste", kVlrRet, kVlrRet);
 
     text(kConcepto.cell, kHeadsRow2, 8, "Concepto");
-    auto head = [&](std::string_view s, ReportColumn c) { text(c.cell, kHeadsRow2, c.cells, std::string(s), Align::Right); };
+    auto head = [&](std::string_view s, ReportColumn c) {
+        text(c.cell, kHeadsRow2, c.cells, std::string(s), Align::Right);
+    };
     head("Factor", kFactor);
     head("Anterior", kSlrAnt);
     head("Actual", kSlrAct);

@@ -37,8 +37,7 @@ struct ReportFont {
 
 struct ReportDetailData {
     std::string concepto, descripcion;
-    double fctbsc = 0, slrant = 0, slract = 0, horant = 0, horact = 0, horpgd = 0, vlrpgd = 0, vlrttl = 0,
-           vlrret = 0;
+    double fctbsc = 0, slrant = 0, slract = 0, horant = 0, horact = 0, horpgd = 0, vlrpgd = 0, vlrttl = 0, vlrret = 0;
 };
 
 // Cells of a column of the report: its first and how many (the width of its
@@ -48,7 +47,7 @@ struct ReportColumn {
 };
 
 class RetroReport {
-   public:
+public:
     RetroReport();
     ~RetroReport();  // the page pictures go with the report
     RetroReport(const RetroReport&) = delete;
@@ -67,7 +66,7 @@ class RetroReport {
     void close();
 
     const std::vector<std::string>& previewList() const;  // page pictures in page order
-    void writePdf(const std::string& path) const;          // the printable document
+    void writePdf(const std::string& path) const;         // the printable document
     std::vector<std::string> pageTexts() const;           // one text per page, lines ended by '\n'
     size_t pageCount() const;
     const std::vector<Page>& pages() const;  // as the engine keeps them
@@ -77,7 +76,7 @@ class RetroReport {
     void streamPdf();
     const std::string& finishPdf();
 
-   private:
+private:
     struct Sums {
         double horant = 0, horact = 0, horpgd = 0, vlrpgd = 0, vlrttl = 0, vlrret = 0;
         void add(const ReportDetailData& d);
@@ -115,7 +114,7 @@ class RetroReport {
     struct Counted {
         double count = 0, value = 0;
     };
-    Counted novelties_;                                     // every novelty counted
+    Counted novelties_;                                          // every novelty counted
     std::vector<std::pair<std::string, Counted>> accumulators_;  // per concept, in code order
 };
 

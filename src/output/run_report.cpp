@@ -17,7 +17,13 @@
 namespace frtgn {
 
 Output::Output(RunState& s, RunLog& runLog)
-    : RunModule(s, runLog), loc(s.loc), rpt(s.rpt), rtr(s.rtr), w(s.w), host(s.host), failedAdds(s.failedAdds),
+    : RunModule(s, runLog),
+      loc(s.loc),
+      rpt(s.rpt),
+      rtr(s.rtr),
+      w(s.w),
+      host(s.host),
+      failedAdds(s.failedAdds),
       skippedAlreadyPaid(s.skippedAlreadyPaid),
       replaying(s.replaying),
       trialNovelty(s.trialNovelty) {}
@@ -90,7 +96,9 @@ void Output::TerminarReporte() {
     log.CompletarProgreso();
     log.CerrarProgreso();
     ReportDestination where{Clip(db.SYF.DESTINO), Clip(db.SYF.TMPFILE), db.SYF.NCOPIAS,
-                            host.answerPrint ? PrintAnswer::Yes : host.answerNoPrint ? PrintAnswer::No : PrintAnswer::Ask};
+                            host.answerPrint     ? PrintAnswer::Yes
+                            : host.answerNoPrint ? PrintAnswer::No
+                                                 : PrintAnswer::Ask};
     // the page texts are for a pager on a terminal only
     const std::vector<std::string> texts =
         PreviewSurroundings::Detect().stdoutTty ? report->pageTexts() : std::vector<std::string>{};

@@ -56,19 +56,19 @@ void Output::EscribirTexto(const std::string& line) {
 
 void Output::EscribirEncabezado() {
     if (ClipUpper(db.SYF.DESTINO) != "ARCHIVO" || !textFile) return;
-    std::string line = Joined({"CONCEPTO", "DESCRIPCION", "FACTOR BASICO", "SALARIO ANTERIOR", "SALARIO ACTUAL",
-                               "HORAS ANTERIOR", "HORAS ACTUALES", "HORAS PAGADAS", "VALOR PAGADO", "VALOR TOTAL",
-                               "VALOR RETROACTIVO"});
+    std::string line =
+        Joined({"CONCEPTO", "DESCRIPCION", "FACTOR BASICO", "SALARIO ANTERIOR", "SALARIO ACTUAL", "HORAS ANTERIOR",
+                "HORAS ACTUALES", "HORAS PAGADAS", "VALOR PAGADO", "VALOR TOTAL", "VALOR RETROACTIVO"});
     EscribirTexto(line + "\n");
 }
 
 void Output::EscribirLinea() {
     if (ClipUpper(db.SYF.DESTINO) != "ARCHIVO" || !textFile) return;
-    std::string line = Joined({Clip(rtr.CONCEPTO), Clip(rtr.DESCRIPCION), Picture(rtr.FCTBSC, "N-6.2"),
-                               Picture(rtr.SLRANT, "n9"), Picture(rtr.SLRACT, "n9"), Picture(rtr.HORANTCPT, "n-9.2"),
-                               Picture(rtr.HORACTCPT, "n-9.2"), Picture(rtr.HORPGDCPT, "n-9.2"),
-                               Picture(rtr.VLRPGDCPT, "n10"), Picture(rtr.VLRTTLCPT, "n10"),
-                               Picture(rtr.VLRRETCPT, "n10")});
+    std::string line =
+        Joined({Clip(rtr.CONCEPTO), Clip(rtr.DESCRIPCION), Picture(rtr.FCTBSC, "N-6.2"), Picture(rtr.SLRANT, "n9"),
+                Picture(rtr.SLRACT, "n9"), Picture(rtr.HORANTCPT, "n-9.2"), Picture(rtr.HORACTCPT, "n-9.2"),
+                Picture(rtr.HORPGDCPT, "n-9.2"), Picture(rtr.VLRPGDCPT, "n10"), Picture(rtr.VLRTTLCPT, "n10"),
+                Picture(rtr.VLRRETCPT, "n10")});
     EscribirTexto(line + "\n");
 }
 

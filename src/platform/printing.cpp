@@ -28,7 +28,8 @@ namespace {
 struct Pipe {
     int fd[2] = {-1, -1};
     Pipe() {
-        if (pipe2(fd, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
+        if (pipe2(fd, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
     }
     ~Pipe() {
         closeEnd(0);
@@ -58,7 +59,7 @@ struct SpawnAttributes {
 // quits early must not end the run. A pending SIGPIPE is consumed before
 // the old mask returns.
 class SigpipeGuard {
-   public:
+public:
     SigpipeGuard() {
         sigset_t pipeOnly;
         sigemptyset(&pipeOnly);
@@ -70,13 +71,12 @@ class SigpipeGuard {
         sigemptyset(&pipeOnly);
         sigaddset(&pipeOnly, SIGPIPE);
         timespec zero{0, 0};
-        while (sigtimedwait(&pipeOnly, nullptr, &zero) > 0) {
-        }
+        while (sigtimedwait(&pipeOnly, nullptr, &zero) > 0) {}
         pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
     const sigset_t& oldMask() const { return old_; }
 
-   private:
+private:
     sigset_t old_;
 };
 
@@ -160,8 +160,10 @@ ProgramResult Run(const std::vector<std::string>& argv, bool capture, const std:
                 ssize_t n = ::read(p.fd, buf, sizeof buf);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
-                    if (p.fd == out.fd[0]) out.closeEnd(0);
-                    else err.closeEnd(0);
+                    if (p.fd == out.fd[0])
+                        out.closeEnd(0);
+                    else
+                        err.closeEnd(0);
                     continue;
                 }
                 (p.fd == out.fd[0] ? r.output : r.errors).append(buf, static_cast<size_t>(n));
@@ -169,8 +171,7 @@ ProgramResult Run(const std::vector<std::string>& argv, bool capture, const std:
         }
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     return r;
 }
@@ -201,8 +202,9 @@ std::string KeepForViewer(const std::string& pdfPath) {
     if (ec) base = "/tmp";
     std::string name = (base / "frtgn-report-XXXXXX.pdf").string();
     int fd = mkstemps(name.data(), 4);
-    if (fd < 0) throw std::runtime_error("cannot make a copy of the report for the viewer under " + base.string() +
-                                         ": " + std::strerror(errno) + " (check TMPDIR)");
+    if (fd < 0)
+        throw std::runtime_error("cannot make a copy of the report for the viewer under " + base.string() + ": " +
+                                 std::strerror(errno) + " (check TMPDIR)");
     ::close(fd);
     std::filesystem::copy_file(pdfPath, name, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) throw std::runtime_error("cannot copy the report " + pdfPath + " for the viewer: " + ec.message());
@@ -245,7 +247,8 @@ PrintOutcome PrintDocument(const std::string& pdfPath, int copies, std::string_v
     }
     if (r.exitCode != 0) {
         std::string why = Trim(r.errors.empty() ? r.output : r.errors);
-        o.message = "nothing was printed: " + (why.empty() ? "lp ended with status " + std::to_string(r.exitCode) : why);
+        o.message =
+            "nothing was printed: " + (why.empty() ? "lp ended with status " + std::to_string(r.exitCode) : why);
         return o;
     }
     o.printed = true;
@@ -288,8 +291,9 @@ bool ShowPreview(const std::string& pdfPath, const std::vector<std::string>& pag
         shown = r.started && r.exitCode == 0;
         if (!shown)
             out << "the report could not be opened in a viewer ("
-                << (r.started ? Trim(r.errors.empty() ? "xdg-open ended with status " + std::to_string(r.exitCode) : r.errors)
-                              : r.startError)
+                << (r.started
+                        ? Trim(r.errors.empty() ? "xdg-open ended with status " + std::to_string(r.exitCode) : r.errors)
+                        : r.startError)
                 << "); it is in " << copy << "\n";
     }
     if (!shown && where.stdoutTty) {
@@ -327,8 +331,9 @@ std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::ve
     bool print = false;
     if (d.name == "Pantalla") {
         if (!where.display && !where.stdoutTty) {
-            notes.push_back("no terminal or display to show the preview on: the report was not shown "
-                            "(--destination Disco --file FILE.pdf writes it to a file)");
+            notes.push_back(
+                "no terminal or display to show the preview on: the report was not shown "
+                "(--destination Disco --file FILE.pdf writes it to a file)");
             print = d.answer == PrintAnswer::Yes;
         } else {
             PreviewSurroundings asked = where;

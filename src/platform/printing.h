@@ -45,10 +45,10 @@ std::string DefaultPrinterName();
 
 // The desktop the preview runs on; Detect() reads it from this process.
 struct PreviewSurroundings {
-    bool display = false;     // DISPLAY or WAYLAND_DISPLAY is set
-    bool stdoutTty = false;   // the pages can be shown as text
-    bool stdinTty = false;    // the user can be asked
-    std::string pager;        // $PAGER, "less" when unset or blank
+    bool display = false;    // DISPLAY or WAYLAND_DISPLAY is set
+    bool stdoutTty = false;  // the pages can be shown as text
+    bool stdinTty = false;   // the user can be asked
+    std::string pager;       // $PAGER, "less" when unset or blank
 
     static PreviewSurroundings Detect();
 };

@@ -3,9 +3,9 @@
 // and the page export) and plain text (the terminal preview).
 #include "platform/report_engine.h"
 
-#include <cairo-pdf.h>
 #include <cairo.h>
 #include <stdlib.h>
+#include <cairo-pdf.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -139,7 +139,8 @@ std::u32string Decode(std::string_view s) {
 std::string Encode(const std::u32string& s) {
     std::string out;
     for (char32_t cp : s) {
-        if (cp < 0x80) out += static_cast<char>(cp);
+        if (cp < 0x80)
+            out += static_cast<char>(cp);
         else if (cp < 0x800) {
             out += static_cast<char>(0xC0 | (cp >> 6));
             out += static_cast<char>(0x80 | (cp & 0x3F));
@@ -356,10 +357,21 @@ void ReportEngine::WritePageWmf(const Page& page, const std::string& path) {
     for (const TextItem& t : page.texts) {
         if (t.text.empty()) continue;
         int handle = fontHandle(t.font);
-        if (handle != selectedFont) { w.selectObject(handle); selectedFont = handle; }
-        if (t.font.color != color) { w.setTextColor(static_cast<uint32_t>(t.font.color)); color = t.font.color; }
-        int a = t.align == Align::Right ? wmf::kAlignRight : t.align == Align::Center ? wmf::kAlignCenter : wmf::kAlignLeft;
-        if (a != align) { w.setTextAlign(static_cast<uint16_t>(a | wmf::kAlignTop)); align = a; }
+        if (handle != selectedFont) {
+            w.selectObject(handle);
+            selectedFont = handle;
+        }
+        if (t.font.color != color) {
+            w.setTextColor(static_cast<uint32_t>(t.font.color));
+            color = t.font.color;
+        }
+        int a = t.align == Align::Right    ? wmf::kAlignRight
+                : t.align == Align::Center ? wmf::kAlignCenter
+                                           : wmf::kAlignLeft;
+        if (a != align) {
+            w.setTextAlign(static_cast<uint16_t>(a | wmf::kAlignTop));
+            align = a;
+        }
         int x = t.align == Align::Right ? t.x + t.width : t.align == Align::Center ? t.x + t.width / 2 : t.x;
         // One record per text, so that a reader sees whole words; the draft
         // face keeps its pitch through the font's average width instead.

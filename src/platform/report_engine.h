@@ -59,7 +59,7 @@ struct FontSpec {
 // The monospace face that stands for the draft face.
 inline constexpr std::string_view kDraftFaceName = "Draft 12cpi";
 inline constexpr std::string_view kDraftSubstitute = "DejaVu Sans Mono";  // in the PDF
-inline constexpr std::string_view kDraftWmfFace = "Courier New";           // in the page pictures
+inline constexpr std::string_view kDraftWmfFace = "Courier New";          // in the page pictures
 
 enum class Align { Left, Right, Center };
 
@@ -84,7 +84,7 @@ struct Page {
 };
 
 class ReportEngine {
-   public:
+public:
     // A landscape page is wider than tall with the layout upright (the
     // report's 14 by 11 inch paper already is).
     explicit ReportEngine(bool landscape = false);
@@ -130,7 +130,7 @@ class ReportEngine {
     static void WritePageWmf(const Page& page, const std::string& path);
     static std::string PageText(const Page& page);
 
-   private:
+private:
     std::string pictureFolder();
     struct Stream;
 

@@ -39,10 +39,20 @@ Utf8Char CharAt(std::string_view s, size_t i) {
     const Utf8Char bad{0xFFFD, 1, false};
     size_t len;
     char32_t cp, min;
-    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; min = 0x10000; }
-    else return bad;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else
+        return bad;
     if (i + len > s.size()) return bad;
     for (size_t k = 1; k < len; ++k) {
         const unsigned char cc = static_cast<unsigned char>(s[i + k]);
@@ -79,8 +89,10 @@ std::string CutChars(std::string_view s, size_t n) {
     size_t chars = 0;
     for (size_t i = 0; i < s.size() && chars < n; ++chars) {
         const Utf8Char ch = CharAt(s, i);
-        if (ch.valid) r.append(s.substr(i, ch.length));
-        else r.append(kReplacement);
+        if (ch.valid)
+            r.append(s.substr(i, ch.length));
+        else
+            r.append(kReplacement);
         i += ch.length;
     }
     return r;
@@ -140,7 +152,10 @@ bool LeadingDecimal(std::string_view s, bool& negative, std::string& digits, int
     digits.clear();
     decimals = 0;
     bool any = false;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { digits += s[i++]; any = true; }
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        digits += s[i++];
+        any = true;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
         while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
@@ -300,7 +315,8 @@ bool StoredDateText(std::string_view text, int32_t& dayNumber) {
     if (v.size() >= 10 && v[4] == '-' && v[7] == '-' && digits(v.substr(0, 4)) && digits(v.substr(5, 2)) &&
         digits(v.substr(8, 2)) && (v.size() == 10 || v[10] == 'T' || v[10] == ' '))
         return StoredYmd(number(v.substr(0, 4)) * 10000 + number(v.substr(5, 2)) * 100 + number(v.substr(8, 2)),
-                         dayNumber) && dayNumber != 0;
+                         dayNumber) &&
+               dayNumber != 0;
     if (v == "0") return true;
     if (v.size() == 8 && digits(v)) return StoredYmd(number(v), dayNumber);
     return false;
@@ -355,9 +371,9 @@ namespace {
 // run, and none of this allocates.
 struct Decimal {
     bool negative = false;
-    int count = 1;        // digits in use
+    int count = 1;            // digits in use
     char digits[24] = {'0'};  // most significant first
-    int exp10 = 0;        // value = digits * 10^exp10
+    int exp10 = 0;            // value = digits * 10^exp10
 };
 
 Decimal ToDecimal15(double x) {
@@ -489,7 +505,8 @@ std::string Picture(double x, std::string_view picture) {
     if (i < picture.size() && (picture[i] == 'n' || picture[i] == 'N')) ++i;
     if (i < picture.size() && picture[i] == '-') ++i;
     int width = 0, decimals = 0;
-    while (i < picture.size() && std::isdigit(static_cast<unsigned char>(picture[i]))) width = width * 10 + (picture[i++] - '0');
+    while (i < picture.size() && std::isdigit(static_cast<unsigned char>(picture[i])))
+        width = width * 10 + (picture[i++] - '0');
     if (i < picture.size() && picture[i] == '.') {
         ++i;
         while (i < picture.size() && std::isdigit(static_cast<unsigned char>(picture[i])))
@@ -502,7 +519,8 @@ std::string Picture(double x, std::string_view picture) {
     // or padded to its places
     const size_t commas = (whole.size() - 1) / 3;
     const bool minus = v.negative && !IsZero(v);
-    const size_t length = (minus ? 1 : 0) + whole.size() + commas + (decimals > 0 ? 1 + static_cast<size_t>(decimals) : 0);
+    const size_t length =
+        (minus ? 1 : 0) + whole.size() + commas + (decimals > 0 ? 1 + static_cast<size_t>(decimals) : 0);
     if (static_cast<int>(length) > width) return std::string(static_cast<size_t>(width), '#');
     std::string text(static_cast<size_t>(width), ' ');
     char* p = text.data() + (static_cast<size_t>(width) - length);
@@ -513,7 +531,8 @@ std::string Picture(double x, std::string_view picture) {
     }
     if (decimals > 0) {
         *p++ = '.';
-        for (int k = 0; k < decimals; ++k) *p++ = static_cast<size_t>(k) < frac.size() ? frac[static_cast<size_t>(k)] : '0';
+        for (int k = 0; k < decimals; ++k)
+            *p++ = static_cast<size_t>(k) < frac.size() ? frac[static_cast<size_t>(k)] : '0';
     }
     return text;
 }

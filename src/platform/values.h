@@ -11,8 +11,8 @@
 namespace frtgn {
 
 // ---- texts ----
-std::string Clip(std::string_view s);                       // without trailing blanks
-std::string Upper(std::string_view s);                      // ASCII upper case
+std::string Clip(std::string_view s);   // without trailing blanks
+std::string Upper(std::string_view s);  // ASCII upper case
 std::string ClipUpper(std::string_view s);
 // Padded with blanks or cut to `width` characters (never bytes); a byte that
 // is not part of a well-formed UTF-8 character becomes U+FFFD.
@@ -77,9 +77,9 @@ int32_t DayNumber(int year, int month, int day);
 // December 9999): 20240231 does not.
 bool IsValidYmd(int64_t yyyymmdd);
 void YearMonthDay(int32_t dayNumber, int& year, int& month, int& day);
-int LastDayOfMonth(int year, int month);                  // of any month number: 13 is January
+int LastDayOfMonth(int year, int month);  // of any month number: 13 is January
 
-int32_t DateFromYmd(int64_t yyyymmdd);                      // 0 stays 0
+int32_t DateFromYmd(int64_t yyyymmdd);  // 0 stays 0
 // A date as a column may hold it, whatever the column was declared: the
 // day number of yyyymmdd given as an integer, or of a text that is ISO
 // "yyyy-mm-dd" (a time of day after it is ignored) or eight digits; 0 and a
@@ -87,11 +87,11 @@ int32_t DateFromYmd(int64_t yyyymmdd);                      // 0 stays 0
 // not exist, such as 20240231, or a text that is no date).
 bool StoredYmd(int64_t yyyymmdd, int32_t& dayNumber);
 bool StoredDateText(std::string_view text, int32_t& dayNumber);
-int64_t YmdFromDate(int32_t dayNumber);                     // 0 stays 0
-std::string DateYmd(int32_t dayNumber);                     // "20230131"; 0 is "18001228"
-std::string DateDots(int32_t dayNumber);                    // "d6."  dd.mm.yyyy; "" for 0
-std::string DateSlashes(int32_t dayNumber);                 // "d6"   dd/mm/yyyy; "" for 0
-std::string TimeHhMm(int64_t hundredths);                   // "t4."  hh:mm
+int64_t YmdFromDate(int32_t dayNumber);      // 0 stays 0
+std::string DateYmd(int32_t dayNumber);      // "20230131"; 0 is "18001228"
+std::string DateDots(int32_t dayNumber);     // "d6."  dd.mm.yyyy; "" for 0
+std::string DateSlashes(int32_t dayNumber);  // "d6"   dd/mm/yyyy; "" for 0
+std::string TimeHhMm(int64_t hundredths);    // "t4."  hh:mm
 
 // ---- numbers ----
 // Decimal rounding: the real taken to 15 significant digits, then rounded

@@ -52,10 +52,10 @@ void PutDword(std::vector<uint8_t>& out, uint32_t d) {
 }
 
 // Windows-1252 positions 0x80..0x9F that are not C1 controls.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
 
@@ -66,21 +66,46 @@ std::string Utf8ToCp1252(std::string_view s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         char32_t cp;
         size_t len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else { out += '?'; ++i; continue; }  // a stray continuation byte
-        if (i + len > s.size()) { out += '?'; break; }
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            len = 4;
+        } else {
+            out += '?';
+            ++i;
+            continue;
+        }  // a stray continuation byte
+        if (i + len > s.size()) {
+            out += '?';
+            break;
+        }
         bool valid = true;
         for (size_t k = 1; k < len; ++k) {
             unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) { valid = false; break; }
+            if ((cc & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (!valid) { out += '?'; ++i; continue; }
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
         i += len;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) { out += static_cast<char>(cp); continue; }
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out += static_cast<char>(cp);
+            continue;
+        }
         char mapped = '?';
         for (int k = 0; k < 32; ++k)
             if (kCp1252High[k] != 0 && kCp1252High[k] == cp) mapped = static_cast<char>(0x80 + k);
@@ -114,7 +139,10 @@ void WmfWriter::record(uint16_t function, std::span<const uint16_t> params) {
 
 int WmfWriter::allocateSlot() {
     for (size_t i = 0; i < slots_.size(); ++i)
-        if (!slots_[i]) { slots_[i] = true; return static_cast<int>(i); }
+        if (!slots_[i]) {
+            slots_[i] = true;
+            return static_cast<int>(i);
+        }
     slots_.push_back(true);
     return static_cast<int>(slots_.size() - 1);
 }
@@ -125,10 +153,10 @@ int WmfWriter::createFont(const LogFont& font) {
     tail += static_cast<char>(font.italic ? 1 : 0);
     tail += static_cast<char>(font.underline ? 1 : 0);
     tail += static_cast<char>(font.strikeout ? 1 : 0);
-    tail += '\0';                        // ANSI_CHARSET
-    tail += '\0';                        // OUT_DEFAULT_PRECIS
-    tail += '\0';                        // CLIP_DEFAULT_PRECIS
-    tail += '\0';                        // DEFAULT_QUALITY
+    tail += '\0';  // ANSI_CHARSET
+    tail += '\0';  // OUT_DEFAULT_PRECIS
+    tail += '\0';  // CLIP_DEFAULT_PRECIS
+    tail += '\0';  // DEFAULT_QUALITY
     tail += static_cast<char>(font.pitchAndFamily);
     std::string face = Utf8ToCp1252(font.face).substr(0, 31);
     tail += face;
@@ -212,8 +240,9 @@ std::vector<uint8_t> WmfWriter::finish() {
         finished_ = true;
     }
     std::vector<uint8_t> out;
-    const uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0 /*hmf*/, 0, 0, Word(width_), Word(height_),
-                                    static_cast<uint16_t>(unitsPerInch_), 0, 0 /*reserved*/};
+    const uint16_t placeable[10] = {
+        0xCDD7, 0x9AC6, 0 /*hmf*/, 0, 0, Word(width_), Word(height_), static_cast<uint16_t>(unitsPerInch_),
+        0,      0 /*reserved*/};
     uint16_t checksum = 0;
     for (uint16_t w : placeable) checksum ^= w;
     for (uint16_t w : placeable) PutWord(out, w);

@@ -16,10 +16,10 @@ namespace frtgn::wmf {
 
 // The fields of a LOGFONT that a metafile carries.
 struct LogFont {
-    std::string face;          // UTF-8; stored as ANSI, at most 31 bytes
-    int height = 0;            // negative: character (em) height in logical units
-    int width = 0;             // average character width, 0 lets the reader choose
-    int weight = 400;          // 400 normal, 700 bold
+    std::string face;  // UTF-8; stored as ANSI, at most 31 bytes
+    int height = 0;    // negative: character (em) height in logical units
+    int width = 0;     // average character width, 0 lets the reader choose
+    int weight = 400;  // 400 normal, 700 bold
     bool italic = false;
     bool underline = false;
     bool strikeout = false;
@@ -44,7 +44,7 @@ constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
 std::string Utf8ToCp1252(std::string_view utf8);
 
 class WmfWriter {
-   public:
+public:
     // A picture of width x height logical units, `unitsPerInch` of them to
     // the inch (1000 for thousandths). Both sizes must fit in 16 bits.
     WmfWriter(int width, int height, int unitsPerInch = 1000);
@@ -73,14 +73,14 @@ class WmfWriter {
     // Writes finish() to a file; throws std::runtime_error naming the file.
     void save(const std::string& path);
 
-   private:
+private:
     void record(uint16_t function, std::span<const uint16_t> params);
     int allocateSlot();
 
     int width_, height_, unitsPerInch_;
-    std::vector<uint16_t> body_;     // records after the headers, in 16-bit words
-    std::vector<bool> slots_;        // object table: true = in use
-    uint32_t maxRecordWords_ = 3;    // the EOF record
+    std::vector<uint16_t> body_;   // records after the headers, in 16-bit words
+    std::vector<bool> slots_;      // object table: true = in use
+    uint32_t maxRecordWords_ = 3;  // the EOF record
     bool finished_ = false;
 };
 

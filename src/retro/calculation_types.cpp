@@ -80,8 +80,8 @@ double Retro::TipoV() {
 double Retro::TipoDF() {
     const double total = TipoV();
     Trace(CptDebug(), " Valor Total ", total, " w_DA$ ", w.w_DA, " SlrDiaAnt$ ", w.SlrDiaAnt, " w_DD$ ", w.w_DD,
-          " SlrDiaAct$ ", w.SlrDiaAct, " Frt:Factor ", frt.FACTOR, " Rtr:HorAntCpt  ", rtr.HORANTCPT,
-          " rtr:HorActCpt ", rtr.HORACTCPT);
+          " SlrDiaAct$ ", w.SlrDiaAct, " Frt:Factor ", frt.FACTOR, " Rtr:HorAntCpt  ", rtr.HORANTCPT, " rtr:HorActCpt ",
+          rtr.HORACTCPT);
     return total;
 }
 
@@ -138,8 +138,7 @@ double Retro::TipoTN() {
     rtr.HORANTCPT = 0;
     rtr.HORACTCPT = Porcentaje / 100;
     rtr.VLRPGDCPT = 0;
-    return (frt.FCTINT / 100) * ((Porcentaje / 100) * ((w.SlrDiaAct - w.SlrDiaAnt) * (w.w_DA + w.w_DD))) *
-           frt.FACTOR;
+    return (frt.FCTINT / 100) * ((Porcentaje / 100) * ((w.SlrDiaAct - w.SlrDiaAnt) * (w.w_DA + w.w_DD))) * frt.FACTOR;
 }
 
 double Retro::TipoDS() {
@@ -197,8 +196,7 @@ double Retro::TipoOtro() {
     rtr.HORACTCPT = rtr.HORPGDCPT;
     const double total = SafeDiv(rtr.HORPGDCPT, Hrs_Dia()) * w.SlrDiaAct * frt.FACTOR;
     Trace(CptDebug(), " rtr:HorPgdCpt ", rtr.HORPGDCPT, " TNM:Hrs_Dia ", Hrs_Dia(), " Slr_Act_Dia ", w.SlrDiaAct,
-          " Frt:Factor ", frt.FACTOR, " Rtr:VlrTtlCpt ", total, " Frt:TpRtr - No esta en la lista DEFAULT ",
-          frt.TPRTR);
+          " Frt:Factor ", frt.FACTOR, " Rtr:VlrTtlCpt ", total, " Frt:TpRtr - No esta en la lista DEFAULT ", frt.TPRTR);
     return total;
 }
 

@@ -74,9 +74,12 @@ double Retro::TipoPP() {
 // False when nothing is owed.
 bool Retro::ValoresFinales(TipoRtr tipo, double total) {
     rtr.VLRTTLCPT = RoundDecimal(total, 0);
-    if (tipo == TipoRtr::PTUD) loc.HRSRETCPT = loc.TOTHRSRET;
-    else if (tipo == TipoRtr::VH) loc.HRSRETCPT = rtr.HORACTCPT;
-    else loc.HRSRETCPT = RoundDecimal(rtr.HORANTCPT + rtr.HORACTCPT, 2);
+    if (tipo == TipoRtr::PTUD)
+        loc.HRSRETCPT = loc.TOTHRSRET;
+    else if (tipo == TipoRtr::VH)
+        loc.HRSRETCPT = rtr.HORACTCPT;
+    else
+        loc.HRSRETCPT = RoundDecimal(rtr.HORANTCPT + rtr.HORACTCPT, 2);
     rtr.VLRRETCPT = rtr.VLRTTLCPT - rtr.VLRPGDCPT;
     Trace(CptDebug(), " AL FINAL Valor Total ", rtr.VLRTTLCPT, " Valor Pagado ", rtr.VLRPGDCPT, " Valor Retrocactivo ",
           rtr.VLRRETCPT, " Frt:Factor ", frt.FACTOR, " Frt:TpRtr ", frt.TPRTR);

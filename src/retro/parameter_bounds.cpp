@@ -72,9 +72,9 @@ std::vector<ParameterProblem> RunParameterProblems(PayrollLibrary& lib) {
 }
 
 std::string DescribeParameterProblem(std::string_view conceptCode, const ParameterProblem& p) {
-    std::string shown = CharCount(p.value) > 40 ? CutChars(p.value, 40) + "... (" + std::to_string(CharCount(p.value)) +
-                                                  " characters)"
-                                            : p.value;
+    std::string shown = CharCount(p.value) > 40
+                            ? CutChars(p.value, 40) + "... (" + std::to_string(CharCount(p.value)) + " characters)"
+                            : p.value;
     std::string head = IsBlank(conceptCode) ? "run parameter " : "concept " + Clip(conceptCode) + " parameter ";
     return head + p.key + " = '" + shown + "' is out of range (" + p.rule + ")";
 }

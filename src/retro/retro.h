@@ -30,9 +30,9 @@ public:
     Retro(RunState& s, RunLog& log, SalaryHistory& history, Measure& measure, Hours& hours, Output& output);
 
     void ProcesarEmpleado();
-    void ProcesarConcepto();            // one concept line in the line buffer
+    void ProcesarConcepto();  // one concept line in the line buffer
     void BuscarSlr();
-    bool TipoDeCalculo();               // calculation type and final values; true = accepted
+    bool TipoDeCalculo();  // calculation type and final values; true = accepted
     // False, with the reason in the trace log, when a day count, date or
     // factor of the concept in hand is out of range: the concept is not
     // calculated.
@@ -49,21 +49,21 @@ private:
     // The employee's salary history opened on HSL (its text in GLO:FILTRADO).
     void AbrirHistoria();
     // ---- the steps of ProcesarConcepto ----
-    void CalcularConcepto();            // its body; ProcesarConcepto tells the host
-    void SalariosDelConcepto();         // switches, salary by subject or flexible
-    bool SalariosDiarios();             // average and daily salaries; false: no average grouping
-    void EntregarConcepto();            // report, text file, novelty, accumulator novelty
+    void CalcularConcepto();     // its body; ProcesarConcepto tells the host
+    void SalariosDelConcepto();  // switches, salary by subject or flexible
+    bool SalariosDiarios();      // average and daily salaries; false: no average grouping
+    void EntregarConcepto();     // report, text file, novelty, accumulator novelty
 
     // ---- the steps of TipoDeCalculo ----
-    void FactoresDelConcepto();         // "Frt:Factor", "Frt:FactorPgd", the day factors
+    void FactoresDelConcepto();  // "Frt:Factor", "Frt:FactorPgd", the day factors
     std::optional<double> ValorPorTipo(TipoRtr tipo);
     bool ValoresFinales(TipoRtr tipo, double total);  // false: nothing owed
-    bool AceptarConcepto();             // the novelty's concept and operation
+    bool AceptarConcepto();                           // the novelty's concept and operation
     // ---- one routine per calculation type: the line's hours, the total ----
     double TipoV();
     double TipoDF();
     double TipoVU();
-    double TipoVN(bool hoursAfter);     // VN and VH
+    double TipoVN(bool hoursAfter);  // VN and VH
     double TipoH();
     double TipoP();
     double TipoT();
@@ -79,22 +79,22 @@ private:
     double TipoFLEX();
     double TipoPP();
     double TipoOtro();
-    double Hrs_Dia() const;             // TNM:Hrs_Dia
+    double Hrs_Dia() const;  // TNM:Hrs_Dia
     double PorcentajeAntiguedad();
     std::optional<double> EnProporcion(std::string_view type);
     void SinSalarioAnterior(std::string_view type);
     void TraceValorActual(double total);
 
     // ---- explain: the records of the employee the host names ----
-    void ExplicarEmpleado();            // after the salary search
-    void ExplicarPago();                // after BuscarPago
-    void ExplicarDias(TipoRtr tipo);    // after BuscarDias
-    void ExplicarValor(double total);   // after the value by type
+    void ExplicarEmpleado();           // after the salary search
+    void ExplicarPago();               // after BuscarPago
+    void ExplicarDias(TipoRtr tipo);   // after BuscarDias
+    void ExplicarValor(double total);  // after the value by type
     void ExplicarNovedad(NoveltyOutcome outcome);
     void Motivo(ConceptOutcome outcome) {
         if (explaining_) ex_.outcome = outcome;
     }
-    bool explaining_ = false;           // the employee in hand is the one explained
+    bool explaining_ = false;  // the employee in hand is the one explained
     ConceptExplanation ex_;
 
     SalaryHistory& history;

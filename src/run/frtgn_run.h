@@ -38,13 +38,13 @@ public:
     Selection selection;
 
     // ---- run control ----
-    void Salir();                       // ends the run (RunExit), caught by FRTGN
+    void Salir();  // ends the run (RunExit), caught by FRTGN
     void IniciarENV();
-    void LeerParametrosIniciales();     // "Frt:Debug", "Tovu:GenPTUD_D", "tovu:HorasMinutos"
-    void LeerParametrosFinales();       // "Frt:Fecha", "Frt:IncRet", "Frt:SinFAum", "Frt:RevSalPost"
-    void PrepararSalida();              // output set-up, web host or desktop
-    void Terminar();                    // finishing on the desktop
-    void Limpiar();                     // the end-of-run clean-up
+    void LeerParametrosIniciales();  // "Frt:Debug", "Tovu:GenPTUD_D", "tovu:HorasMinutos"
+    void LeerParametrosFinales();    // "Frt:Fecha", "Frt:IncRet", "Frt:SinFAum", "Frt:RevSalPost"
+    void PrepararSalida();           // output set-up, web host or desktop
+    void Terminar();                 // finishing on the desktop
+    void Limpiar();                  // the end-of-run clean-up
 };
 
 }  // namespace frtgn

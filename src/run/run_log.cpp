@@ -32,9 +32,7 @@ void RunLog::StopA(std::string_view sep, std::string_view stmt) {
     Stop(db.Error() + std::string(sep) + db.FileError() + " " + std::string(stmt), stmt);
 }
 
-void RunLog::StopB(std::string_view sep) {
-    Stop(std::to_string(db.ErrorCode()) + std::string(sep) + db.FileError());
-}
+void RunLog::StopB(std::string_view sep) { Stop(std::to_string(db.ErrorCode()) + std::string(sep) + db.FileError()); }
 
 void RunLog::StopC() { Stop(db.Error() + " " + db.FileError()); }
 

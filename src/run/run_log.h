@@ -43,16 +43,24 @@ struct Padded {  // a text cut or filled with blanks to a width
 
 template <class T>
 void AppendTracePiece(std::string& line, const T& piece) {
-    if constexpr (std::is_same_v<T, Dots>) line += DateDots(piece.day);
-    else if constexpr (std::is_same_v<T, Slashes>) line += DateSlashes(piece.day);
-    else if constexpr (std::is_same_v<T, HhMm>) line += TimeHhMm(piece.hundredths);
-    else if constexpr (std::is_same_v<T, ClippedText>) line += Clip(piece.text);
-    else if constexpr (std::is_same_v<T, Padded>) line += Pad(piece.text, piece.width);
+    if constexpr (std::is_same_v<T, Dots>)
+        line += DateDots(piece.day);
+    else if constexpr (std::is_same_v<T, Slashes>)
+        line += DateSlashes(piece.day);
+    else if constexpr (std::is_same_v<T, HhMm>)
+        line += TimeHhMm(piece.hundredths);
+    else if constexpr (std::is_same_v<T, ClippedText>)
+        line += Clip(piece.text);
+    else if constexpr (std::is_same_v<T, Padded>)
+        line += Pad(piece.text, piece.width);
     else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char>)
         static_assert(!sizeof(T), "a switch or a character is no piece of a trace line");
-    else if constexpr (std::is_integral_v<T>) line += std::to_string(piece);
-    else if constexpr (std::is_floating_point_v<T>) line += TraceNumber(piece);
-    else line += std::string_view(piece);
+    else if constexpr (std::is_integral_v<T>)
+        line += std::to_string(piece);
+    else if constexpr (std::is_floating_point_v<T>)
+        line += TraceNumber(piece);
+    else
+        line += std::string_view(piece);
 }
 
 // The line made of `pieces`, in order.
@@ -75,10 +83,7 @@ public:
     // Trace line written in every case.
     void Write(std::string_view text);
     template <class... P>
-        requires(sizeof...(P) > 1)
-    void Write(const P&... pieces) {
-        Write(std::string_view(TraceLine(pieces...)));
-    }
+    requires(sizeof...(P) > 1) void Write(const P&... pieces) { Write(std::string_view(TraceLine(pieces...))); }
     // Trace line written, and built, only when `on`.
     template <class... P>
     void Trace(bool on, const P&... pieces) {

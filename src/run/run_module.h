@@ -23,10 +23,7 @@ protected:
 
     void Write(std::string_view text) { log.Write(text); }
     template <class... P>
-        requires(sizeof...(P) > 1)
-    void Write(const P&... pieces) {
-        log.Write(pieces...);
-    }
+    requires(sizeof...(P) > 1) void Write(const P&... pieces) { log.Write(pieces...); }
     template <class... P>
     void Trace(bool on, const P&... pieces) {
         log.Trace(on, pieces...);

@@ -61,8 +61,10 @@ void FrtgnRun::FRTGN() {
         LeerParametrosIniciales();
         IniciarENV();
         if (RTR.empty()) {
-            if (log.IsWebHost()) log.Write("Debe Definir Agrupacion o Concepto En Parametros");
-            else if (host.note) host.note("En Parametros: Debe Definir Agrupacion o Concepto ");
+            if (log.IsWebHost())
+                log.Write("Debe Definir Agrupacion o Concepto En Parametros");
+            else if (host.note)
+                host.note("En Parametros: Debe Definir Agrupacion o Concepto ");
             Salir();
         }
         LeerParametrosFinales();
@@ -74,8 +76,7 @@ void FrtgnRun::FRTGN() {
         if (log.IsWebHost()) Salir();
         Terminar();
         Salir();
-    } catch (const RunExit&) {
-    }
+    } catch (const RunExit&) {}
 }
 
 void FrtgnRun::PrepararSalida() {

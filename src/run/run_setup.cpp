@@ -9,7 +9,8 @@ namespace frtgn {
 void FrtgnRun::LeerParametrosIniciales() {
     prm.Debug = SwitchOf(lib.LEERVSV("Frt:Debug", "Ver Generacion Global de Rectroactivo", "Numerica", "0"));
     if (host.debugOverride >= 0) prm.Debug = static_cast<uint8_t>(host.debugOverride);
-    prm.GenPTUD_D = Pad(lib.LEERVSV("Tovu:GenPTUD_D", "Generar horas del PTUD para Salario Tipo Dias", "Numerica", "N"), 4);
+    prm.GenPTUD_D =
+        Pad(lib.LEERVSV("Tovu:GenPTUD_D", "Generar horas del PTUD para Salario Tipo Dias", "Numerica", "N"), 4);
     prm.HorasMinutos = Pad(
         lib.LEERVSV("tovu:HorasMinutos", "Mostrar las Horas Totales en horas y Minutos S/N", "Alfanumerica", "N"), 4);
 }
@@ -17,7 +18,8 @@ void FrtgnRun::LeerParametrosIniciales() {
 void FrtgnRun::LeerParametrosFinales() {
     prm.Fecha = DateOf(lib.LEERVSV("Frt:Fecha", "Fecha de Ultimo Salario para Retroactivo", "Fecha", "0"));
     prm.IncRet = Pad(lib.LEERVSV("Frt:IncRet", "Incluir Empleados Retirados para Retroactivo", "Alfanumerica", "N"), 1);
-    prm.SinFAum = Pad(lib.LEERVSV("Frt:SinFAum", "No manejar Fecha de Aumento para Retroactivo", "Alfanumerica", "N"), 1);
+    prm.SinFAum =
+        Pad(lib.LEERVSV("Frt:SinFAum", "No manejar Fecha de Aumento para Retroactivo", "Alfanumerica", "N"), 1);
     frt.REVSALPOST = Pad(lib.LEERVSV("Frt:RevSalPost", "Revisa Salirio Posterior", "Alfanumerica", "N"), 4);
 }
 

@@ -189,12 +189,12 @@ struct Work {
 // The run parameters, each in its own variable. Written by run
 // (LeerParametrosIniciales/Finales); read by every module.
 struct RunParams {
-    uint8_t Debug = 0;                        // "Frt:Debug"
+    uint8_t Debug = 0;                               // "Frt:Debug"
     std::string GenPTUD_D = std::string(4, ' ');     // "Tovu:GenPTUD_D"
     std::string HorasMinutos = std::string(4, ' ');  // "tovu:HorasMinutos"
-    int32_t Fecha = 0;                         // "Frt:Fecha"
-    std::string IncRet = " ";                  // "Frt:IncRet"
-    std::string SinFAum = " ";                 // "Frt:SinFAum"
+    int32_t Fecha = 0;                               // "Frt:Fecha"
+    std::string IncRet = " ";                        // "Frt:IncRet"
+    std::string SinFAum = " ";                       // "Frt:SinFAum"
 };
 
 // Progress counters of the employee loop and of row loops: written by the
@@ -210,12 +210,12 @@ struct Progress {
 // What the host supplies beyond the globals: how to ask the user, where the
 // outputs go, what to limit the run to. Read-only for the run.
 struct RunHost {
-    bool terminal = false;           // a user is at a terminal
-    bool quiet = false;              // no progress display
-    bool answerPrint = false;        // "print?" answered yes
-    bool answerNoPrint = false;      // "print?" answered no
-    int debugOverride = -1;          // >= 0 replaces "Frt:Debug"
-    bool conceptDebug = false;       // every concept traced, whatever its "Frt:Debug"
+    bool terminal = false;               // a user is at a terminal
+    bool quiet = false;                  // no progress display
+    bool answerPrint = false;            // "print?" answered yes
+    bool answerNoPrint = false;          // "print?" answered no
+    int debugOverride = -1;              // >= 0 replaces "Frt:Debug"
+    bool conceptDebug = false;           // every concept traced, whatever its "Frt:Debug"
     std::vector<std::string> employees;  // only these employees (empty = all)
     // explain: the one employee whose trace lines are wanted (blank: none).
     // Only the employees its lines depend on are processed.
@@ -292,16 +292,16 @@ struct RunState {
     Loc loc;
     Frt frt;
     Rpt rpt;
-    std::vector<RtrLine> RTR;  // the concept list
-    RtrLine rtr;               // its line buffer
-    std::vector<HcpRecord> QHCP;     // ordinary schedules: written by selection, read by hours
-    std::vector<QempmEntry> QEMPM;   // salary periods: hours
+    std::vector<RtrLine> RTR;       // the concept list
+    RtrLine rtr;                    // its line buffer
+    std::vector<HcpRecord> QHCP;    // ordinary schedules: written by selection, read by hours
+    std::vector<QempmEntry> QEMPM;  // salary periods: hours
     Work w;
     RunParams prm;
     Progress prog;
-    int response = 0;          // the run's answer: run
-    std::string statement;     // the run's statement buffer: selection, hours, measure
-    int64_t failedAdds = 0;    // novelties whose add the database refused: output; read by the host
+    int response = 0;        // the run's answer: run
+    std::string statement;   // the run's statement buffer: selection, hours, measure
+    int64_t failedAdds = 0;  // novelties whose add the database refused: output; read by the host
     // Employee and concept of each novelty not added because one of the
     // period and origin was already there, as "E00013/0012": output; read by
     // the host.

@@ -40,9 +40,12 @@ void AlterAll(const Odd& o, F&... fields) {
 template <class R>
 void AlterBuffer(BufferCopy<R>& b, const Odd& o) {
     for (const auto& fd : R::fields()) {
-        if (fd.text) Alter(b.rec.*(fd.text), o);
-        else if (fd.real) Alter(b.rec.*(fd.real), o);
-        else Alter(b.rec.*(fd.integer), o);
+        if (fd.text)
+            Alter(b.rec.*(fd.text), o);
+        else if (fd.real)
+            Alter(b.rec.*(fd.real), o);
+        else
+            Alter(b.rec.*(fd.integer), o);
     }
     b.nulls.assign(R::fields().size(), o.text == '~');
 }
@@ -135,17 +138,17 @@ void CarriedState::AlterFields(int variant) {
     // writes them)
     Loc& l = loc;
     AlterAll(o, l.APENMB, l.FILTER, l.OPERACION, l.CPTO, l.HRSRETCPT, l.SLRHORANT, l.SLRHORACT, l.SlrHorAntOrg,
-             l.SlrHorActOrg, l.TOTHRSRET, l.ANOACU, l.MESACU, l.PERACU, l.TPSALARIO, l.CNSEMD, l.CNSEMPB,
-             l.F_AUMENTO, l.cprdesde, l.cprhasta, l.FINICIAL, l.FFINAL, l.VALORLIQ, l.FchUltSlr, l.TIPOS,
-             l.CNSEMPHANT, l.CNSEMPHACT, l.CNSEMPH, l.HORARPRD, l.FECHASIG, l.HRSDIA, l.FECHA_, l.MANUAL);
+             l.SlrHorActOrg, l.TOTHRSRET, l.ANOACU, l.MESACU, l.PERACU, l.TPSALARIO, l.CNSEMD, l.CNSEMPB, l.F_AUMENTO,
+             l.cprdesde, l.cprhasta, l.FINICIAL, l.FFINAL, l.VALORLIQ, l.FchUltSlr, l.TIPOS, l.CNSEMPHANT, l.CNSEMPHACT,
+             l.CNSEMPH, l.HORARPRD, l.FECHASIG, l.HRSDIA, l.FECHA_, l.MANUAL);
     // frt: every concept parameter (REVSALPOST is a run parameter)
     Frt& f = frt;
     AlterAll(o, f.NPAG, f.TIPCLD, f.PROMEDIO, f.AGRPROMEDIO, f.FACTOR, f.DIASPROMEDIO, f.FFINPROMEDIO, f.AGRPAGO,
              f.DIASPAGO, f.FFINPAGO, f.FINIRTR, f.FFINRTR, f.TPRTR, f.NVADICIONAL, f.FACTDIASPAG, f.FACTDIASPER,
-             f.DEBUG, f.AFECACU, f.ANOACU, f.MESACU, f.PERACU, f.CPTACU, f.FACTORPGD, f.TABLAANTG, f.FCTINT,
-             f.TIPO_CTL, f.DIASANO, f.VEREMR, f.TPLIMITE, f.TIPCLDEMR, f.AGROBASE, f.FCORTEANTES, f.DIASANTES,
-             f.DIVANTES, f.FCORTEDESPUES, f.DIASDESPUES, f.DIVDESPUES, f.FPAGOCPR, f.VALFVAC, f.VERFSALR,
-             f.VERFECHVA, f.BUSCAREMPM, f.AGRUPEMPM, f.AGRUPFLEX, f.PAGADIASFEB, f.AGRHRSPAGO, f.TIPSLRFLEX);
+             f.DEBUG, f.AFECACU, f.ANOACU, f.MESACU, f.PERACU, f.CPTACU, f.FACTORPGD, f.TABLAANTG, f.FCTINT, f.TIPO_CTL,
+             f.DIASANO, f.VEREMR, f.TPLIMITE, f.TIPCLDEMR, f.AGROBASE, f.FCORTEANTES, f.DIASANTES, f.DIVANTES,
+             f.FCORTEDESPUES, f.DIASDESPUES, f.DIVDESPUES, f.FPAGOCPR, f.VALFVAC, f.VERFSALR, f.VERFECHVA, f.BUSCAREMPM,
+             f.AGRUPEMPM, f.AGRUPFLEX, f.PAGADIASFEB, f.AGRHRSPAGO, f.TIPSLRFLEX);
     // w: every work variable but the novelty counter and wPagVac, which
     // nothing writes
     Work& v = w;
@@ -155,10 +158,10 @@ void CarriedState::AlterFields(int variant) {
              v.ValorDespues, v.ValorObase, v.LON, v.IX, v.HORASNVN, v.w_Valor, v.FECHA, v.HORASENT, v.MINUTOS,
              v.SALARIOM, v.SALARIOH, v.DIASRETIROS, v.FANTIG, v.F_CUMPLE, v.F_IniAntg, v.F_FinAntg);
     RtrLine& r = rtr;
-    AlterAll(o, r.CONCEPTO, r.DESCRIPCION, r.FCTBSC, r.HORANTCPT, r.HORACTCPT, r.HORPGDCPT, r.VLRPGDCPT,
-             r.VLRTTLCPT, r.VLRRETCPT, r.SLRANT, r.SLRACT);
+    AlterAll(o, r.CONCEPTO, r.DESCRIPCION, r.FCTBSC, r.HORANTCPT, r.HORACTCPT, r.HORPGDCPT, r.VLRPGDCPT, r.VLRTTLCPT,
+             r.VLRRETCPT, r.SLRANT, r.SLRACT);
     QEMPM.assign(static_cast<size_t>(variant), QempmEntry{std::string(20, o.text), o.integer, o.integer,
-                                                           std::string(1, o.text), std::string(12, o.text)});
+                                                          std::string(1, o.text), std::string(12, o.text)});
     // VLD is left as it is: its one row fills the buffer before every read
     // of it, and an empty table leaves the buffer of the run's start
     AlterAll(o, statement, W_F_CAMBIO, FILTRADO, conceptBuffer, EMPH.CNSEMPH, EMPH.EMPLEADO);

@@ -22,7 +22,7 @@ class Selection : RunModule {
 public:
     Selection(RunState& s, RunLog& log, Retro& retro, Output& output);
 
-    void RecorrerEmpleados();           // the employee run loop
+    void RecorrerEmpleados();  // the employee run loop
     void carga_agr();
     void CargarHorarios();
 

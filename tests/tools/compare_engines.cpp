@@ -28,9 +28,10 @@ using namespace frtgn::test;
 namespace {
 
 int Usage(const char* message) {
-    std::cerr << "frtgn_compare_engines: " << message
-              << "\nusage: frtgn_compare_engines --first N --count N [--pg URI] [--no-ties] [--no-null-dates] [--max-employees N] "
-                 "[--verbose] [--save DIR]\n";
+    std::cerr
+        << "frtgn_compare_engines: " << message
+        << "\nusage: frtgn_compare_engines --first N --count N [--pg URI] [--no-ties] [--no-null-dates] [--max-employees N] "
+           "[--verbose] [--save DIR]\n";
     return 2;
 }
 
@@ -46,15 +47,24 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         try {
-            if (a == "--first") first = std::stoull(value());
-            else if (a == "--count") count = std::stoull(value());
-            else if (a == "--pg") uri = value();
-            else if (a == "--no-ties") options.ties = false;
-            else if (a == "--no-null-dates") options.nullDates = false;
-            else if (a == "--max-employees") options.maxEmployees = std::stoi(value());
-            else if (a == "--verbose") verbose = true;
-            else if (a == "--save") saveDir = value();
-            else return Usage(("unknown option " + a).c_str());
+            if (a == "--first")
+                first = std::stoull(value());
+            else if (a == "--count")
+                count = std::stoull(value());
+            else if (a == "--pg")
+                uri = value();
+            else if (a == "--no-ties")
+                options.ties = false;
+            else if (a == "--no-null-dates")
+                options.nullDates = false;
+            else if (a == "--max-employees")
+                options.maxEmployees = std::stoi(value());
+            else if (a == "--verbose")
+                verbose = true;
+            else if (a == "--save")
+                saveDir = value();
+            else
+                return Usage(("unknown option " + a).c_str());
         } catch (const std::exception&) {
             return Usage(("option " + a + " needs a number").c_str());
         }
@@ -74,16 +84,17 @@ int main(int argc, char** argv) {
         }
         runs += static_cast<uint64_t>(out.runs);
         novelties += static_cast<uint64_t>(std::max<int64_t>(out.novelties, 0));
-        if (out.differences.empty()) ++equal;
-        else ++different;
+        if (out.differences.empty())
+            ++equal;
+        else
+            ++different;
         if (!out.faults.empty()) ++faulty;
         if (verbose) std::cout << company.Describe() << ", " << out.novelties << " novelties\n";
         for (const auto& d : out.differences) std::cout << "seed " << seed << ": differ: " << d << "\n";
         for (const auto& f : out.faults) std::cout << "seed " << seed << ": fault: " << f << "\n";
         std::cout << std::flush;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "companies " << count << ", runs " << runs << ", novelties " << novelties << ", equal " << equal
               << ", different " << different << ", faulty " << faulty << ", seconds " << static_cast<int>(seconds)
               << "\n";

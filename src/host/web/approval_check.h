@@ -16,7 +16,6 @@ namespace frtgn::web {
 // The differences between the recorded novelties (RNV) of run `reviewed`
 // and those of run `current`, as lines for the page (at most `shown` and a
 // count of the rest); empty when they are the same.
-std::vector<std::string> CompareRunNovelties(Backend& backend, int64_t reviewed, int64_t current,
-                                             size_t shown = 200);
+std::vector<std::string> CompareRunNovelties(Backend& backend, int64_t reviewed, int64_t current, size_t shown = 200);
 
 }  // namespace frtgn::web

@@ -23,8 +23,10 @@ void AddPageRoutes(WebService::State& s) {
     for (const auto& a : Assets())
         if (a.name == "index.html") index = &a;
     s.server->Get("/", [index](const httplib::Request&, httplib::Response& res) {
-        if (index) res.set_content(index->content, "text/html; charset=utf-8");
-        else res.status = 404;
+        if (index)
+            res.set_content(index->content, "text/html; charset=utf-8");
+        else
+            res.status = 404;
     });
     s.server->Get(R"(/assets/([A-Za-z0-9_.-]{1,64}))", [](const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];

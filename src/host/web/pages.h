@@ -8,7 +8,7 @@
 namespace frtgn::web {
 
 struct Asset {
-    std::string name;     // file name, as served under /assets/
+    std::string name;  // file name, as served under /assets/
     std::string content;
 };
 

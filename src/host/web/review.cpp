@@ -64,9 +64,11 @@ std::string Filter(Backend& be, int64_t runId, const NoveltyQuery& q, std::vecto
     params.push_back(Cell::integer(runId));
     if (!q.text.empty()) {
         const std::string cat(be.concatOperator());
-        where += " AND R.EMPLEADO IN (SELECT EMPLEADO FROM EMP WHERE upper(EMPLEADO) LIKE ? ESCAPE '\\' OR "
-                 "upper(APELLIDO " + cat + " ' ' " + cat + " NOMBRE) LIKE ? ESCAPE '\\' OR upper(NOMBRE " + cat +
-                 " ' ' " + cat + " APELLIDO) LIKE ? ESCAPE '\\')";
+        where +=
+            " AND R.EMPLEADO IN (SELECT EMPLEADO FROM EMP WHERE upper(EMPLEADO) LIKE ? ESCAPE '\\' OR "
+            "upper(APELLIDO " +
+            cat + " ' ' " + cat + " NOMBRE) LIKE ? ESCAPE '\\' OR upper(NOMBRE " + cat + " ' ' " + cat +
+            " APELLIDO) LIKE ? ESCAPE '\\')";
         for (int i = 0; i < 3; ++i) params.push_back(Cell::text(Contains(q.text)));
     }
     if (!q.conceptCode.empty()) {
@@ -86,9 +88,10 @@ const char* kFrom = " FROM RNV R LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT
 
 json Processes(Backend& be) {
     json out = json::array();
-    auto c = be.query("SELECT P.PROCESO, P.DESCRIPCION, P.NOMINA, N.DESCRIPCION, P.AGRUP_CPT, P.CPT_RET, "
-                      "P.AGRUP_OCUP, P.VALOR_OCUP, P.ANO_INI, P.MES_INI, P.PER_INI, P.ANO_FIN, P.MES_FIN, "
-                      "P.PER_FIN, P.ORIGEN FROM PRT P LEFT JOIN NOM N ON N.NOMINA = P.NOMINA ORDER BY P.PROCESO");
+    auto c = be.query(
+        "SELECT P.PROCESO, P.DESCRIPCION, P.NOMINA, N.DESCRIPCION, P.AGRUP_CPT, P.CPT_RET, "
+        "P.AGRUP_OCUP, P.VALOR_OCUP, P.ANO_INI, P.MES_INI, P.PER_INI, P.ANO_FIN, P.MES_FIN, "
+        "P.PER_FIN, P.ORIGEN FROM PRT P LEFT JOIN NOM N ON N.NOMINA = P.NOMINA ORDER BY P.PROCESO");
     std::vector<Cell> row;
     while (c->next(row)) {
         out.push_back({{"process", Text(row[0])},
@@ -118,8 +121,11 @@ json PayingPeriods(Backend& be, const std::string& process) {
     }
     const std::string cat(be.concatOperator());
     Cell p[] = {Cell::text(nomina)};
-    auto c = be.query("SELECT TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR "
-                      "WHERE TIPO_NOM " + cat + " CLASE_NOM = ? ORDER BY ANO, MES, PERIODO", p);
+    auto c = be.query(
+        "SELECT TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO FROM CPR "
+        "WHERE TIPO_NOM " +
+            cat + " CLASE_NOM = ? ORDER BY ANO, MES, PERIODO",
+        p);
     while (c->next(row))
         out.push_back({{"payrollType", Text(row[0])},
                        {"payrollClass", Text(row[1])},
@@ -138,12 +144,23 @@ const char* kRegisterColumns =
     "VALOR, HORAS, FALLIDAS, OPCIONES FROM RUN";
 
 json RegisterJson(const std::vector<Cell>& row) {
-    return {{"id", row[0].asInteger()},  {"process", Text(row[1])},   {"payrollType", Text(row[2])},
-            {"payrollClass", Text(row[3])}, {"year", Text(row[4])}, {"month", Text(row[5])},
-            {"period", Text(row[6])},   {"user", Text(row[7])},      {"started", Text(row[8])},
-            {"ended", Text(row[9])},    {"mode", Text(row[10])},     {"status", Text(row[11])},
-            {"novelties", row[12].asInteger()}, {"value", Amount(row[13])}, {"hours", Amount(row[14])},
-            {"failed", row[15].asInteger()}, {"options", Text(row[16])},
+    return {{"id", row[0].asInteger()},
+            {"process", Text(row[1])},
+            {"payrollType", Text(row[2])},
+            {"payrollClass", Text(row[3])},
+            {"year", Text(row[4])},
+            {"month", Text(row[5])},
+            {"period", Text(row[6])},
+            {"user", Text(row[7])},
+            {"started", Text(row[8])},
+            {"ended", Text(row[9])},
+            {"mode", Text(row[10])},
+            {"status", Text(row[11])},
+            {"novelties", row[12].asInteger()},
+            {"value", Amount(row[13])},
+            {"hours", Amount(row[14])},
+            {"failed", row[15].asInteger()},
+            {"options", Text(row[16])},
             {"explain", ParseRunOptions(Text(row[16])).explain}};
 }
 }  // namespace
@@ -187,11 +204,14 @@ json NoveltyPage(Backend& be, int64_t runId, const NoveltyQuery& q, std::optiona
     const std::string inner = std::string("SELECT R.EMPLEADO, R.CONSECUTIVO, ") + (byName ? "E.APELLIDO" : column) +
                               " AS ORDEN FROM RNV R" + (byName ? " LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO" : "") +
                               where + " ORDER BY " + column + dir + ", R.CONSECUTIVO" + dir + " LIMIT ? OFFSET ?";
-    const std::string sql = "SELECT P.EMPLEADO, E.APELLIDO, E.NOMBRE, P.CONCEPTO, C.DESCRIPCION, P.F_INICIAL, "
-                            "P.F_FINAL, P.HORAS, P.VLRPGD, P.VLRTTL, P.VALOR, P.OPERACION FROM (" + inner +
-                            ") K JOIN RNV P ON P.RUN_ID = ? AND P.EMPLEADO = K.EMPLEADO AND P.CONSECUTIVO = "
-                            "K.CONSECUTIVO LEFT JOIN EMP E ON E.EMPLEADO = P.EMPLEADO LEFT JOIN CPT C ON "
-                            "C.CONCEPTO = P.CONCEPTO ORDER BY K.ORDEN" + dir + ", K.CONSECUTIVO" + dir;
+    const std::string sql =
+        "SELECT P.EMPLEADO, E.APELLIDO, E.NOMBRE, P.CONCEPTO, C.DESCRIPCION, P.F_INICIAL, "
+        "P.F_FINAL, P.HORAS, P.VLRPGD, P.VLRTTL, P.VALOR, P.OPERACION FROM (" +
+        inner +
+        ") K JOIN RNV P ON P.RUN_ID = ? AND P.EMPLEADO = K.EMPLEADO AND P.CONSECUTIVO = "
+        "K.CONSECUTIVO LEFT JOIN EMP E ON E.EMPLEADO = P.EMPLEADO LEFT JOIN CPT C ON "
+        "C.CONCEPTO = P.CONCEPTO ORDER BY K.ORDEN" +
+        dir + ", K.CONSECUTIVO" + dir;
     params.push_back(Cell::integer(q.size));
     params.push_back(Cell::integer((q.page - 1) * q.size));
     params.push_back(Cell::integer(runId));
@@ -227,8 +247,10 @@ std::optional<int64_t> CountFromTotals(const json& totals, const NoveltyQuery& q
 json ConceptTotals(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
     // per concept and operation, from RNV alone; the descriptions after
-    auto c = be.query("SELECT CONCEPTO, OPERACION, COUNT(*), SUM(HORAS), SUM(VALOR) FROM RNV WHERE RUN_ID = ? "
-                      "GROUP BY CONCEPTO, OPERACION ORDER BY CONCEPTO, OPERACION", p);
+    auto c = be.query(
+        "SELECT CONCEPTO, OPERACION, COUNT(*), SUM(HORAS), SUM(VALOR) FROM RNV WHERE RUN_ID = ? "
+        "GROUP BY CONCEPTO, OPERACION ORDER BY CONCEPTO, OPERACION",
+        p);
     json concepts = json::array();
     int64_t novelties = 0;
     double hours = 0, value = 0;
@@ -237,8 +259,8 @@ json ConceptTotals(Backend& be, int64_t runId) {
     while (c->next(row)) {
         const std::string code = Text(row[0]);
         if (concepts.empty() || concepts.back()["concept"] != code) {
-            concepts.push_back({{"concept", code}, {"description", ""}, {"novelties", 0},
-                                {"operations", json::array()}});
+            concepts.push_back(
+                {{"concept", code}, {"description", ""}, {"novelties", 0}, {"operations", json::array()}});
             conceptHours.push_back(0);
             conceptValue.push_back(0);
         }
@@ -288,19 +310,22 @@ std::string CsvField(const std::string& s) {
 
 NoveltyCsv::NoveltyCsv(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
-    cursor_ = be.query("SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, "
-                       "R.F_INICIAL, R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, "
-                       "R.VLRPGD, R.VLRTTL, R.VLRRET, R.SLRANT, R.SLRACT" + std::string(kFrom) +
-                       " WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO", p);
+    cursor_ = be.query(
+        "SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, "
+        "R.F_INICIAL, R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, "
+        "R.VLRPGD, R.VLRTTL, R.VLRRET, R.SLRANT, R.SLRACT" +
+            std::string(kFrom) + " WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+        p);
 }
 
 NoveltyCsv::~NoveltyCsv() = default;
 
 bool NoveltyCsv::Next(std::string& out, size_t rows) {
     if (!headerDone_) {
-        out += "consecutivo,empleado,nombre,concepto,descripcion,desde,hasta,horas,valor,operacion,"
-               "horas_antes,horas_despues,horas_pagadas,valor_pagado,valor_total,valor_retroactivo,"
-               "salario_anterior,salario_actual\r\n";
+        out +=
+            "consecutivo,empleado,nombre,concepto,descripcion,desde,hasta,horas,valor,operacion,"
+            "horas_antes,horas_despues,horas_pagadas,valor_pagado,valor_total,valor_retroactivo,"
+            "salario_anterior,salario_actual\r\n";
         headerDone_ = true;
     }
     auto ymd = [](const Cell& d) {

@@ -13,7 +13,7 @@
 namespace frtgn {
 class Backend;
 class Cursor;
-}
+}  // namespace frtgn
 
 namespace frtgn::web {
 
@@ -30,9 +30,9 @@ struct NoveltyQuery {
     int64_t page = 1, size = 50;
     std::string sort = "employee";  // employee, name, concept, hours, paid, total, value, operation
     bool descending = false;
-    std::string text;                // part of the employee's code or name
-    std::string conceptCode;            // a concept code
-    std::string operation;           // an operation code
+    std::string text;         // part of the employee's code or name
+    std::string conceptCode;  // a concept code
+    std::string operation;    // an operation code
 };
 // Throws UsageError for a sort key, page or size that is not allowed.
 // `knownCount`: the count of the query when the caller knows it.

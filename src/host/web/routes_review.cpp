@@ -25,8 +25,9 @@ namespace {
 int64_t Number(const httplib::Request& req, const char* name, int64_t fallback, int64_t min, int64_t max) {
     if (!req.has_param(name)) return fallback;
     auto v = WholeNumber(req.get_param_value(name), min, max);
-    if (!v) throw UsageError(std::string("parameter '") + name + "' must be a whole number from " +
-                             std::to_string(min) + " to " + std::to_string(max));
+    if (!v)
+        throw UsageError(std::string("parameter '") + name + "' must be a whole number from " + std::to_string(min) +
+                         " to " + std::to_string(max));
     return *v;
 }
 
@@ -72,9 +73,10 @@ void AddReviewRoutes(WebService::State& s) {
         auto db = s.db.Borrow();
         SendJson(res, 200, RegisterPage(*db, limit, offset));
     });
-    Get(s, R"(/api/runs/(\d{1,18}))", analyst, [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
-        if (auto run = RunOf(s, req, res)) SendJson(res, 200, *run);
-    });
+    Get(s, R"(/api/runs/(\d{1,18}))", analyst,
+        [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
+            if (auto run = RunOf(s, req, res)) SendJson(res, 200, *run);
+        });
     Get(s, R"(/api/runs/(\d{1,18})/novelties)", analyst,
         [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
             auto run = RunOf(s, req, res);
@@ -103,7 +105,8 @@ void AddReviewRoutes(WebService::State& s) {
         [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
             auto run = RunOf(s, req, res);
             if (!run) return;
-            const int64_t offset = Number(req, "offset", 0, 0, INT64_MAX / 2), limit = Number(req, "limit", 500, 1, 5000);
+            const int64_t offset = Number(req, "offset", 0, 0, INT64_MAX / 2),
+                          limit = Number(req, "limit", 500, 1, 5000);
             auto db = s.db.Borrow();
             SendJson(res, 200, TracePage(*db, (*run)["id"], offset, limit));
         });
@@ -113,7 +116,8 @@ void AddReviewRoutes(WebService::State& s) {
             auto run = RunOf(s, req, res);
             if (!run) return;
             const std::string employee = req.get_param_value("employee");
-            if (employee.empty() || employee.size() > 20) throw UsageError("parameter 'employee' must be an employee code");
+            if (employee.empty() || employee.size() > 20)
+                throw UsageError("parameter 'employee' must be an employee code");
             RunRequest r = RegisterRequest(*run);
             r.db = s.options.db;
             r.otherPayroll = ParseRunOptions((*run)["options"].get<std::string>()).otherPayroll;
@@ -129,8 +133,7 @@ void AddReviewRoutes(WebService::State& s) {
             if (o.exitCode != 0) return SendError(res, 500, o.error);
             json lines = json::array();
             for (const auto& l : o.trace) lines.push_back(l);
-            SendJson(res, 200, {{"employee", employee}, {"lines", lines},
-                                {"selected", !o.trace.empty()}});
+            SendJson(res, 200, {{"employee", employee}, {"lines", lines}, {"selected", !o.trace.empty()}});
         });
     Get(s, R"(/api/runs/(\d{1,18})/novelties\.csv)", analyst,
         [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
@@ -194,12 +197,13 @@ void AddReviewRoutes(WebService::State& s) {
             auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
             const auto size = std::filesystem::file_size(file);
             res.set_header("Content-Disposition", "attachment; filename=\"novedades-" + std::to_string(id) + ".pdf\"");
-            res.set_content_provider(size, "application/pdf", [in](size_t offset, size_t length, httplib::DataSink& sink) {
-                std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
-                in->seekg(static_cast<std::streamoff>(offset));
-                in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                return in->gcount() > 0 && sink.write(buffer.data(), static_cast<size_t>(in->gcount()));
-            });
+            res.set_content_provider(
+                size, "application/pdf", [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                    std::vector<char> buffer(std::min<size_t>(length, 1 << 16));
+                    in->seekg(static_cast<std::streamoff>(offset));
+                    in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                    return in->gcount() > 0 && sink.write(buffer.data(), static_cast<size_t>(in->gcount()));
+                });
         });
 }
 

@@ -5,10 +5,9 @@
 
 #include "backend/backend.h"
 #include "host/run_command.h"
-#include "host/web/review.h"
 #include "host/run_novelties.h"
+#include "host/web/review.h"
 #include "host/web/service_state.h"
-
 
 namespace frtgn::web {
 
@@ -121,8 +120,8 @@ void AddRunRoutes(WebService::State& s) {
             res.set_chunked_content_provider("text/event-stream", [job](size_t, httplib::DataSink& sink) {
                 json j = JobJson(*job);
                 const bool done = j["state"] != "running";
-                std::string event = std::string("event: ") + (done ? "finished" : "progress") + "\ndata: " +
-                                    j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+                std::string event = std::string("event: ") + (done ? "finished" : "progress") +
+                                    "\ndata: " + j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
                 if (!sink.write(event.data(), event.size())) return false;
                 if (done) {
                     sink.done();
@@ -158,9 +157,9 @@ void AddRunRoutes(WebService::State& s) {
              }
              if (!entry) return SendError(res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
              if ((*entry)["status"] != "dry run" || (*entry)["explain"].get<bool>())
-                 return SendError(res, 409, "Solo se aprueba una simulación terminada; la ejecución " +
-                                                std::to_string(*id) + " está en estado " +
-                                                (*entry)["status"].get<std::string>() + ".");
+                 return SendError(res, 409,
+                                  "Solo se aprueba una simulación terminada; la ejecución " + std::to_string(*id) +
+                                      " está en estado " + (*entry)["status"].get<std::string>() + ".");
              RunRequest r = s.runs.RequestOfRun(*id).value_or(RegisterRequest(*entry));
              // what the command line refuses is allowed only by the approver's own choice
              r.replace = mode == "replace";
@@ -179,7 +178,8 @@ void AddRunRoutes(WebService::State& s) {
          [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
              auto id = WholeNumber(req.matches[1], 1, INT64_MAX);
              auto db = s.db.Borrow();
-             if (!RegisterEntry(*db, *id)) return SendError(res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
+             if (!RegisterEntry(*db, *id))
+                 return SendError(res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
              try {
                  SendJson(res, 200, {{"message", UndoRun(*db, *id)}});
              } catch (const UsageError& e) {

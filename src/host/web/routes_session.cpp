@@ -20,8 +20,9 @@ void AddSignInRoutes(WebService::State& s) {
         const std::string userKey = "user:" + user.substr(0, 64), addressKey = "address:" + req.remote_addr;
         if (int wait = std::max(s.userLimiter.Wait(userKey), s.addressLimiter.Wait(addressKey)); wait > 0) {
             res.set_header("Retry-After", std::to_string(wait));
-            SendError(res, 429, "Demasiados intentos fallidos: espere " + std::to_string(wait) +
-                                    " segundos antes de volver a intentarlo.");
+            SendError(res, 429,
+                      "Demasiados intentos fallidos: espere " + std::to_string(wait) +
+                          " segundos antes de volver a intentarlo.");
             return;
         }
         std::optional<User> found;

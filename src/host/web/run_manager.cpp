@@ -58,7 +58,8 @@ std::string RunKey(const RunRequest& r) {
     return r.process + "|" + r.payrollType + "|" + r.payrollClass + "|" + r.year + "|" + r.month + "|" + r.period;
 }
 
-RunManager::RunManager(std::string db, std::filesystem::path appPath) : db_(std::move(db)), appPath_(std::move(appPath)) {
+RunManager::RunManager(std::string db, std::filesystem::path appPath)
+    : db_(std::move(db)), appPath_(std::move(appPath)) {
     std::filesystem::create_directories(appPath_ / "runs");
 }
 
@@ -117,10 +118,11 @@ std::shared_ptr<Job> RunManager::Start(RunRequest request, const std::string& us
     if (auto it = running_.find(key); it != running_.end()) {
         auto other = jobs_.at(it->second);
         auto p = other->Snapshot();
-        throw RunRefused("ya está en curso la ejecución " + (p.runId ? std::to_string(p.runId) : "#" + std::to_string(other->id)) +
-                         " de " + request.process + " para la nómina " + request.payrollType + "/" +
-                         request.payrollClass + ", periodo " + request.year + "-" + request.month + "-" +
-                         request.period + " (usuario " + other->user + "): espere a que termine o deténgala");
+        throw RunRefused("ya está en curso la ejecución " +
+                         (p.runId ? std::to_string(p.runId) : "#" + std::to_string(other->id)) + " de " +
+                         request.process + " para la nómina " + request.payrollType + "/" + request.payrollClass +
+                         ", periodo " + request.year + "-" + request.month + "-" + request.period + " (usuario " +
+                         other->user + "): espere a que termine o deténgala");
     }
     job->id = nextId_++;
     job->request = std::move(request);

@@ -32,12 +32,12 @@ struct RunProgress {
     std::string state = "running";  // running, finished, refused
     int64_t processed = 0, total = 0;
     int percent = 0;
-    std::string employee, name;     // the employee in hand
+    std::string employee, name;          // the employee in hand
     double elapsed = 0, remaining = -1;  // seconds; -1: not known yet
     int64_t runId = 0;
     int exitCode = -1;
     std::string summary, error;
-    int64_t novelties = 0, failed = 0;     // the outcome's totals
+    int64_t novelties = 0, failed = 0;  // the outcome's totals
     double value = 0, hours = 0;
     std::vector<std::string> differences;  // approval: reviewed vs now
 };

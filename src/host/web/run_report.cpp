@@ -21,8 +21,10 @@ std::string One(Backend& be, const std::string& sql, std::vector<Cell> params) {
 std::pair<int32_t, int32_t> PeriodDates(Backend& be, const std::string& type, const std::string& cls,
                                         const std::string& year, const std::string& month, const std::string& period) {
     Cell p[] = {Cell::text(type), Cell::text(cls), Cell::text(year), Cell::text(month), Cell::text(period)};
-    auto c = be.query("SELECT F_INICIAL, F_FINAL FROM CPR WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND "
-                      "MES = ? AND PERIODO = ?", p);
+    auto c = be.query(
+        "SELECT F_INICIAL, F_FINAL FROM CPR WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND "
+        "MES = ? AND PERIODO = ?",
+        p);
     std::vector<Cell> row;
     if (!c->next(row)) return {0, 0};
     return {static_cast<int32_t>(row[0].asInteger()), static_cast<int32_t>(row[1].asInteger())};
@@ -34,9 +36,11 @@ bool WriteRunReport(Backend& be, int64_t runId, const std::string& path) {
     Cell id[] = {Cell::integer(runId)};
     std::vector<Cell> run;
     {
-        auto c = be.query("SELECT R.PROCESO, R.TIPO_NOM, R.CLASE_NOM, R.ANO, R.MES, R.PERIODO, R.USUARIO, R.INICIO, "
-                          "P.NOMINA, P.ANO_INI, P.MES_INI, P.PER_INI, P.ANO_FIN, P.MES_FIN, P.PER_FIN FROM RUN R "
-                          "LEFT JOIN PRT P ON P.PROCESO = R.PROCESO WHERE R.ID = ?", id);
+        auto c = be.query(
+            "SELECT R.PROCESO, R.TIPO_NOM, R.CLASE_NOM, R.ANO, R.MES, R.PERIODO, R.USUARIO, R.INICIO, "
+            "P.NOMINA, P.ANO_INI, P.MES_INI, P.PER_INI, P.ANO_FIN, P.MES_FIN, P.PER_FIN FROM RUN R "
+            "LEFT JOIN PRT P ON P.PROCESO = R.PROCESO WHERE R.ID = ?",
+            id);
         if (!c->next(run)) return false;
     }
     auto t = [&](int i) { return Clip(run[i].asText()); };
@@ -56,10 +60,12 @@ bool WriteRunReport(Backend& be, int64_t runId, const std::string& path) {
 
     RetroReport report;
     report.open(h, ReportFont{}, false);
-    auto c = be.query("SELECT R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, C.FCTBSC, R.SLRANT, "
-                      "R.SLRACT, R.HORANT, R.HORACT, R.HORPGD, R.VLRPGD, R.VLRTTL, R.VLRRET FROM RNV R "
-                      "LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO "
-                      "WHERE R.RUN_ID = ? AND R.OPERACION <> '5' ORDER BY R.CONSECUTIVO", id);
+    auto c = be.query(
+        "SELECT R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, C.FCTBSC, R.SLRANT, "
+        "R.SLRACT, R.HORANT, R.HORACT, R.HORPGD, R.VLRPGD, R.VLRTTL, R.VLRRET FROM RNV R "
+        "LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO "
+        "WHERE R.RUN_ID = ? AND R.OPERACION <> '5' ORDER BY R.CONSECUTIVO",
+        id);
     std::vector<Cell> row;
     while (c->next(row)) {
         ReportDetailData line;

@@ -5,9 +5,9 @@
 
 #include <charconv>
 #include <chrono>
-#include <mutex>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "backend/backend.h"
@@ -48,8 +48,7 @@ std::unique_ptr<httplib::Server> MakeServer(const ServeOptions& o) {
     return s;
 }
 
-std::optional<Session> Guard(WebService::State& s, const httplib::Request& req, httplib::Response& res,
-                             Access access) {
+std::optional<Session> Guard(WebService::State& s, const httplib::Request& req, httplib::Response& res, Access access) {
     auto session = s.sessions.Find(CookieValue(req, kSessionCookie));
     if (!session) {
         SendError(res, 401, "Inicie sesión.");
@@ -161,8 +160,7 @@ std::string CookieValue(const httplib::Request& req, const std::string& name) {
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max) {
     int64_t v = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || p != text.data() + text.size() || text.empty() || v < min || v > max)
-        return std::nullopt;
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty() || v < min || v > max) return std::nullopt;
     return v;
 }
 
@@ -200,8 +198,8 @@ WebService::WebService(ServeOptions options) {
     // the path only: a query may hold what the user typed, a body never shows
     if (s.options.log)
         svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::cerr << "frtgn serve: " << req.remote_addr << " " << req.method << " " << req.path << " "
-                      << res.status << "\n";
+            std::cerr << "frtgn serve: " << req.remote_addr << " " << req.method << " " << req.path << " " << res.status
+                      << "\n";
         });
     svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
         try {

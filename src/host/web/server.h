@@ -11,16 +11,16 @@
 namespace frtgn::web {
 
 struct ServeOptions {
-    std::string db;                        // SQLite file or postgresql:// URI
+    std::string db;  // SQLite file or postgresql:// URI
     std::string host = "127.0.0.1";
-    int port = 8080;                       // 0: any free port (see WebService::port)
-    std::string appPath;                   // folder of the runs' files (default: current directory)
-    std::string tlsCert, tlsKey;           // both or neither
-    std::chrono::seconds idle{30 * 60};    // a session ends after this long unused
+    int port = 8080;                           // 0: any free port (see WebService::port)
+    std::string appPath;                       // folder of the runs' files (default: current directory)
+    std::string tlsCert, tlsKey;               // both or neither
+    std::chrono::seconds idle{30 * 60};        // a session ends after this long unused
     std::chrono::seconds absolute{12 * 3600};  // ... and this long after sign-in
-    int signInFailures = 5;                // failed sign-ins per user name in the window
+    int signInFailures = 5;                    // failed sign-ins per user name in the window
     std::chrono::seconds signInWindow{300};
-    bool log = true;                       // one line per request on stderr
+    bool log = true;  // one line per request on stderr
 };
 
 // "host:port", "[v6]:port" or ":port"; throws UsageError.

@@ -71,15 +71,18 @@ WebCommands::WebCommands(CLI::App& app) : o_(std::make_unique<Options>()) {
     o.serve->add_option("--tls-cert", o.serveOptions.tlsCert, "certificate (PEM) for HTTPS");
     o.serve->add_option("--tls-key", o.serveOptions.tlsKey, "private key (PEM) of the certificate");
     o.serve->add_option("--session-minutes", o.sessionMinutes, "a session unused this long ends (default 30)");
-    o.serve->footer("Example: frtgn serve --db company.db   then open http://127.0.0.1:8080/\n"
-                    "Users: frtgn user add NAME --role analyst|approver|admin --db company.db");
+    o.serve->footer(
+        "Example: frtgn serve --db company.db   then open http://127.0.0.1:8080/\n"
+        "Users: frtgn user add NAME --role analyst|approver|admin --db company.db");
 
     o.user = app.add_subcommand("user", "users of the web host and their roles");
     o.user->require_subcommand(1);
     o.add = o.user->add_subcommand("add", "add a user; the password is read from the terminal (or stdin)");
     o.add->add_option("NAME", o.name, "user name: 1 to 20 letters, digits, '.', '_' or '-'")->required();
-    o.add->add_option("--role", o.role, "analyst (dry runs, explain, export), approver (also commit and undo) or "
-                                        "admin (also users)")
+    o.add
+        ->add_option("--role", o.role,
+                     "analyst (dry runs, explain, export), approver (also commit and undo) or "
+                     "admin (also users)")
         ->required();
     o.add->add_option("--db", o.db, "SQLite file or postgresql:// URI")->required();
     o.list = o.user->add_subcommand("list", "list the users and their roles");
@@ -107,8 +110,7 @@ int WebCommands::Run() {
         auto be = OpenUsers(o.db);
         std::string password = ReadPassword("password for " + o.name + ": ");
         CheckNewPassword(password);
-        if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password)
-            throw UsageError("the two passwords differ");
+        if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password) throw UsageError("the two passwords differ");
         AddUser(*be, o.name, *role, password);
         std::cout << "added user " << o.name << " (" << RoleName(*role) << ")\n";
         return 0;
