@@ -325,6 +325,8 @@ TEST_F(WebHost, DryRunReportsProgressToTheEndAndItsReviewAddsUpToTheSummary) {
     json explain = b.Expect(b.Get(base + "/explain?employee=E00012"), 200);
     EXPECT_TRUE(explain["selected"].get<bool>());
     EXPECT_FALSE(explain["lines"].empty());
+    ASSERT_TRUE(explain.contains("text"));
+    EXPECT_NE(explain["text"].get<std::string>().find("Concept 0100"), std::string::npos) << explain["text"];
 }
 
 TEST_F(WebHost, ApprovalCommitsWhatWasReviewedAndUndoTakesItBack) {

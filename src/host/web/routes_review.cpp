@@ -133,7 +133,10 @@ void AddReviewRoutes(WebService::State& s) {
             if (o.exitCode != 0) return SendError(res, 500, o.error);
             json lines = json::array();
             for (const auto& l : o.trace) lines.push_back(l);
-            SendJson(res, 200, {{"employee", employee}, {"lines", lines}, {"selected", !o.trace.empty()}});
+            json answer = {{"employee", employee}, {"lines", lines}, {"selected", !o.trace.empty()}};
+            // the readable explanation; the raw lines stay for the trace view
+            if (!o.explanation.empty()) answer["text"] = o.explanation;
+            SendJson(res, 200, answer);
         });
     Get(s, R"(/api/runs/(\d{1,18})/novelties\.csv)", analyst,
         [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
