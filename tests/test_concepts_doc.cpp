@@ -66,7 +66,7 @@ TEST(ConceptsDoc, EveryParameterKeyReadIsDocumentedAndNoOther) {
 
 TEST(ConceptsDoc, EveryCalculationTypeHasItsRow) {
     const std::string doc = Read(kSource / "docs/concepts.md");
-    const std::string table = Read(kSource / "src/run/calculation_type.cpp");
+    const std::string table = Read(kSource / "src/state/calculation_type.cpp");
     int types = 0;
     Each(table, std::regex("\\{\"([A-Z]+)\", TipoRtr::"), [&](const std::string& code) {
         ++types;

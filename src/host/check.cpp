@@ -13,7 +13,7 @@
 #include "host/run_command.h"
 #include "platform/values.h"
 #include "retro/parameter_bounds.h"
-#include "run/calculation_type.h"
+#include "state/calculation_type.h"
 
 namespace frtgn {
 

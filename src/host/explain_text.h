@@ -1,5 +1,5 @@
 // The readable form of explain: the records the run tells of one employee
-// (run/explanation.h) laid out for a payroll analyst. Per concept: the
+// (state/explanation.h) laid out for a payroll analyst. Per concept: the
 // calculation type in words, its formula as written and with the values put
 // in, the adjustments after it and the novelties written, or why none was;
 // for an employee the selection passed by, the reasons. Dates are dates,
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/explanation.h"
+#include "state/explanation.h"
 
 namespace frtgn {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "history/salary_history.h"
-#include "run/run_module.h"
+#include "state/run_module.h"
 
 namespace frtgn {
 

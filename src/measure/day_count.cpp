@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "platform/values.h"
-#include "run/calculation_type.h"
+#include "state/calculation_type.h"
 
 namespace frtgn {
 

@@ -14,7 +14,7 @@
 
 #include <string_view>
 
-#include "run/run_module.h"
+#include "state/run_module.h"
 
 namespace frtgn {
 

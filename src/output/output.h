@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_module.h"
+#include "state/run_module.h"
 
 namespace frtgn {
 

@@ -20,8 +20,8 @@
 #include "hours/hours.h"
 #include "measure/measure.h"
 #include "output/output.h"
-#include "run/calculation_type.h"
-#include "run/run_module.h"
+#include "state/calculation_type.h"
+#include "state/run_module.h"
 
 namespace frtgn {
 

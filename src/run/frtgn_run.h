@@ -12,8 +12,8 @@
 #include "measure/measure.h"
 #include "output/output.h"
 #include "retro/retro.h"
-#include "run/run_log.h"
-#include "run/run_state.h"
+#include "state/run_log.h"
+#include "state/run_state.h"
 #include "selection/selection.h"
 
 namespace frtgn {

@@ -13,7 +13,7 @@
 
 #include "output/output.h"
 #include "retro/retro.h"
-#include "run/run_module.h"
+#include "state/run_module.h"
 #include "selection/carried_state.h"
 
 namespace frtgn {

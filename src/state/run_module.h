@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "external/payroll_library.h"
-#include "run/run_log.h"
-#include "run/run_state.h"
+#include "state/run_log.h"
+#include "state/run_state.h"
 
 namespace frtgn {
 

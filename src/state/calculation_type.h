@@ -9,7 +9,7 @@
 
 namespace frtgn {
 
-// One per row of the table in run/calculation_type.cpp (what each computes).
+// One per row of the table in state/calculation_type.cpp (what each computes).
 enum class TipoRtr { V, VU, VN, VH, H, P, T, TN, DS, DD, DF, HE, PV, BV, CW, VD, PTUD, FLEX, PP, Otro };
 
 // The type a text names, ignoring case and trailing blanks.

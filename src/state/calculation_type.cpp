@@ -1,7 +1,7 @@
 // The calculation types: the code of each, what it computes in words and
 // its formulas under the procedure's names (the same the values of
 // retro/calculation_types.cpp follow), one row per type.
-#include "run/calculation_type.h"
+#include "state/calculation_type.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/calculation_type.h"
+#include "state/calculation_type.h"
 
 namespace frtgn {
 

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "platform/values.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace frtgn {
 

@@ -1,7 +1,7 @@
 // Statement and trace mechanics shared by every routine: trace lines to the
 // trace log, the stop of a refused statement in its three message shapes,
 // and the progress display with the event pump of long loops.
-#include "run/run_log.h"
+#include "state/run_log.h"
 
 #include <fstream>
 

@@ -22,7 +22,7 @@
 #include "external/data_library.h"
 #include "external/payroll_library.h"
 #include "platform/output_files.h"
-#include "run/explanation.h"
+#include "state/explanation.h"
 
 namespace frtgn {
 
@@ -243,7 +243,7 @@ struct RunHost {
     int32_t firstNovelty = 1;
     std::set<std::pair<std::string, std::string>> alreadyPaid;
     // explain: who is told how the explained employee was calculated, as
-    // each record is complete (run/explanation.h). Null: nobody.
+    // each record is complete (state/explanation.h). Null: nobody.
     std::function<void(const EmployeeExplanation&)> employeeExplained;
     std::function<void(const ConceptExplanation&)> conceptExplained;
     // Where the output files go until the run has completed. Null: straight
