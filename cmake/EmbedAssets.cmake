@@ -1,7 +1,7 @@
 # Writes OUT, a C++ source holding the files FILES (separated by |) as byte
 # strings, for the web host's built-in pages:
 #   cmake -DOUT=web_assets.cpp -DFILES="a.html|b.js" -P EmbedAssets.cmake
-set(text "// Generated from src/host/web/assets at build time: do not edit.\n#include \"host/web/pages.h\"\n\nnamespace frtgn::web {\n\nconst std::vector<Asset>& Assets() {\n    static const std::vector<Asset> assets = {\n")
+set(text "// Generated from src/web/assets at build time: do not edit.\n#include \"web/pages.h\"\n\nnamespace frtgn::web {\n\nconst std::vector<Asset>& Assets() {\n    static const std::vector<Asset> assets = {\n")
 string(REPLACE "|" ";" FILES "${FILES}")
 foreach(f IN LISTS FILES)
   file(READ "${f}" hex HEX)

@@ -21,8 +21,8 @@
 
 #include "backend/backend.h"
 #include "fixture.h"
-#include "host/demo.h"
-#include "host/run_command.h"
+#include "app/demo.h"
+#include "app/run_command.h"
 
 namespace frtgn::test {
 

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "fixture.h"
-#include "host/demo.h"
-#include "host/explain_text.h"
+#include "app/demo.h"
+#include "app/explain_text.h"
 #include "temp_folder.h"
 
 namespace frtgn::test {

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "cli_harness.h"
-#include "host/run_options.h"
+#include "app/run_options.h"
 
 namespace frtgn::clitest {
 namespace {

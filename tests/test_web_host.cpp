@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "backend_support.h"
-#include "host/web/approval_check.h"
-#include "host/web/server.h"
-#include "host/web/users.h"
+#include "web/approval_check.h"
+#include "web/server.h"
+#include "web/users.h"
 #include "temp_folder.h"
 
 namespace frtgn::test {

@@ -1,0 +1,534 @@
+// The sample company: one monthly payroll whose salaries were raised with
+// effective dates inside January to March 2024, paid without the raise;
+// concepts of several calculation types over salary, overtime, night
+// hours, vacations, bonuses and seniority; the run pays the differences in
+// April 2024. A synthetic company of any size follows the same plan with a
+// seeded generator, so a seed always gives the same company.
+#include "app/demo.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "backend/backend.h"
+#include "app/run_command.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+namespace {
+
+struct Rng {
+    uint64_t s;
+    uint64_t next() {
+        uint64_t z = (s += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+};
+
+class Loader {
+public:
+    explicit Loader(Backend& be) : be_(be) {}
+    void row(const std::string& table, std::initializer_list<std::pair<const char*, Cell>> cols) {
+        std::vector<std::string> names;
+        std::vector<Cell> values;
+        for (const auto& c : cols) {
+            names.emplace_back(c.first);
+            values.push_back(c.second);
+        }
+        be_.insert(table, names, values);
+        ++rows_;
+    }
+    int64_t rows() const { return rows_; }
+
+private:
+    Backend& be_;
+    int64_t rows_ = 0;
+};
+
+Cell T(const std::string& s) { return Cell::text(s); }
+Cell R(double d) { return Cell::real(d); }
+Cell Dt(int y, int m, int d) { return Cell::date(DayNumber(y, m, d)); }
+Cell Hm(int h, int m) { return Cell::time((h * 60 + m) * 6000); }
+
+const char* kSurnames[] = {"Garcia",  "Rodriguez", "Martinez",  "Lopez",   "Gonzalez", "Perez",   "Sanchez",
+                           "Ramirez", "Torres",    "Flores",    "Rivera",  "Gomez",    "Diaz",    "Cruz",
+                           "Morales", "Reyes",     "Gutierrez", "Ortiz",   "Castro",   "Vargas",  "Romero",
+                           "Herrera", "Medina",    "Aguilar",   "Jimenez", "Moreno",   "Alvarez", "Ruiz",
+                           "Mendoza", "Rojas",     "Suarez",    "Cardenas"};
+const char* kNames[] = {"Ana",   "Luis",   "Maria",  "Carlos", "Sofia", "Jorge",  "Lucia", "Pedro",
+                        "Elena", "Andres", "Camila", "Diego",  "Laura", "Felipe", "Paula", "Mateo"};
+
+// Concept parameters of the sample company, one line per concept.
+struct ConceptDef {
+    const char* code;
+    const char* description;
+    double basicFactor;
+    std::vector<std::pair<const char*, const char*>> params;
+};
+
+std::vector<ConceptDef> Concepts() {
+    return {
+        {"0100", "Sueldo basico", 1, {{"Frt:TpRtr", "CW"}, {"Frt:AgrupFlex", "FLEX"}, {"Frt:TipSlrFlex", "AD"}}},
+        {"0110", "Horas extras diurnas", 1.25, {{"Frt:TpRtr", "PV"}, {"Frt:AgrPago", "HEXT"}, {"Frt:FPagoCpr", "FA"}}},
+        {"0120",
+         "Recargo nocturno",
+         0,
+         {{"Frt:TpRtr", "VD"}, {"Frt:AgrPago", "RNOC"}, {"Frt:FPagoCpr", "FA"}, {"Frt:Factor", "350"}}},
+        {"0130", "Vacaciones disfrutadas", 1, {{"Frt:TpRtr", "V"}, {"Frt:AgrPago", "VACA"}, {"Frt:FPagoCpr", "S"}}},
+        {"0140", "Prima de servicios", 1, {{"Frt:TpRtr", "DS"}, {"Frt:FactDiasPag", "1500"}, {"Frt:NvAdicional", "S"}}},
+        {"0150", "Bonificacion antiguedad", 1, {{"Frt:TpRtr", "T"}, {"FRT:TablaAntg", "ANT1"}, {"FRT:FctInt", "100"}}},
+        {"0160",
+         "Auxilio de transporte",
+         1,
+         {{"Frt:TpRtr", "P"}, {"Frt:AgrPago", "AUXT"}, {"Frt:FPagoCpr", "S"}, {"Frt:FactorPgd", "8"}}},
+        {"0170",
+         "Cesantias",
+         1,
+         {{"Frt:TpRtr", "DD"},
+          {"Frt:AfecACU", "S"},
+          {"Frt:AnoAcu", "2024"},
+          {"Frt:MesAcu", "12"},
+          {"Frt:PerAcu", "01"},
+          {"Frt:CptAcu", "0900"}}},
+        {"0180", "Vacaciones en tiempo", 1, {{"Frt:TpRtr", "VN"}, {"Frt:AgrPago", "VACA"}, {"Frt:FPagoCpr", "S"}}},
+        {"0190",
+         "Comisiones",
+         1,
+         {{"Frt:TpRtr", "HE"}, {"Frt:AgrPago", "COMI"}, {"Frt:FPagoCpr", "S"}, {"Frt:Factor", "10800"}}},
+        {"0200",
+         "Sueldo con promedio de extras",
+         1,
+         {{"Frt:TpRtr", "DF"},
+          {"Frt:promedio", "S"},
+          {"Frt:Agrpromedio", "HEXT"},
+          {"Frt:AgrPago", "SUEL"},
+          {"Frt:FPagoCpr", "S"}}},
+        {"0210",
+         "Bono de alimentacion",
+         1,
+         {{"Frt:TpRtr", "VU"},
+          {"Frt:AgrOBase", "BALI"},
+          {"Frt:FCorteAntes", "20240131"},
+          {"Frt:DiasAntes", "30"},
+          {"Frt:FCorteDespues", "20240331"},
+          {"Frt:DiasDespues", "30"}}},
+        {"0250",
+         "Prima de antiguedad",
+         1,
+         {{"Frt:TpRtr", "TN"}, {"FRT:TablaAntg", "ANT1"}, {"FRT:VerEMR", "S"}, {"FRT:TipCldEMR", "C"}}},
+    };
+}
+
+}  // namespace
+
+DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
+    {
+        auto c = be.query("SELECT COUNT(*) FROM EMP");
+        std::vector<Cell> row;
+        if (c->next(row) && row[0].asInteger() > 0)
+            throw UsageError("the database already holds employees; frtgn demo only fills an empty one");
+    }
+    const bool sample = employees <= 0;
+    if (sample) employees = 300;
+    Rng rng{seed};
+    be.begin();
+    Loader L(be);
+
+    L.row("CFG", {{"CLAVE", T("EMPRESA")}, {"VALOR", T("Compania Demo S.A.")}});
+    L.row("TNM", {{"TIPO_NOM", T("01")},
+                  {"DESCRIPCION", T("Mensual")},
+                  {"HRS_DIA", R(8)},
+                  {"DIAS_P", R(30)},
+                  {"HORS_POR_MES", R(240)}});
+    L.row("NOM", {{"NOMINA", T("0101")}, {"DESCRIPCION", T("Nomina mensual administrativa")}});
+    for (int m = 1; m <= 12; ++m) {
+        char mes[3];
+        std::snprintf(mes, sizeof mes, "%02d", m);
+        L.row("CPR", {{"TIPO_NOM", T("01")},
+                      {"CLASE_NOM", T("01")},
+                      {"ANO", T("2024")},
+                      {"MES", T(mes)},
+                      {"PERIODO", T("01")},
+                      {"F_INICIAL", Dt(2024, m, 1)},
+                      {"F_FINAL", Dt(2024, m, LastDayOfMonth(2024, m))},
+                      {"TIPO_PERIODO", T("M")}});
+    }
+    L.row("PRT", {{"PROCESO", T("RET1")},
+                  {"DESCRIPCION", T("Retroactivo aumento salarial 2024")},
+                  {"AGRUP_CPT", T("RETA")},
+                  {"NOMINA", T("0101")},
+                  {"ANO_INI", T("2024")},
+                  {"MES_INI", T("01")},
+                  {"PER_INI", T("01")},
+                  {"ANO_FIN", T("2024")},
+                  {"MES_FIN", T("03")},
+                  {"PER_FIN", T("01")},
+                  {"ORIGEN", T("RT")}});
+    L.row("PRT", {{"PROCESO", T("RET2")},
+                  {"DESCRIPCION", T("Retroactivo pagado en un concepto")},
+                  {"AGRUP_CPT", T("RETA")},
+                  {"CPT_RET", T("0999")},
+                  {"NOMINA", T("0101")},
+                  {"ANO_INI", T("2024")},
+                  {"MES_INI", T("01")},
+                  {"PER_INI", T("01")},
+                  {"ANO_FIN", T("2024")},
+                  {"MES_FIN", T("03")},
+                  {"PER_FIN", T("01")},
+                  {"ORIGEN", T("RU")}});
+    L.row("PRT", {{"PROCESO", T("RET3")},
+                  {"DESCRIPCION", T("Retroactivo del personal de planta")},
+                  {"AGRUP_OCUP", T("PLANTA")},
+                  {"VALOR_OCUP", T("OPERARIOS")},
+                  {"AGRUP_CPT", T("RETA")},
+                  {"NOMINA", T("0101")},
+                  {"ANO_INI", T("2024")},
+                  {"MES_INI", T("01")},
+                  {"PER_INI", T("01")},
+                  {"ANO_FIN", T("2024")},
+                  {"MES_FIN", T("03")},
+                  {"PER_FIN", T("01")},
+                  {"ORIGEN", T("RP")}});
+
+    for (const auto& c : Concepts()) {
+        L.row("CPT", {{"CONCEPTO", T(c.code)}, {"DESCRIPCION", T(c.description)}, {"FCTBSC", R(c.basicFactor)}});
+        L.row("CAD", {{"AGRUPACION", T("RETA")}, {"CONCEPTO", T(c.code)}});
+        for (const auto& [k, v] : c.params) L.row("VCP", {{"CONCEPTO", T(c.code)}, {"CLAVE", T(k)}, {"VALOR", T(v)}});
+    }
+    L.row("CPT", {{"CONCEPTO", T("0900")}, {"DESCRIPCION", T("Acumulado cesantias")}, {"FCTBSC", R(0)}});
+    L.row("CPT", {{"CONCEPTO", T("0999")}, {"DESCRIPCION", T("Retroactivo salarial")}, {"FCTBSC", R(0)}});
+    // Payment groupings: which paid concepts make each paid value.
+    const std::array<std::pair<const char*, const char*>, 11> paid = {{{"HEXT", "0110"},
+                                                                       {"RNOC", "0120"},
+                                                                       {"VACA", "0130"},
+                                                                       {"AUXT", "0160"},
+                                                                       {"DOMI", "0180"},
+                                                                       {"COMI", "0190"},
+                                                                       {"SUEL", "0100"},
+                                                                       {"BALI", "0215"},
+                                                                       {"FLEX", "0240"},
+                                                                       {"CATE", "0221"},
+                                                                       {"CATE", "0222"}}};
+    for (const char* c : {"0215", "0221", "0222", "0230", "0231", "0240"})
+        L.row("CPT", {{"CONCEPTO", T(c)}, {"DESCRIPCION", T(std::string("Concepto pagado ") + c)}, {"FCTBSC", R(1)}});
+    for (const auto& [g, c] : paid) L.row("CAD", {{"AGRUPACION", T(g)}, {"CONCEPTO", T(c)}});
+    // Seniority table: percentage by whole years of service.
+    L.row("TAG", {{"TABLA", T("ANT1")}, {"DESDE", R(1)}, {"HASTA", R(5)}, {"PORCENTAJE", R(2)}});
+    L.row("TAG", {{"TABLA", T("ANT1")}, {"DESDE", R(5)}, {"HASTA", R(10)}, {"PORCENTAJE", R(4)}});
+    L.row("TAG", {{"TABLA", T("ANT1")}, {"DESDE", R(10)}, {"HASTA", R(99)}, {"PORCENTAJE", R(6)}});
+    L.row("VLD", {{"INCLUYE_DIA", T("S")}});
+
+    const int nSur = static_cast<int>(std::size(kSurnames)), nNames = static_cast<int>(std::size(kNames));
+    int raised = 0, retired = 0, onVacation = 0, flexibles = 0, hourPaid = 0;
+    for (int i = 1; i <= employees; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "E%05d", i);
+        // Surnames made unique by a second surname and a number, so the
+        // surname order is the same on every database.
+        std::string surname =
+            std::string(kSurnames[rng.below(nSur)]) + " " + kSurnames[rng.below(nSur)] + " " + std::to_string(i);
+        std::string name = kNames[rng.below(nNames)];
+        const bool isRetired = rng.chance(4);
+        const int changeKind = rng.below(100);  // who got a raise and when
+        int cy = 2024, cm = 2, cd = 1;
+        if (changeKind < 10) {
+            cy = 2023;
+            cm = 1;
+            cd = 1;
+        }  // no raise in the range
+        else if (changeKind < 40) {
+            cm = 1;
+            cd = 16;
+        } else if (changeKind < 80) {
+            cm = 2;
+            cd = 1;
+        } else {
+            cm = 3;
+            cd = 1;
+        }
+        const int hireYear = 2008 + rng.below(15);
+        const double oldSalary = 1300000 + 100000.0 * rng.below(40);
+        const double newSalary = std::round(oldSalary * (1.05 + 0.01 * rng.below(6)) / 100) * 100;
+        L.row("EMP", {{"EMPLEADO", T(code)},
+                      {"TIPO_NOM", T("01")},
+                      {"CLASE_NOM", T("01")},
+                      {"ESTADO", T(isRetired ? "R" : "")},
+                      {"APELLIDO", T(surname)},
+                      {"NOMBRE", T(name)},
+                      {"F_ULT_SALAR", Dt(cy, cm, cd)},
+                      {"F_ANTIGUEDAD", Dt(hireYear, 1 + rng.below(12), 1)},
+                      {"CENTRO_COSTO", T(i % 3 ? "ADM" : "PLANTA")},
+                      {"SUCURSAL", T(i % 2 ? "CENTRO" : "NORTE")},
+                      {"DEPARTAMENTO", T("D" + std::to_string(i % 7))},
+                      {"CARGO", T("C" + std::to_string(i % 11))},
+                      {"PROYECTO", T("P1")},
+                      {"AREA", T("A" + std::to_string(i % 4))},
+                      {"CIUDAD", T("Bogota")},
+                      {"ZONA", T("Z" + std::to_string(i % 3))}});
+        if (isRetired) ++retired;
+        // One employee in ten has a flexible salary: a part of it comes from
+        // the amounts of grouping FLEX, raised with the salary.
+        const bool flexible = i % 10 == 7;
+        const std::string type = flexible ? "F" : "";
+        const std::string linkOld = flexible ? "B" + std::string(code) + "A" : "";
+        const std::string linkNew = flexible ? "B" + std::string(code) + "B" : "";
+        L.row("HSL", {{"EMPLEADO", T(code)},
+                      {"F_AUMENTO", Dt(2023, 1, 1)},
+                      {"SALARIO", R(oldSalary)},
+                      {"TPSALARIO", T(type)},
+                      {"CNSEMPB", T(linkOld)}});
+        if (flexible) {
+            L.row("EMPC",
+                  {{"CNSEMPB", T(linkOld)}, {"EMPLEADO", T(code)}, {"CONCEPTO", T("0240")}, {"VALOR", R(300000)}});
+            L.row("EMPC",
+                  {{"CNSEMPB", T(linkNew)}, {"EMPLEADO", T(code)}, {"CONCEPTO", T("0240")}, {"VALOR", R(330000)}});
+            ++flexibles;
+        }
+        if (cy == 2024) {
+            L.row("HSL", {{"EMPLEADO", T(code)},
+                          {"F_AUMENTO", Dt(cy, cm, cd)},
+                          {"SALARIO", R(newSalary)},
+                          {"TPSALARIO", T(type)},
+                          {"CNSEMPB", T(linkNew)}});
+            if (!isRetired) ++raised;
+        }
+        // A quarter of the staff worked here before: the earlier employment
+        // counts for the seniority premium.
+        if (i % 4 == 1)
+            L.row("EMR", {{"EMPLEADO", T(code)}, {"F_ANTIGUEDAD", Dt(2003, 3, 1)}, {"F_RETIRO", Dt(2006, 8, 31)}});
+        if (i % 3 == 0)
+            L.row("OGR", {{"AGRUPACION", T("PLANTA")},
+                          {"DATO", T("OPERARIOS")},
+                          {"OFICIO", T("OF" + std::to_string(10000 + i))},
+                          {"EMPLEADO", T(code)}});
+        // What January to March paid, at the old salary.
+        const double hourly = oldSalary / 240;
+        for (int m = 1; m <= 3; ++m) {
+            auto pay = [&](const char* cpt, double hours, double value) {
+                L.row("LIQ", {{"EMPLEADO", T(code)},
+                              {"TIPO_NOM", T("01")},
+                              {"CLASE_NOM", T("01")},
+                              {"CONCEPTO", T(cpt)},
+                              {"F_PAGO", Dt(2024, m, LastDayOfMonth(2024, m))},
+                              {"HORAS", R(hours)},
+                              {"VALOR", R(std::round(value))}});
+            };
+            pay("0100", 240, oldSalary);
+            if (m != 2) pay("0215", 0, m == 1 ? 300000 : 330000);
+            if (rng.chance(60)) {
+                double h = 2 + rng.below(20);
+                pay("0110", h, h * hourly * 1.25);
+            }
+            if (rng.chance(30)) {
+                double h = 4 + rng.below(30);
+                pay("0120", h, h * hourly * 0.35);
+            }
+            if (rng.chance(50)) pay("0160", 0, 162000);
+            if (rng.chance(40)) {
+                double h = 8.0 * (1 + rng.below(3));
+                pay("0180", h, h * hourly * 1.75);
+            }
+            if (rng.chance(25)) pay("0190", 0, 50000.0 * (1 + rng.below(10)));
+        }
+        // A third of the staff took vacations in the range, paid at the old
+        // salary; for those with a raise the vacation spans its date, so part
+        // of it is owed at the new salary.
+        if (rng.chance(33)) {
+            ++onVacation;
+            const int month = 1 + rng.below(3), day = 1 + rng.below(20), length = rng.below(8);
+            int leave = DayNumber(2024, month, day);
+            int back = leave + 7 + length;
+            if (cy == 2024) {
+                leave = DayNumber(cy, cm, cd) - 3 - day % 8;
+                back = DayNumber(cy, cm, cd) + 4 + length;
+            }
+            L.row("VAC", {{"EMPLEADO", T(code)},
+                          {"ESTADO", T("1")},
+                          {"ANO", T("2024")},
+                          {"F_SAL_R", Cell::date(leave)},
+                          {"F_REG_R", Cell::date(back)}});
+            int y, m, d;
+            YearMonthDay(back, y, m, d);
+            L.row("LIQ", {{"EMPLEADO", T(code)},
+                          {"TIPO_NOM", T("01")},
+                          {"CLASE_NOM", T("01")},
+                          {"CONCEPTO", T("0130")},
+                          {"F_PAGO", Cell::date(leave)},
+                          {"HORAS", R((back - leave) * 8.0)},
+                          {"VALOR", R(std::round((back - leave) * oldSalary / 30))}});
+        }
+    }
+    // Teachers paid by the hour, payroll class 02: half paid monthly by
+    // subjects (salary type "M": a monthly value per subject, valued over the
+    // programmed hours, plus extra hours authorised as liquidation
+    // novelties), half paid per attended hour (type "D": attendance days
+    // valued at the subjects' hourly values). Their raise of 1 February 2024
+    // came with new subject values under a new link.
+    for (int m = 1; m <= 12; ++m) {
+        char mes[3];
+        std::snprintf(mes, sizeof mes, "%02d", m);
+        L.row("CPR", {{"TIPO_NOM", T("01")},
+                      {"CLASE_NOM", T("02")},
+                      {"ANO", T("2024")},
+                      {"MES", T(mes)},
+                      {"PERIODO", T("01")},
+                      {"F_INICIAL", Dt(2024, m, 1)},
+                      {"F_FINAL", Dt(2024, m, LastDayOfMonth(2024, m))},
+                      {"TIPO_PERIODO", T("M")}});
+    }
+    L.row("NOM", {{"NOMINA", T("0102")}, {"DESCRIPCION", T("Nomina de catedra")}});
+    L.row("PRT", {{"PROCESO", T("RET4")},
+                  {"DESCRIPCION", T("Retroactivo de horas catedra")},
+                  {"AGRUP_CPT", T("RETH")},
+                  {"NOMINA", T("0102")},
+                  {"ANO_INI", T("2024")},
+                  {"MES_INI", T("01")},
+                  {"PER_INI", T("01")},
+                  {"ANO_FIN", T("2024")},
+                  {"MES_FIN", T("03")},
+                  {"PER_FIN", T("01")},
+                  {"ORIGEN", T("RH")}});
+    L.row("CPT", {{"CONCEPTO", T("0220")}, {"DESCRIPCION", T("Horas catedra")}, {"FCTBSC", R(1)}});
+    L.row("CAD", {{"AGRUPACION", T("RETH")}, {"CONCEPTO", T("0220")}});
+    L.row("CAD", {{"AGRUPACION", T("RETH")}, {"CONCEPTO", T("0250")}});
+    for (auto [k, v] : {std::pair{"Frt:TpRtr", "PTUD"}, {"Frt:AgrPago", "CATE"}, {"Frt:FPagoCpr", "S"}})
+        L.row("VCP", {{"CONCEPTO", T("0220")}, {"CLAVE", T(k)}, {"VALOR", T(v)}});
+    L.row("VSV", {{"CLAVE", T("Tovu:GenPTUD_D")},
+                  {"DESCRIPCION", T("Generar horas del PTUD para Salario Tipo Dias")},
+                  {"TIPO", T("Numerica")},
+                  {"VALOR", T("S")}});
+    // The ordinary schedule: its hours are paid by the salary itself.
+    L.row("HCP", {{"HORARIO", T("H1")},
+                  {"CLASE_DIA", T("N")},
+                  {"CONCEPTO", T("0230")},
+                  {"HORAS", R(8)},
+                  {"GRUPOCPTOS", T("Ordinario")}});
+    const int teachers = std::max(6, employees / 20);
+    for (int t = 1; t <= teachers; ++t) {
+        char code[16];
+        std::snprintf(code, sizeof code, "H%05d", t);
+        const bool bySubject = t % 2 == 1;
+        const std::string kind = bySubject ? "M" : "D";
+        const std::string linkOld = "L" + std::string(code) + "A", linkNew = "L" + std::string(code) + "B";
+        // monthly values per subject (type M) or hourly values (type D)
+        const double oldValue = bySubject ? 600000 + 100000.0 * rng.below(8) : 10000 + 1000.0 * rng.below(8);
+        const double newValue = std::round(oldValue * 1.1);
+        const double monthly = bySubject ? 2 * oldValue : oldValue * 240;
+        L.row("EMP", {{"EMPLEADO", T(code)},
+                      {"TIPO_NOM", T("01")},
+                      {"CLASE_NOM", T("02")},
+                      {"ESTADO", T("")},
+                      {"APELLIDO", T(std::string(kSurnames[rng.below(nSur)]) + " Docente " + std::to_string(t))},
+                      {"NOMBRE", T(kNames[rng.below(nNames)])},
+                      {"F_ULT_SALAR", Dt(2024, 2, 1)},
+                      {"F_ANTIGUEDAD", Dt(2010 + rng.below(10), 2, 1)},
+                      {"CENTRO_COSTO", T("DOC")},
+                      {"SUCURSAL", T("CENTRO")},
+                      {"DEPARTAMENTO", T("ACAD")},
+                      {"CARGO", T("DOCENTE")},
+                      {"PROYECTO", T("P1")},
+                      {"AREA", T("A1")},
+                      {"CIUDAD", T("Bogota")},
+                      {"ZONA", T("Z1")}});
+        L.row("HSL", {{"EMPLEADO", T(code)},
+                      {"F_AUMENTO", Dt(2023, 1, 1)},
+                      {"SALARIO", R(monthly)},
+                      {"TPSALARIO", T(kind)},
+                      {"CNSEMD", T(linkOld)}});
+        L.row("HSL", {{"EMPLEADO", T(code)},
+                      {"F_AUMENTO", Dt(2024, 2, 1)},
+                      {"SALARIO", R(std::round(monthly * 1.1))},
+                      {"TPSALARIO", T(kind)},
+                      {"CNSEMD", T(linkNew)}});
+        for (const char* subject : {"0221", "0222"}) {
+            if (!bySubject && std::string(subject) == "0222") continue;
+            L.row("EMPM", {{"CNSEMPH", T(linkOld)},
+                           {"EMPLEADO", T(code)},
+                           {"ASIGNATRURA", T(subject)},
+                           {"VALOR", R(oldValue)},
+                           {"MARCA", T("1")}});
+            L.row("EMPM", {{"CNSEMPH", T(linkNew)},
+                           {"EMPLEADO", T(code)},
+                           {"ASIGNATRURA", T(subject)},
+                           {"VALOR", R(newValue)},
+                           {"MARCA", T("1")}});
+        }
+        int attended = 0;
+        for (int day = DayNumber(2024, 1, 1); day <= DayNumber(2024, 3, 31); ++day) {
+            const int weekday = (day - DayNumber(2024, 1, 1)) % 7;  // 1 January 2024 was a Monday
+            if (weekday >= 5 || bySubject) continue;
+            const bool longDay = rng.chance(20);
+            L.row("PTUD", {{"EMPLEADO", T(code)},
+                           {"ESTADO", T("1")},
+                           {"HORA_ENTRADA", Hm(8, 0)},
+                           {"FCH_PRG", Cell::date(day)},
+                           {"F_INICIO", Cell::date(day)},
+                           {"H_INICIO", Hm(8, 0)},
+                           {"F_FIN", Cell::date(day)},
+                           {"H_FIN", Hm(longDay ? 16 : 14, longDay ? 30 : 0)},
+                           {"MANUAL", T("")}});
+            attended += longDay ? 850 : 600;  // hundredths of an hour
+        }
+        // What January to March paid, at the old values.
+        for (int m = 1; m <= 3; ++m) {
+            auto pay = [&](const char* cpt, double hours, double value) {
+                L.row("LIQ", {{"EMPLEADO", T(code)},
+                              {"TIPO_NOM", T("01")},
+                              {"CLASE_NOM", T("02")},
+                              {"CONCEPTO", T(cpt)},
+                              {"F_PAGO", Dt(2024, m, LastDayOfMonth(2024, m))},
+                              {"HORAS", R(hours)},
+                              {"VALOR", R(std::round(value))}});
+            };
+            if (bySubject) {
+                pay("0221", 120, oldValue);
+                pay("0222", 120, oldValue);
+            } else {
+                const double hours = attended / 300.0;  // a third of the quarter's hours each month
+                pay("0221", hours, hours * oldValue);
+            }
+        }
+        if (bySubject) {
+            // extra hours of March, authorised for the April payroll; the
+            // ordinary-schedule hours beside them are paid by the salary
+            for (auto [cpt, hours] : {std::pair{"0231", 4.0}, {"0230", 8.0}})
+                L.row("PTLQ", {{"ANO", T("2024")},
+                               {"MES", T("04")},
+                               {"PERIODO", T("01")},
+                               {"EMPLEADO", T(code)},
+                               {"F_NOVEDAD", Dt(2024, 3, 10)},
+                               {"CONCEPTO", T(cpt)},
+                               {"HORAS_AUT", R(hours)},
+                               {"HORARIO", T("H1")},
+                               {"CLASE_DIA", T("N")},
+                               {"MARCA", T("")}});
+        }
+        ++hourPaid;
+    }
+    be.commit();
+    DemoSummary s;
+    s.employees = employees;
+    s.text = std::string(sample ? "sample company" : "synthetic company") + ": " + std::to_string(employees) +
+             " employees (" + std::to_string(raised) + " active with a raise in January to March 2024, " +
+             std::to_string(retired) + " retired, " + std::to_string(onVacation) + " with vacations, " +
+             std::to_string(flexibles) +
+             " with a flexible salary), 13 concepts in grouping RETA, processes RET1, "
+             "RET2 and RET3 of payroll 01/01; " +
+             std::to_string(hourPaid) +
+             " teachers paid by subject or by attended hour in payroll 01/02, process RET4; paying period 2024-04 "
+             "period 01; " +
+             std::to_string(L.rows()) +
+             " rows.\n"
+             "run it: frtgn run --db DB --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 --month 04 "
+             "--period 01 --headless";
+    return s;
+}
+
+}  // namespace frtgn

@@ -1,0 +1,151 @@
+// Listings as tables, CSV and JSON.
+#include "app/listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "app/run_command.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+namespace {
+
+// Characters, not bytes: names are UTF-8.
+size_t Width(std::string_view s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string JsonValue(const ListingCell& c) {
+    if (!c.json.empty()) return c.json;
+    return c.number ? c.text : JsonString(c.text);
+}
+
+}  // namespace
+
+ListingFormat ParseListingFormat(std::string_view text) {
+    if (EqualsNoCase(text, "table")) return ListingFormat::Table;
+    if (EqualsNoCase(text, "csv")) return ListingFormat::Csv;
+    if (EqualsNoCase(text, "json")) return ListingFormat::Json;
+    throw UsageError("--format must be table, csv or json, got '" + std::string(text) + "'");
+}
+
+ListingCell TextCell(std::string text) { return {std::move(text), false, {}}; }
+ListingCell NumberCell(double value) { return {TraceNumber(value), true, {}}; }
+ListingCell IntegerCell(long long value) { return {std::to_string(value), true, {}}; }
+ListingCell FlagCell(bool on) { return {on ? "yes" : "", false, on ? "true" : "false"}; }
+
+ListingCell DateCell(int dayNumber) {
+    if (dayNumber <= 0) return {"", false, "null"};
+    int y = 0, m = 0, d = 0;
+    YearMonthDay(dayNumber, y, m, d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return {buf, false, {}};
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void Listing::ForEach(const ListingSink& sink) const {
+    for (const auto& row : rows_) sink(row);
+    if (source_) source_(sink);
+}
+
+void Listing::WriteSeparated(std::ostream& out, char separator, size_t columns) const {
+    columns = std::min(columns, columns_.size());
+    for (size_t i = 0; i < columns; ++i) out << (i ? std::string(1, separator) : "") << columns_[i].heading;
+    out << "\n";
+    ForEach([&](const ListingRow& row) {
+        for (size_t i = 0; i < columns; ++i) out << (i ? std::string(1, separator) : "") << row[i].text;
+        out << "\n";
+    });
+}
+
+void Listing::Write(std::ostream& out, ListingFormat format) const {
+    switch (format) {
+        case ListingFormat::Json: {
+            bool first = true;
+            out << "[";
+            ForEach([&](const ListingRow& row) {
+                out << (first ? "\n  {" : ",\n  {");
+                first = false;
+                for (size_t i = 0; i < columns_.size(); ++i)
+                    out << (i ? ", " : "") << JsonString(columns_[i].key) << ": " << JsonValue(row[i]);
+                out << "}";
+            });
+            out << (first ? "]" : "\n]") << "\n";
+            return;
+        }
+        case ListingFormat::Csv:
+            for (size_t i = 0; i < columns_.size(); ++i) out << (i ? "," : "") << CsvField(columns_[i].key);
+            out << "\r\n";
+            ForEach([&](const ListingRow& row) {
+                for (size_t i = 0; i < row.size(); ++i) out << (i ? "," : "") << CsvField(row[i].text);
+                out << "\r\n";
+            });
+            return;
+        case ListingFormat::Table: WriteTable(out); return;
+    }
+}
+
+void Listing::WriteTable(std::ostream& out) const {
+    // first pass: the widths, and which columns hold numbers (their
+    // headings sit to the right, over the numbers)
+    std::vector<size_t> width(columns_.size());
+    std::vector<bool> numeric(columns_.size(), false);
+    for (size_t i = 0; i < columns_.size(); ++i) width[i] = Width(columns_[i].heading);
+    ForEach([&](const ListingRow& row) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            width[i] = std::max(width[i], Width(row[i].text));
+            numeric[i] = numeric[i] || row[i].number;
+        }
+    });
+    auto line = [&](auto cellText, auto rightAligned) {
+        std::string s;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const std::string& t = cellText(i);
+            const std::string gap(width[i] - Width(t), ' ');
+            if (i) s += "  ";
+            s += rightAligned(i) ? gap + t : (i + 1 == columns_.size() ? t : t + gap);
+        }
+        out << s << "\n";
+    };
+    line([&](size_t i) -> const std::string& { return columns_[i].heading; },
+         [&](size_t i) { return static_cast<bool>(numeric[i]); });
+    ForEach([&](const ListingRow& row) {
+        line([&](size_t i) -> const std::string& { return row[i].text; }, [&](size_t i) { return row[i].number; });
+    });
+}
+
+}  // namespace frtgn

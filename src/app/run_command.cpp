@@ -1,0 +1,237 @@
+// The host side of a run: the request checked, the globals filled, the run
+// in the register, the procedure called inside one transaction, and the
+// outcome. The pieces live beside this file: run_request (checks),
+// run_globals (what the procedure is handed), run_register (the register
+// and the trace kept), explain (one employee's lines).
+#include "app/run_command.h"
+
+#include <memory>
+#include <optional>
+
+#include "backend/backend.h"
+#include "external/data_library.h"
+#include "app/explain.h"
+#include "app/run_checks.h"
+#include "app/run_globals.h"
+#include "app/run_novelties.h"
+#include "app/run_register.h"
+#include "app/run_request.h"
+#include "app/run_start.h"
+#include "platform/output_files.h"
+#include "platform/values.h"
+#include "run/frtgn_run.h"
+
+namespace frtgn {
+
+namespace {
+
+// Each novelty's hours are in hundredths and its value in whole units; their
+// sums are shown (and registered) the same way, without the binary drift of
+// adding thousands of reals.
+void RoundTotals(RunOutcome& o) {
+    o.value = RoundDecimal(o.value, 2);
+    o.hours = RoundDecimal(o.hours, 2);
+}
+
+std::string Summary(const char* head, const RunOutcome& o) {
+    std::string s = std::string(head) + std::to_string(o.novelties) + " novelties" +
+                    (std::string(head) == "dry run: " ? " would be written" : "") + ", value " + TraceNumber(o.value) +
+                    ", hours " + TraceNumber(o.hours);
+    if (o.failed > 0) s += ", " + std::to_string(o.failed) + " not added";
+    if (!o.alreadyPaid.empty()) s += ", " + std::to_string(o.alreadyPaid.size()) + " already in NVN";
+    if (o.refusedRows > 0) s += ", " + std::to_string(o.refusedRows) + " rows not read (see the trace)";
+    return s;
+}
+
+// Each employee and concept an --append run did not add, named on stderr
+// (the first ones; the trace log of the run names every one).
+void NoteAlreadyPaid(RunOutcome& o) {
+    constexpr size_t kNamed = 20;
+    for (size_t i = 0; i < o.alreadyPaid.size() && i < kNamed; ++i)
+        o.notes.push_back("not added, already in NVN for this period and origin: employee/concept " + o.alreadyPaid[i]);
+    if (o.alreadyPaid.size() > kNamed)
+        o.notes.push_back("... and " + std::to_string(o.alreadyPaid.size() - kNamed) +
+                          " more not added (frtgn trace --run " + std::to_string(o.runId) + " names each)");
+}
+
+// A dry run shows what a run with --replace would write, unless it is asked
+// to show an --append; its transaction is rolled back anyway.
+void DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
+    if (!(r.replace || ((r.dryRun || r.explain) && !r.append))) return;
+    Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
+                Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
+    db.backend().execute(
+        "DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+        "AND PERIODO = ? AND ORIGEN = ?",
+        p);
+}
+
+// How a run that did not complete ends: its novelties rolled back, its
+// trace and register row kept. When even that fails (the database is gone
+// or full), the row stays "running" and `runs` shows it interrupted.
+RegisterEnd RolledBack(Backend& be, RunOutcome& out, RegisterEnd end, int exitCode, const std::string& error) {
+    out.exitCode = exitCode;
+    out.error = error;
+    try {
+        RollBackKeepingTrace(be, out.runId, out.trace, end, out);
+    } catch (const std::exception& e) {
+        try {
+            be.rollback();
+        } catch (...) {}
+        out.error += std::string("; the register could not be written: ") + e.what();
+    }
+    return end;
+}
+
+// The run's work once the procedure is back: a committing run writes its
+// register row and puts its files in place in its own transaction, so
+// exit 0 means every part of it is there.
+RegisterEnd Complete(Backend& be, const RunRequest& r, RunNoveltyRecorder& novelties, OutputFiles& files,
+                     RunOutcome& out, bool completed, const RunHooks* hooks) {
+    if (!files.error().empty()) throw OutputError(files.error());
+    if (completed && r.dryRun) {
+        RegisterEnd end{"dry run", ""};
+        RollBackKeepingTrace(be, out.runId, out.trace, end, out);
+        novelties.WriteKept();
+        files.putInPlace();
+        out.summary = Summary("dry run: ", out);
+        out.exitCode = 0;
+        return end;
+    }
+    if (completed && hooks && hooks->beforeCommit) {
+        if (std::string veto = hooks->beforeCommit(be, out.runId); !veto.empty()) {
+            files.discard();
+            RegisterEnd refused = RolledBack(be, out, {"refused", veto}, 1, veto);
+            out.novelties = 0;
+            out.summary.clear();
+            return refused;
+        }
+    }
+    RegisterEnd end{completed ? "completed" : "cancelled", ""};
+    FinishRegister(be, out.runId, end, out);
+    files.putInPlace();
+    be.commit();
+    out.summary = completed ? Summary("completed: ", out) : "cancelled";
+    out.exitCode = completed ? 0 : 3;
+    return end;
+}
+
+// The procedure and the end of its transaction; the end registered, or
+// nothing when the database was lost (the register cannot be written).
+std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r, RunHost host,
+                                            RunNoveltyRecorder& novelties, RunOutcome& out, const RunHooks* hooks) {
+    Backend& be = db.backend();
+    OutputFiles files;
+    host.outputFiles = &files;
+    try {
+        DeleteReplacedNovelties(db, r);
+        FrtgnRun run(db, std::move(host));
+        run.FRTGN();
+        const Globals& g = db.GLO;
+        out.novelties = g.NUMERO;
+        out.value = g.VALORES;
+        out.hours = g.HORAS;
+        out.failed = run.failedAdds;
+        out.refusedRows = db.refusedRows;
+        out.concepts = run.lib.conceptsEvaluated();
+        RoundTotals(out);
+        out.alreadyPaid = run.skippedAlreadyPaid;
+        NoteAlreadyPaid(out);
+        return Complete(be, r, novelties, files, out, g.GLOBALRESPONSE == 1, hooks);
+    } catch (const StopRequested& e) {
+        // the command line's stop is a signal's (130, 143); a host's own
+        // stop button ends the run like any other stop
+        return RolledBack(be, out, {"stopped", e.what()}, r.stopRequested ? kExitStopRequested : 1,
+                          std::string("stopped: ") + e.what() + "; the run's novelties were rolled back");
+    } catch (const RunStopped& e) {
+        return RolledBack(
+            be, out, {"stopped", e.what()}, 1,
+            std::string("the run was stopped by a refused statement; its novelties were rolled back: ") + e.what());
+    } catch (const ConnectionError& e) {
+        try {
+            be.rollback();
+        } catch (...) {}
+        out.error = std::string("lost the database: ") + e.what() + "; the run's novelties were not written";
+        out.exitCode = 1;
+        return std::nullopt;
+    } catch (const DatabaseError& e) {
+        files.withdraw();
+        if (be.isStorageError(e))
+            return RolledBack(be, out, {"failed", e.what()}, 1,
+                              std::string("the run failed; its novelties were rolled back: ") + e.what());
+        // A statement refused below the procedure's own tables (a payroll
+        // library sum, ...): stopped like a refused statement, so the
+        // register and the trace log still tell the story.
+        return RolledBack(be, out, {"stopped", e.what()}, 1,
+                          std::string("the run was stopped by an error; its novelties were rolled back: ") + e.what());
+    } catch (const std::exception& e) {
+        files.withdraw();
+        // an output file that could not be written, a commit that failed
+        return RolledBack(be, out, {"failed", e.what()}, 1,
+                          std::string("the run failed; its novelties were rolled back: ") + e.what());
+    } catch (...) {
+        try {
+            be.rollback();
+        } catch (...) {}
+        throw;
+    }
+}
+
+}  // namespace
+
+RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks* hooks) {
+    RunRequest r = request;
+    CheckRequest(r);
+    std::unique_ptr<Backend> owned;
+    if (!given) {
+        owned = OpenRunDatabase(r);
+        given = owned.get();
+    }
+    Backend& be = *given;
+    DataLibrary db(be);
+    CheckRequestAgainstDatabase(db, r);
+
+    std::optional<Explanation> explanation;
+    if (r.explain) explanation.emplace(r);
+    FillGlobals(db, r);
+    RunOutcome out;
+    RunHost host = MakeRunHost(r, out);
+    if (r.append) {
+        NoveltiesThere there = ReadNoveltiesThere(be, r, db.PRT.rec.ORIGEN);
+        host.firstNovelty = there.highest + 1;
+        host.alreadyPaid = std::move(there.paid);
+    }
+    // Only the explained employee's lines are worth storing while the whole
+    // selection runs with every switch on.
+    if (r.explain) {
+        Explanation::follow(db, host, r.employees[0]);
+        if (!r.explainTrace) explanation->tell(host, r.employees[0]);
+    }
+    if (hooks) {
+        if (hooks->stopRequested) host.stopRequested = hooks->stopRequested;
+        if (hooks->employeeStarting && !r.explain)
+            host.traceOwner = [listener = hooks->employeeStarting](std::string_view employee) {
+                if (!employee.empty()) listener(employee);
+            };
+    }
+
+    out.runId = StartRun(db, r, db.GLO.USUARIO);
+    db.runId = out.runId;
+    if (hooks && hooks->registered) hooks->registered(out.runId);
+    RunNoveltyRecorder novelties(be, r.dryRun, r.explain ? r.employees[0] : std::string());
+    novelties.SetRun(out.runId);
+    host.noveltyAdded = [&novelties](const NvnRecord& n, const RtrLine& l) { novelties.Add(n, l); };
+    const std::optional<RegisterEnd> end = RunInTransaction(db, r, std::move(host), novelties, out, hooks);
+    if (!end) return out;
+    // Only explain shows the trace; a run's whole trace log (millions of
+    // lines with "Frt:Debug" on) is not read back into memory.
+    try {
+        if (r.explain && out.trace.empty()) out.trace = RunTrace(be, out.runId);
+        ReleaseRun(be, out.runId);
+    } catch (const DatabaseError&) {}
+    if (explanation) out.explanation = explanation->text();
+    out.statements = be.statementCounts();
+    return out;
+}
+
+}  // namespace frtgn

@@ -1,0 +1,257 @@
+// The register of a run's novelties: recording, listing, totals and undo.
+#include "app/run_novelties.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+#include "app/register_listing.h"
+#include "app/run_command.h"
+#include "platform/values.h"
+#include "run/frtgn_run.h"
+
+namespace frtgn {
+
+namespace {
+
+const std::vector<std::string>& RnvColumns() {
+    static const std::vector<std::string> cols{"RUN_ID", "CONSECUTIVO", "EMPLEADO",  "CONCEPTO", "F_INICIAL", "F_FINAL",
+                                               "HORAS",  "VALOR",       "OPERACION", "HORANT",   "HORACT",    "HORPGD",
+                                               "VLRPGD", "VLRTTL",      "VLRRET",    "SLRANT",   "SLRACT"};
+    return cols;
+}
+
+std::vector<Cell> RnvRow(int64_t runId, double consecutive, std::string employee, std::string conceptCode, int32_t from,
+                         int32_t to, double hours, double value, std::string operation, const double (&figures)[8]) {
+    std::vector<Cell> row{Cell::integer(runId),
+                          Cell::real(consecutive),
+                          Cell::text(std::move(employee)),
+                          Cell::text(std::move(conceptCode)),
+                          Cell::date(from),
+                          Cell::date(to),
+                          Cell::real(hours),
+                          Cell::real(value),
+                          Cell::text(std::move(operation))};
+    for (double f : figures) row.push_back(Cell::real(f));
+    return row;
+}
+
+// The register row of run `runId`; throws UsageError when there is none.
+struct RunRow {
+    std::string status, type, klass, year, month, period, origin;
+};
+
+RunRow ReadRun(Backend& be, int64_t runId) {
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT ESTADO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN FROM RUN WHERE ID = ?", p);
+    std::vector<Cell> row;
+    if (!c->next(row)) RequireRun(be, runId);  // says there is none
+    return {Clip(row[0].asText()), Clip(row[1].asText()), Clip(row[2].asText()), Clip(row[3].asText()),
+            Clip(row[4].asText()), Clip(row[5].asText()), Clip(row[6].asText())};
+}
+
+int32_t DayOf(const Cell& c) { return c.isNull() ? 0 : static_cast<int32_t>(c.asInteger()); }
+
+}  // namespace
+
+RunNoveltyRecorder::RunNoveltyRecorder(Backend& backend, bool afterRollback, std::string onlyEmployee)
+    : be_(backend), keep_(afterRollback), only_(Clip(onlyEmployee)) {}
+
+void RunNoveltyRecorder::Add(const NvnRecord& n, const RtrLine& l) {
+    const std::string employee = Clip(n.EMPLEADO);
+    if (!only_.empty() && employee != only_) return;
+    const double figures[8] = {l.HORANTCPT, l.HORACTCPT, l.HORPGDCPT, l.VLRPGDCPT,
+                               l.VLRTTLCPT, l.VLRRETCPT, l.SLRANT,    l.SLRACT};
+    if (!keep_) {
+        be_.insertLater("RNV", RnvColumns(),
+                        RnvRow(runId_, n.CONSECUTIVO, employee, Clip(n.CONCEPTO), n.F_INICIAL, n.F_FINAL, n.HORAS,
+                               n.VALOR, Clip(n.OPERACION), figures));
+        return;
+    }
+    Kept k{n.CONSECUTIVO, employee, {}, {}, n.F_INICIAL, n.F_FINAL, n.HORAS, n.VALOR, {}};
+    Clip(n.CONCEPTO).copy(k.conceptCode, 4);
+    Clip(n.OPERACION).copy(k.operation, 1);
+    std::copy(std::begin(figures), std::end(figures), k.figures);
+    kept_.push_back(std::move(k));
+}
+
+void RunNoveltyRecorder::WriteKept() {
+    if (kept_.empty()) return;
+    be_.begin();
+    for (const auto& k : kept_)
+        be_.insert("RNV", RnvColumns(),
+                   RnvRow(runId_, k.consecutive, k.employee, k.conceptCode, k.from, k.to, k.hours, k.value, k.operation,
+                          k.figures));
+    be_.commit();
+    kept_.clear();
+}
+
+Listing RunNoveltiesListing(Backend& be, int64_t runId) {
+    ReadRun(be, runId);
+    Listing out({{"consecutive", "no."},
+                 {"employee", "employee"},
+                 {"name", "name"},
+                 {"concept", "concept"},
+                 {"description", "description"},
+                 {"from", "from"},
+                 {"to", "to"},
+                 {"hours", "hours"},
+                 {"value", "value"},
+                 {"operation", "op"},
+                 {"hours_before", "hours before"},
+                 {"hours_after", "hours after"},
+                 {"hours_paid", "hours paid"},
+                 {"value_paid", "paid"},
+                 {"value_due", "due"},
+                 {"difference", "difference"},
+                 {"salary_before", "hourly before"},
+                 {"salary_after", "hourly after"}});
+    out.SetSource([&be, runId](const ListingSink& sink) {
+        Cell p[] = {Cell::integer(runId)};
+        auto c = be.query(
+            "SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, R.F_INICIAL, "
+            "R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, R.VLRPGD, R.VLRTTL, R.VLRRET, "
+            "R.SLRANT, R.SLRACT FROM RNV R LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT JOIN CPT C ON "
+            "C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+            p);
+        std::vector<Cell> r;
+        ListingRow row;
+        while (c->next(r)) {
+            std::string name = Clip(r[2].asText());
+            if (!IsBlank(r[3].asText())) name += (name.empty() ? "" : " ") + Clip(r[3].asText());
+            row = {IntegerCell(r[0].asInteger()), TextCell(Clip(r[1].asText())), TextCell(name),
+                   TextCell(Clip(r[4].asText())), TextCell(Clip(r[5].asText())), DateCell(DayOf(r[6])),
+                   DateCell(DayOf(r[7])),         NumberCell(r[8].asReal()),     NumberCell(r[9].asReal()),
+                   TextCell(Clip(r[10].asText()))};
+            for (size_t i = 11; i < r.size(); ++i) row.push_back(NumberCell(r[i].asReal()));
+            sink(row);
+        }
+    });
+    return out;
+}
+
+Listing RunNoveltiesSummary(Backend& be, int64_t runId) {
+    ReadRun(be, runId);
+    struct Total {
+        std::string description;
+        int64_t count = 0;
+        double hours = 0, value = 0;
+    };
+    std::map<std::string, Total> byConcept;
+    Total all;
+    Cell p[] = {Cell::integer(runId)};
+    // in number order, so the run's total adds as the run added it
+    auto c = be.query(
+        "SELECT R.CONCEPTO, C.DESCRIPCION, R.HORAS, R.VALOR FROM RNV R LEFT JOIN CPT C ON "
+        "C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+        p);
+    std::vector<Cell> r;
+    while (c->next(r)) {
+        Total& t = byConcept[Clip(r[0].asText())];
+        t.description = Clip(r[1].asText());
+        for (Total* x : {&t, &all}) {
+            ++x->count;
+            x->hours += r[2].asReal();
+            x->value += r[3].asReal();
+        }
+    }
+    Listing out({{"concept", "concept"},
+                 {"description", "description"},
+                 {"novelties", "novelties"},
+                 {"hours", "hours"},
+                 {"value", "value"}});
+    auto add = [&out](const std::string& code, const Total& t) {
+        out.Add({TextCell(code), TextCell(t.description), IntegerCell(t.count), NumberCell(RoundDecimal(t.hours, 2)),
+                 NumberCell(RoundDecimal(t.value, 2))});
+    };
+    for (const auto& [code, t] : byConcept) add(code, t);
+    all.description = "total";
+    add("", all);
+    return out;
+}
+
+std::string UndoRun(Backend& be, int64_t runId) {
+    const RunRow run = ReadRun(be, runId);
+    const std::string id = std::to_string(runId);
+    if (run.status == "dry run") throw UsageError("run " + id + " is a dry run: it wrote no novelties to undo");
+    if (run.status == "undone") throw UsageError("run " + id + " is already undone");
+    if (run.status == "running") throw UsageError("run " + id + " is still running");
+    if (run.status == "stopped")
+        throw UsageError("run " + id + " was stopped: its novelties were rolled back, there is nothing to undo");
+    const Cell key[] = {Cell::text(run.type),  Cell::text(run.klass),  Cell::text(run.year),
+                        Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)};
+    be.begin();
+    try {
+        // A later run of the same paying period and origin that wrote the
+        // same novelty numbers replaced this run's novelties.
+        {
+            Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId), Cell::integer(runId)};
+            auto c = be.query(
+                "SELECT MIN(L.RUN_ID) FROM RNV L JOIN RUN U ON U.ID = L.RUN_ID WHERE U.TIPO_NOM = ? AND "
+                "U.CLASE_NOM = ? AND U.ANO = ? AND U.MES = ? AND U.PERIODO = ? AND U.ORIGEN = ? AND U.ID > ? AND "
+                "U.ESTADO NOT IN ('dry run', 'undone', 'stopped') AND L.CONSECUTIVO IN "
+                "(SELECT CONSECUTIVO FROM RNV WHERE RUN_ID = ?)",
+                p);
+            std::vector<Cell> row;
+            if (c->next(row) && !row[0].isNull())
+                throw UsageError("run " + id + "'s novelties were replaced by run " + row[0].asText() + ": undo run " +
+                                 row[0].asText() + " first");
+        }
+        Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId)};
+        auto c = be.query(
+            "SELECT R.CONSECUTIVO, R.EMPLEADO, R.CONCEPTO, R.HORAS, R.VALOR, R.OPERACION, R.F_INICIAL, R.F_FINAL, "
+            "N.CONSECUTIVO, N.EMPLEADO, N.CONCEPTO, N.HORAS, N.VALOR, N.OPERACION, N.F_INICIAL, N.F_FINAL FROM RNV R "
+            "LEFT JOIN NVN N ON N.TIPO_NOM = ? AND N.CLASE_NOM = ? AND N.ANO = ? AND N.MES = ? AND N.PERIODO = ? "
+            "AND N.ORIGEN = ? AND N.CONSECUTIVO = R.CONSECUTIVO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+            p);
+        std::vector<Cell> r;
+        std::vector<double> numbers;
+        double value = 0, hours = 0;
+        int64_t changed = 0;
+        std::string first;
+        while (c->next(r)) {
+            numbers.push_back(r[0].asReal());
+            value += r[4].asReal();
+            hours += r[3].asReal();
+            std::string what;
+            if (r[8].isNull())
+                what = "is no longer in NVN";
+            else if (Clip(r[1].asText()) != Clip(r[9].asText()) || Clip(r[2].asText()) != Clip(r[10].asText()))
+                what = "now belongs to employee " + Clip(r[9].asText()) + ", concept " + Clip(r[10].asText());
+            else if (Clip(r[5].asText()) != Clip(r[13].asText()))
+                what = "now has operation '" + Clip(r[13].asText()) + "'";
+            else if (DayOf(r[6]) != DayOf(r[14]) || DayOf(r[7]) != DayOf(r[15]))
+                what = "now has other dates";
+            else if (r[3].asReal() != r[11].asReal() || r[4].asReal() != r[12].asReal())
+                what = "now has value " + TraceNumber(r[12].asReal()) + " and hours " + TraceNumber(r[11].asReal()) +
+                       " (the run wrote " + TraceNumber(r[4].asReal()) + " and " + TraceNumber(r[3].asReal()) + ")";
+            if (what.empty()) continue;
+            if (++changed == 1)
+                first = "novelty " + TraceNumber(r[0].asReal()) + " (employee " + Clip(r[1].asText()) + ", concept " +
+                        Clip(r[2].asText()) + ") " + what;
+        }
+        if (changed > 0)
+            throw UsageError("run " + id + "'s novelties changed since it wrote them (" + std::to_string(changed) +
+                             " of " + std::to_string(numbers.size()) + "; " + first + "): nothing was undone");
+        if (numbers.empty()) throw UsageError("run " + id + " wrote no novelties: there is nothing to undo");
+        for (double n : numbers) {
+            Cell d[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::real(n)};
+            be.execute(
+                "DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ? "
+                "AND ORIGEN = ? AND CONSECUTIVO = ?",
+                d);
+        }
+        Cell u[] = {Cell::integer(runId)};
+        be.execute("UPDATE RUN SET ESTADO = 'undone' WHERE ID = ?", u);
+        be.commit();
+        return "undone: run " + id + ", " + std::to_string(numbers.size()) + " novelties deleted, value " +
+               TraceNumber(RoundDecimal(value, 2)) + ", hours " + TraceNumber(RoundDecimal(hours, 2));
+    } catch (...) {
+        try {
+            be.rollback();
+        } catch (...) {}
+        throw;
+    }
+}
+
+}  // namespace frtgn

@@ -1,0 +1,63 @@
+// The novelties of each run, kept in the register (table RNV beside RUN):
+// what a run wrote to NVN, row for row, with the figures of the concept-list
+// line that produced each novelty. A committing run records them in its own
+// transaction, so they agree with NVN; a dry run records them after its
+// rollback, so what it would have written can be reviewed. `frtgn
+// novelties` lists them and `frtgn undo` takes a run's novelties back out.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/listing.h"
+
+namespace frtgn {
+
+class Backend;
+struct NvnRecord;
+struct RtrLine;
+
+class RunNoveltyRecorder {
+public:
+    // `afterRollback`: keep the rows until WriteKept (a dry run);
+    // `onlyEmployee`: record only that employee's novelties (explain).
+    RunNoveltyRecorder(Backend& backend, bool afterRollback, std::string onlyEmployee = {});
+    void SetRun(int64_t runId) { runId_ = runId; }
+    // One novelty the database took.
+    void Add(const NvnRecord& novelty, const RtrLine& line);
+    // The kept rows, in a transaction of their own.
+    void WriteKept();
+
+private:
+    Backend& be_;
+    bool keep_;
+    std::string only_;
+    int64_t runId_ = 0;
+    // a dry run of a large company keeps a million of these: no cells
+    struct Kept {
+        double consecutive;
+        std::string employee;
+        char conceptCode[5], operation[2];
+        int32_t from, to;
+        double hours, value, figures[8];
+    };
+    std::deque<Kept> kept_;  // grows without copying what it holds
+};
+
+// The novelties of run `runId` in number order: employee and name, concept
+// and description, dates, hours, value, operation and the line's figures.
+// They are read from `backend` as the listing is written.
+Listing RunNoveltiesListing(Backend& backend, int64_t runId);
+// Totals per concept (novelties, hours, value) and the run's total.
+Listing RunNoveltiesSummary(Backend& backend, int64_t runId);
+
+// Deletes exactly the novelties run `runId` wrote, in one transaction, and
+// marks the run "undone". Refused (UsageError) for a run that wrote none it
+// still owns: a dry run, an undone, stopped or running run, or novelties
+// changed or replaced since. Returns the line to print.
+std::string UndoRun(Backend& backend, int64_t runId);
+
+}  // namespace frtgn

@@ -1,0 +1,113 @@
+// The options of a run in the register, written and read back.
+#include "app/run_options.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/run_command.h"
+
+namespace frtgn {
+
+namespace {
+
+struct Flag {
+    const char* name;
+    bool RunOptions::*field;
+};
+constexpr Flag kFlags[] = {{"--replace", &RunOptions::replace}, {"--append", &RunOptions::append},
+                           {"--dry-run", &RunOptions::dryRun},  {"--other-payroll", &RunOptions::otherPayroll},
+                           {"--again", &RunOptions::again},     {"--debug", &RunOptions::debug}};
+
+std::string Quoted(const std::string& code) {
+    const bool plain = !code.empty() && code[0] != '-' && std::all_of(code.begin(), code.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+    });
+    if (plain) return code;
+    std::string out = "'";
+    for (char c : code) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+// The words of the text; a quoted word ends at a quote not doubled.
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::string w;
+        if (text[i] == '\'') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '\'') {
+                    if (i + 1 < text.size() && text[i + 1] == '\'') {
+                        w += '\'';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                w += text[i];
+            }
+        } else {
+            while (i < text.size() && text[i] != ' ') w += text[i++];
+        }
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
+}  // namespace
+
+RunOptions OptionsOf(const RunRequest& r) {
+    RunOptions o;
+    o.explain = r.explain;
+    o.employees = r.employees;
+    o.replace = r.replace;
+    o.append = r.append;
+    o.dryRun = r.dryRun && !r.explain;  // explain is always a dry run
+    o.otherPayroll = r.otherPayroll;
+    o.again = r.again;
+    o.debug = r.debug;
+    return o;
+}
+
+std::string RunOptionsText(const RunOptions& o) {
+    std::string s = o.explain ? "explain" : "";
+    auto add = [&s](const std::string& w) { s += (s.empty() ? "" : " ") + w; };
+    for (const Flag& f : kFlags)
+        if (o.*f.field) add(f.name);
+    // the employees last: a long list is cut to the column's width
+    for (size_t i = 0; i < o.employees.size(); ++i) {
+        const std::string word = "--employee " + Quoted(o.employees[i]);
+        const std::string more = " +" + std::to_string(o.employees.size() - i) + " more";
+        if (s.size() + 1 + word.size() + more.size() > kRunOptionsWidth) {
+            s += more;
+            break;
+        }
+        add(word);
+    }
+    return s;
+}
+
+RunOptions ParseRunOptions(std::string_view text) {
+    RunOptions o;
+    const auto words = Words(text);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "explain") o.explain = true;
+        if (words[i] == "--employee" && i + 1 < words.size()) {
+            o.employees.push_back(words[++i]);
+            continue;
+        }
+        for (const Flag& f : kFlags)
+            if (words[i] == f.name) o.*f.field = true;
+    }
+    return o;
+}
+
+}  // namespace frtgn

@@ -1,0 +1,146 @@
+// The register of runs and the trace log kept of each run.
+#include "app/run_register.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "backend/backend.h"
+#include "app/run_options.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+std::string LocalTime() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+namespace {
+
+// On PostgreSQL a run holds a session lock keyed by its schema and id for
+// as long as its connection lives; nobody holding it means the run is gone.
+constexpr const char* kHoldRun =
+    "SELECT 1 FROM (SELECT pg_advisory_lock(hashtext(current_schema()), CAST(? AS integer))) AS held";
+constexpr const char* kReleaseRun =
+    "SELECT 1 FROM (SELECT pg_advisory_unlock(hashtext(current_schema()), CAST(? AS integer))) AS released";
+constexpr const char* kRunHeld =
+    "SELECT COUNT(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND granted "
+    "AND database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()) "
+    "AND classid = CAST(hashtext(current_schema()) AS oid) AND objid = CAST(CAST(? AS integer) AS oid) "
+    "AND objsubid = 2";
+
+bool ProcessGone(int64_t pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return CutChars(name, 64);
+}
+
+int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user, const std::string& origin) {
+    std::vector<std::string> cols{"PROCESO",  "TIPO_NOM", "CLASE_NOM", "ANO",    "MES",       "PERIODO", "USUARIO",
+                                  "INICIO",   "FIN",      "MODO",      "ESTADO", "NOVEDADES", "VALOR",   "HORAS",
+                                  "FALLIDAS", "ORIGEN",   "OPCIONES",  "EQUIPO", "PID"};
+    std::vector<Cell> vals{Cell::text(r.process),
+                           Cell::text(r.payrollType),
+                           Cell::text(r.payrollClass),
+                           Cell::text(r.year),
+                           Cell::text(r.month),
+                           Cell::text(r.period),
+                           Cell::text(CutChars(user, 20)),
+                           Cell::text(LocalTime()),
+                           Cell::text(""),
+                           Cell::text(r.headless || r.explain ? "web" : "desktop"),
+                           Cell::text("running"),
+                           Cell::integer(0),
+                           Cell::real(0),
+                           Cell::real(0),
+                           Cell::integer(0),
+                           Cell::text(origin),
+                           Cell::text(RunOptionsText(OptionsOf(r))),
+                           Cell::text(HostName()),
+                           Cell::integer(getpid())};
+    int64_t id = 0;
+    try {
+        id = be.insertReturningId("RUN", cols, vals);
+    } catch (const DatabaseError& e) {
+        // a register made by an earlier version: init adds what it lacks
+        if (std::string(e.what()).find("column") == std::string::npos) throw;
+        throw UsageError(std::string("the register of runs lacks a column this version writes (") + e.what() +
+                         "): run frtgn init --db " + shownTarget(r.db) + " to add it");
+    }
+    if (be.engine() == "postgresql") {
+        Cell p[] = {Cell::integer(id)};
+        std::vector<Cell> row;
+        be.query(kHoldRun, p)->next(row);
+    }
+    return id;
+}
+
+void ReleaseRun(Backend& be, int64_t id) {
+    if (be.engine() != "postgresql") return;
+    Cell p[] = {Cell::integer(id)};
+    std::vector<Cell> row;
+    be.query(kReleaseRun, p)->next(row);
+}
+
+void FinishRegister(Backend& be, int64_t id, const RegisterEnd& end, const RunOutcome& o) {
+    const bool kept = end.status != "stopped" && end.status != "failed" && end.status != "refused";
+    Cell p[] = {Cell::text(LocalTime()),
+                Cell::text(end.status),
+                Cell::integer(kept ? o.novelties : 0),
+                Cell::real(kept ? o.value : 0),
+                Cell::real(kept ? o.hours : 0),
+                Cell::integer(kept ? o.failed : 0),
+                Cell::text(CutChars(end.message, 255)),
+                Cell::integer(id)};
+    be.execute(
+        "UPDATE RUN SET FIN = ?, ESTADO = ?, NOVEDADES = ?, VALOR = ?, HORAS = ?, FALLIDAS = ?, MENSAJE = ? "
+        "WHERE ID = ?",
+        p);
+}
+
+void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& trace, const RegisterEnd& end,
+                          const RunOutcome& outcome) {
+    trace = RunTrace(be, runId);
+    be.rollback();
+    be.begin();
+    std::vector<std::string> cols{"RUN_ID", "TEXTO"};
+    for (const auto& line : trace) {
+        Cell v[] = {Cell::integer(runId), Cell::text(line)};
+        be.insert("RRU", cols, v);
+    }
+    FinishRegister(be, runId, end, outcome);
+    be.commit();
+}
+
+std::string ShownStatus(Backend& be, int64_t id, const std::string& status, const std::string& host, int64_t pid) {
+    if (status != "running") return status;
+    if (be.engine() == "postgresql") {
+        Cell p[] = {Cell::integer(id)};
+        std::vector<Cell> row;
+        auto c = be.query(kRunHeld, p);
+        return c->next(row) && row[0].asInteger() == 0 ? "interrupted" : status;
+    }
+    return host == HostName() && ProcessGone(pid) ? "interrupted" : status;
+}
+
+std::vector<std::string> RunTrace(Backend& be, int64_t runId) {
+    std::vector<std::string> lines;
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
+    std::vector<Cell> row;
+    while (c->next(row)) lines.push_back(row[0].asText());
+    return lines;
+}
+
+}  // namespace frtgn

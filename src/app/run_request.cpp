@@ -1,0 +1,198 @@
+// The checks of a run request: its options, then the request against the
+// database it names. Nothing here writes.
+#include "app/run_request.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "backend/backend.h"
+#include "external/data_library.h"
+#include "app/check.h"
+#include "app/run_checks.h"
+#include "app/run_globals.h"
+#include "platform/output_files.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+namespace {
+
+bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
+const char* kDestinations[] = {"Pantalla", "Impresora", "Disco", "Archivo", "MetaFile"};
+
+void CheckSchema(Backend& be, const std::string& target) {
+    for (const char* t : {"EMP", "HSL", "CPT", "CAD", "TNM", "CPR", "PRT", "NVN", "RRU", "RUN", "RNV", "VSV", "VCP"})
+        if (!be.hasTable(t))
+            throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
+                             " is missing): run frtgn init --db " + shownTarget(target));
+}
+
+}  // namespace
+
+void ValidatePeriod(RunRequest& r) {
+    if (r.process.empty()) throw UsageError("--process is required");
+    // a longer code would be cut to the key's width and find another process
+    if (CharCount(r.process) > 4) throw UsageError("--process has at most 4 characters, got '" + r.process + "'");
+    if (r.payrollType.empty()) throw UsageError("--payroll-type is required");
+    if (r.payrollClass.empty()) throw UsageError("--payroll-class is required");
+    if (r.year.size() != 4 || !AllDigits(r.year)) throw UsageError("--year must be 4 digits, got '" + r.year + "'");
+    if (!AllDigits(r.month) || r.month.size() > 2 || std::stoi(r.month) < 1 || std::stoi(r.month) > 12)
+        throw UsageError("--month must be 1 to 12, got '" + r.month + "'");
+    if (r.month.size() == 1) r.month = "0" + r.month;
+    if (r.period.empty() || CharCount(r.period) > 2)
+        throw UsageError("--period must be 1 or 2 characters, got '" + r.period + "'");
+    if (r.period.size() == 1 && AllDigits(r.period)) r.period = "0" + r.period;
+    if (CharCount(r.payrollType) > 4)
+        throw UsageError("--payroll-type has at most 4 characters, got '" + r.payrollType + "'");
+    if (CharCount(r.payrollClass) > 4)
+        throw UsageError("--payroll-class has at most 4 characters, got '" + r.payrollClass + "'");
+    bool known = false;
+    for (const char* d : kDestinations)
+        if (EqualsNoCase(d, r.destination)) {
+            r.destination = d;
+            known = true;
+        }
+    if (!known)
+        throw UsageError("unknown destination '" + r.destination +
+                         "': use Pantalla, Impresora, Disco, Archivo or MetaFile");
+    if ((r.destination == "Disco" || r.destination == "Archivo" || r.destination == "MetaFile") && r.file.empty() &&
+        !r.headless)
+        throw UsageError("destination " + r.destination + " needs --file PATH");
+    if (!r.file.empty() && !r.headless) {
+        auto parent = std::filesystem::path(r.file).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent))
+            throw UsageError("the folder of --file '" + r.file + "' does not exist");
+    }
+    if (r.copies < 1) throw UsageError("--copies must be at least 1");
+    if (!r.font.empty()) {
+        auto comma = r.font.find(',');
+        const std::string size = comma == std::string::npos ? "" : r.font.substr(comma + 1);
+        if (comma == 0 || !AllDigits(size))
+            throw UsageError("--font must be FACE,SIZE (for example \"DejaVu Sans Mono,9\"), got '" + r.font + "'");
+        if (size.size() > 3 || std::stoi(size) < 1)
+            throw UsageError("--font size must be 1 to 999 points, got '" + size + "'");
+    }
+    if (r.replace && r.append) throw UsageError("--replace and --append exclude each other");
+}
+
+namespace {
+
+// A value echoed in a message, cut when it is very long.
+std::string Shown(const std::string& value) {
+    return CharCount(value) > 60 ? CutChars(value, 60) + "... (" + std::to_string(CharCount(value)) + " characters)"
+                                 : value;
+}
+
+// Where the run's files go must take them, before anything is written: the
+// application path is a folder a file can be made in, the web host's text
+// file name is a plain name, the file of a desktop destination is a plain
+// file (or a new one) in such a folder.
+void CheckOutputPaths(const RunRequest& r) {
+    if (r.explain) return;  // explain writes into a folder of its own
+    const std::string appPath = r.appPath.empty() ? std::filesystem::current_path().string() : r.appPath;
+    if (std::string why = FolderProblem(appPath); !why.empty())
+        throw UsageError("--app-path '" + Shown(appPath) + "' " + why + ": nothing was written");
+    if (r.headless) {
+        const std::string user = r.userGiven ? r.user : LoginName();
+        const std::string name = "FRTGN" + Clip(user) + ".txt";
+        if (user.find('/') != std::string::npos || user.find('\0') != std::string::npos)
+            throw UsageError("--user '" + Shown(user) + "' cannot name the text file " + Shown(name) +
+                             " (it holds a '/'): nothing was written");
+        if (std::string why = OutputPathProblem((std::filesystem::path(appPath) / name).string()); !why.empty())
+            throw UsageError("the text file " + Shown(name) + " of --user '" + Shown(user) + "' " + why +
+                             ": nothing was written");
+        return;
+    }
+    if (r.file.empty()) return;
+    if (r.destination == "MetaFile") {
+        // page pictures named from the file: its folder must take them
+        auto folder = std::filesystem::path(r.file).parent_path();
+        if (std::string why = FolderProblem(folder.empty() ? "." : folder.string()); !why.empty())
+            throw UsageError("the folder of --file '" + Shown(r.file) + "' " + why + ": nothing was written");
+    } else if (r.destination == "Archivo" || r.destination == "Disco") {
+        if (std::string why = OutputPathProblem(r.file); !why.empty())
+            throw UsageError("--file '" + Shown(r.file) + "' " + why + ": nothing was written");
+    }
+}
+
+}  // namespace
+
+void CheckRequest(RunRequest& r) {
+    ValidatePeriod(r);
+    if (r.explain && r.employees.size() != 1) throw UsageError("explain needs exactly one --employee CODE");
+    if (r.waitSeconds < 0) throw UsageError("--wait must be 0 or more seconds, got " + std::to_string(r.waitSeconds));
+    CheckOutputPaths(r);
+}
+
+std::string SqliteFileProblem(const std::string& path) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(st)) return "does not exist";
+    if (std::filesystem::is_directory(st)) return "is a folder, not a database file";
+    if (!std::filesystem::is_regular_file(st)) return "is not a plain file";
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0) return ec ? "cannot be read (" + ec.message() + ")" : "";
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[100] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    if (!in || std::memcmp(h, "SQLite format 3", 16) != 0) return "is not an SQLite database";
+    // The header's page size and page count (when the count is current)
+    // give the file's size: a shorter file was cut.
+    uint64_t pageSize = (uint64_t{h[16]} << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    const uint64_t pages = (uint64_t{h[28]} << 24) | (uint64_t{h[29]} << 16) | (uint64_t{h[30]} << 8) | h[31];
+    const bool countCurrent = std::memcmp(h + 24, h + 92, 4) == 0;
+    if (countCurrent && pages > 0 && size < pages * pageSize)
+        return "is cut short (" + std::to_string(size) + " bytes of " + std::to_string(pages * pageSize) + ")";
+    return "";
+}
+
+std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) {
+    if (!IsPostgresTarget(r.db)) {
+        const std::string why = SqliteFileProblem(r.db);
+        if (why == "does not exist")
+            throw UsageError("database '" + shownTarget(r.db) + "' does not exist (create it with frtgn init --db " +
+                             shownTarget(r.db) + " or frtgn demo --db " + shownTarget(r.db) + ")");
+        if (!why.empty()) throw UsageError("database '" + shownTarget(r.db) + "' " + why);
+    }
+    return openBackend(r.db, true);
+}
+
+void CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
+    Backend& be = db.backend();
+    CheckSchema(be, r.db);
+    CheckTablesAndColumns(be, r.db);
+    db.PRT.Clear();
+    db.PRT.rec.PROCESO = Pad(r.process, 4);
+    if (!db.PRT.GetByKey()) throw UsageError("process '" + r.process + "' is not in table PRT");
+    for (const auto& e : r.employees) {
+        Cell p[] = {Cell::text(Clip(e))};
+        std::vector<Cell> row;
+        if (CharCount(e) > 20 || !be.query("SELECT 1 FROM EMP WHERE EMPLEADO = ?", p)->next(row))
+            throw UsageError("employee '" + e + "' is not in table EMP");
+    }
+    CheckPayingPeriod(db, r);
+    db.NOM.Clear();
+    db.NOM.rec.NOMINA = db.PRT.rec.NOMINA;
+    db.NOM.GetByKey();
+}
+
+void CheckRerun(DataLibrary& db, const RunRequest& r) {
+    if (r.replace || r.append || r.dryRun || r.explain) return;
+    Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
+                Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
+    auto c = db.backend().query(
+        "SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? "
+        "AND MES = ? AND PERIODO = ? AND ORIGEN = ?",
+        p);
+    std::vector<Cell> row;
+    const int64_t existing = c->next(row) ? row[0].asInteger() : 0;
+    if (existing > 0)
+        throw UsageError("NVN already holds " + std::to_string(existing) + " novelties of payroll " + r.payrollType +
+                         "/" + r.payrollClass + " " + r.year + "-" + r.month + " period " + r.period + " origin '" +
+                         Clip(db.PRT.rec.ORIGEN) + "': use --replace to replace them or --append to add");
+}
+
+}  // namespace frtgn

@@ -1,0 +1,38 @@
+// What the host checks of a run before anything is written: the options of
+// the request on their own, then the request against the database (its
+// schema, the process, the employees asked for). Each refusal is a
+// UsageError naming the bad input (exit status 2).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/run_command.h"
+
+namespace frtgn {
+
+class Backend;
+class DataLibrary;
+
+// Normalises and checks the options of the request (ValidatePeriod and what
+// only explain needs).
+void CheckRequest(RunRequest& request);
+
+// Why the SQLite file `path` cannot be a payroll database: missing, a
+// folder or device, not an SQLite file, cut short. Empty when it can (an
+// empty file is an empty database).
+std::string SqliteFileProblem(const std::string& path);
+
+// Opens the database the request names; refuses (UsageError) a file that
+// SqliteFileProblem finds fault with.
+std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& request);
+
+// The schema, the process (left in the PRT buffer with its payroll in NOM),
+// the employees asked for and the paying period.
+void CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& request);
+
+// Refuses a run whose period and origin already hold novelties, unless the
+// request replaces them, appends to them or writes nothing.
+void CheckRerun(DataLibrary& db, const RunRequest& request);
+
+}  // namespace frtgn

@@ -1,0 +1,231 @@
+// Help footers, bash completion and the man page of the command line.
+#include "cli/cli_docs.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <vector>
+
+namespace frtgn {
+
+namespace {
+
+const char* const kRunExample =
+    "frtgn run --db company.db --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 --month 04 "
+    "--period 01 --headless";
+
+// One example per command: what a payroll administrator types first.
+const std::map<std::string, std::vector<std::string>>& Examples() {
+    static const std::map<std::string, std::vector<std::string>> examples{
+        {"init", {"frtgn init --db company.db"}},
+        {"demo", {"frtgn demo --db sample.db"}},
+        {"run",
+         {kRunExample,
+          "frtgn run --db company.db --process RET1 --payroll-type 01 --payroll-class 01 "
+          "--year 2024 --month 04 --period 01 --destination Disco --file retro.pdf --dry-run"}},
+        {"explain",
+         {"frtgn explain --db company.db --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 "
+          "--month 04 --period 01 --employee E00012"}},
+        {"runs", {"frtgn runs --db company.db --format json"}},
+        {"trace", {"frtgn trace --db company.db --run 3"}},
+        {"novelties",
+         {"frtgn novelties --db company.db --run 3 --summary",
+          "frtgn novelties --db company.db --run 3 --format csv > run3.csv"}},
+        {"undo", {"frtgn undo --db company.db --run 3"}},
+        {"check", {"frtgn check --db company.db", "frtgn check --db company.db --process RET1"}},
+        {"help", {"frtgn help run"}},
+        {"serve", {"frtgn serve --db company.db"}},
+        {"user", {"frtgn user add ana --role analyst --db company.db"}},
+    };
+    return examples;
+}
+
+// The exit statuses, as every command keeps them.
+const std::vector<std::pair<std::string, std::string>>& ExitStatuses() {
+    static const std::vector<std::pair<std::string, std::string>> statuses{
+        {"0", "done: a run completed (its novelties, register row and files are written)"},
+        {"1",
+         "a run was stopped by a refused statement or another error (its novelties rolled back), or the "
+         "database could not be reached"},
+        {"2", "bad usage or bad input: the message names it; nothing was written"},
+        {"3", "the run was cancelled"},
+        {"130",
+         "the run was stopped by SIGINT (Ctrl-C) at the next employee: its novelties rolled back, the "
+         "register says \"stopped\", no partial file left"},
+        {"143", "the same for SIGTERM"},
+    };
+    return statuses;
+}
+
+// Values an option takes, for completion.
+const std::map<std::string, std::string>& OptionWords() {
+    static const std::map<std::string, std::string> words{
+        {"--destination", "Pantalla Impresora Disco Archivo MetaFile"},
+        {"--format", "table csv json"},
+    };
+    return words;
+}
+
+std::vector<const CLI::App*> Commands(const CLI::App& app) {
+    return app.get_subcommands([](const CLI::App* s) { return !s->get_group().empty(); });
+}
+
+// The commands and the commands under them ("user add"), with their names.
+std::vector<std::pair<std::string, const CLI::App*>> AllCommands(const CLI::App& app, const std::string& prefix = "") {
+    std::vector<std::pair<std::string, const CLI::App*>> all;
+    for (const CLI::App* c : Commands(app)) {
+        all.emplace_back(prefix + c->get_name(), c);
+        for (auto& sub : AllCommands(*c, prefix + c->get_name() + " ")) all.push_back(std::move(sub));
+    }
+    return all;
+}
+
+// What may follow a command: the commands under it, then its options.
+std::vector<std::string> LongNames(const CLI::App& cmd) {
+    std::vector<std::string> names;
+    for (const CLI::App* c : Commands(cmd)) names.push_back(c->get_name());
+    for (const CLI::Option* o : cmd.get_options())
+        for (const auto& n : o->get_lnames()) names.push_back("--" + n);
+    return names;
+}
+
+std::string Join(const std::vector<std::string>& words, const std::string& sep = " ") {
+    std::string s;
+    for (const auto& w : words) s += (s.empty() ? "" : sep) + w;
+    return s;
+}
+
+// A text as roff prints it: backslashes and dashes escaped, no line taken
+// for a request.
+std::string Roff(const std::string& text) {
+    std::string out;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+class Formatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        if (app->get_parent() != nullptr) name = "frtgn " + app->get_name();
+        return CLI::Formatter::make_usage(app, name);
+    }
+};
+
+}  // namespace
+
+void NameInHelp(CLI::App& app) {
+    app.name("frtgn");
+    app.formatter(std::make_shared<Formatter>());
+}
+
+void AddHelpFooters(CLI::App& app) {
+    // what each option's value is, in the usage's words
+    static const std::map<std::string, std::string> values{
+        {"db", "DB"},     {"process", "CODE"},   {"payroll-type", "TYPE"}, {"payroll-class", "CLASS"},
+        {"year", "YYYY"}, {"month", "MM"},       {"period", "PP"},         {"app-path", "DIR"},
+        {"user", "NAME"}, {"company", "NAME"},   {"destination", "NAME"},  {"file", "PATH"},
+        {"copies", "N"},  {"font", "FACE,SIZE"}, {"employee", "CODE"},     {"employees", "N"},
+        {"seed", "N"},    {"run", "N"},          {"format", "FORMAT"},
+    };
+    for (CLI::App* cmd : app.get_subcommands([](CLI::App*) { return true; }))
+        for (CLI::Option* o : cmd->get_options([](CLI::Option*) { return true; }))
+            if (!o->get_lnames().empty())
+                if (auto v = values.find(o->get_lnames()[0]); v != values.end()) o->type_name(v->second);
+    for (CLI::App* cmd : app.get_subcommands([](CLI::App*) { return true; })) {
+        auto it = Examples().find(cmd->get_name());
+        if (it == Examples().end() || !cmd->get_footer().empty()) continue;  // a command may bring its own
+        std::string footer = it->second.size() > 1 ? "Examples:\n" : "Example:\n";
+        for (const auto& e : it->second) footer += "  " + e + "\n";
+        cmd->footer(footer);
+    }
+    std::string footer = "Example:\n  " + std::string(kRunExample) +
+                         "\n\n`frtgn help COMMAND` (or `frtgn COMMAND --help`) describes a command.\n\nExit status:\n";
+    for (const auto& [code, meaning] : ExitStatuses())
+        footer += "  " + code + std::string(5 - code.size(), ' ') + meaning + "\n";
+    app.footer(footer);
+}
+
+std::string BashCompletion(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* c : Commands(app)) names.push_back(c->get_name());
+    std::string s =
+        "# bash completion for frtgn (made by `frtgn completion bash`)\n"
+        "_frtgn() {\n"
+        "    local cur prev cmd i\n"
+        "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
+        "    prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+        "    cmd=\"\"\n"
+        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+        "        case \"${COMP_WORDS[i]}\" in -*) ;; *) cmd=\"${COMP_WORDS[i]}\"; break ;; esac\n"
+        "    done\n"
+        "    case \"$prev\" in\n"
+        "        --db | --file | --app-path) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+    for (const auto& [option, words] : OptionWords())
+        s += "        " + option + ") COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\")); return ;;\n";
+    s += "    esac\n"
+         "    case \"$cmd\" in\n"
+         "        \"\") COMPREPLY=($(compgen -W \"" +
+         Join(names) + " --help --version\" -- \"$cur\")) ;;\n";
+    for (const CLI::App* c : Commands(app)) {
+        if (c->get_name() == "help") {
+            s += "        help) COMPREPLY=($(compgen -W \"" + Join(names) + "\" -- \"$cur\")) ;;\n";
+            continue;
+        }
+        s +=
+            "        " + c->get_name() + ") COMPREPLY=($(compgen -W \"" + Join(LongNames(*c)) + "\" -- \"$cur\")) ;;\n";
+    }
+    s += "    esac\n"
+         "}\n"
+         "complete -o default -F _frtgn frtgn\n";
+    return s;
+}
+
+std::string ManPage(const CLI::App& app) {
+    std::string s =
+        ".TH FRTGN 1 \"\" \"frtgn 0.1\" \"User Commands\"\n"
+        ".SH NAME\n"
+        "frtgn \\- global generation of retroactive pay\n"
+        ".SH SYNOPSIS\n"
+        ".B frtgn\n"
+        ".I command\n"
+        "[\\fIoptions\\fR]\n"
+        ".SH DESCRIPTION\n" +
+        Roff(app.get_description()) +
+        "\n.PP\n"
+        "The concepts, their calculation types and parameters are described in docs/concepts.md, the "
+        "database in docs/schema.md.\n"
+        ".SH COMMANDS\n";
+    for (const auto& [name, c] : AllCommands(app)) {
+        s += ".SS \"frtgn " + name + "\"\n" + Roff(c->get_description()) + "\n";
+        for (const CLI::Option* o : c->get_options()) {
+            if (o->get_lnames().empty() || o->get_lnames()[0] == "help") continue;
+            std::string names;
+            for (const auto& n : o->get_lnames()) names += (names.empty() ? "" : ", ") + Roff("--" + n);
+            s += ".TP\n.B " + names;
+            if (o->get_expected_min() > 0 && !o->get_type_name().empty())
+                s += " \\fI" + Roff(o->get_type_name()) + "\\fR";
+            s += "\n" + Roff(o->get_description()) + (o->get_required() ? " (required)" : "") + "\n";
+        }
+        auto it = Examples().find(name);
+        if (it != Examples().end()) {
+            s += ".PP\nExample:\n";
+            for (const auto& e : it->second) s += ".IP\n.nf\n" + Roff(e) + "\n.fi\n";
+        }
+    }
+    s += ".SH EXIT STATUS\n";
+    for (const auto& [code, meaning] : ExitStatuses()) s += ".TP\n.B " + code + "\n" + Roff(meaning) + "\n";
+    s += ".SH SEE ALSO\n"
+         "docs/command-line.md, docs/concepts.md and docs/schema.md in the frtgn sources.\n";
+    return s;
+}
+
+}  // namespace frtgn

@@ -1,0 +1,216 @@
+// Worker threads of the web host's runs.
+#include "web/run_manager.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "backend/backend.h"
+#include "web/approval_check.h"
+#include "platform/values.h"
+
+namespace frtgn::web {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// How many employees the run's loop will see, for the percentage: the
+// employees asked for, the members of the occupation grouping, or the
+// employees of the process's payroll.
+int64_t EstimatedEmployees(Backend& be, const RunRequest& r) {
+    if (!r.employees.empty()) return static_cast<int64_t>(r.employees.size());
+    Cell key[] = {Cell::text(r.process)};
+    std::vector<Cell> row;
+    auto c = be.query("SELECT NOMINA, AGRUP_OCUP, VALOR_OCUP FROM PRT WHERE PROCESO = ?", key);
+    if (!c->next(row)) return 0;
+    const std::string nomina = Clip(row[0].asText()), grouping = Clip(row[1].asText()), value = Clip(row[2].asText());
+    c.reset();
+    std::unique_ptr<Cursor> n;
+    if (!grouping.empty()) {
+        Cell p[] = {Cell::text(grouping), Cell::text(value)};
+        n = be.query("SELECT COUNT(*) FROM OGR WHERE AGRUPACION = ? AND DATO = ?", p);
+    } else {
+        Cell p[] = {Cell::text(nomina)};
+        n = be.query("SELECT COUNT(*) FROM EMP WHERE TIPO_NOM " + std::string(be.concatOperator()) + " CLASE_NOM = ?",
+                     p);
+    }
+    return n->next(row) ? row[0].asInteger() : 0;
+}
+
+}  // namespace
+
+RunProgress Job::Snapshot() const {
+    std::lock_guard lock(mutex);
+    RunProgress p = progress;
+    if (p.state == "running") {
+        p.elapsed = Seconds(Clock::now() - started);
+        if (p.total > 0) p.percent = static_cast<int>(std::min<int64_t>(99, p.processed * 100 / p.total));
+        if (p.processed > 0 && p.total > p.processed)
+            p.remaining = p.elapsed * static_cast<double>(p.total - p.processed) / static_cast<double>(p.processed);
+    }
+    return p;
+}
+
+std::string RunKey(const RunRequest& r) {
+    return r.process + "|" + r.payrollType + "|" + r.payrollClass + "|" + r.year + "|" + r.month + "|" + r.period;
+}
+
+RunManager::RunManager(std::string db, std::filesystem::path appPath)
+    : db_(std::move(db)), appPath_(std::move(appPath)) {
+    std::filesystem::create_directories(appPath_ / "runs");
+}
+
+RunManager::~RunManager() {
+    StopAll();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        threads.swap(threads_);
+    }
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
+}
+
+void RunManager::StopAll() {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, job] : jobs_) job->stop = true;
+}
+
+std::filesystem::path RunManager::RunFolder(int64_t runId) const { return appPath_ / "runs" / std::to_string(runId); }
+
+std::shared_ptr<Job> RunManager::Find(int64_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = jobs_.find(id);
+    return it == jobs_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<Job>> RunManager::Jobs() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<Job>> out;
+    for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) out.push_back(it->second);
+    return out;
+}
+
+std::optional<RunRequest> RunManager::RequestOfRun(int64_t runId) const {
+    for (const auto& job : Jobs())
+        if (job->Snapshot().runId == runId) return job->request;
+    return std::nullopt;
+}
+
+std::shared_ptr<Job> RunManager::Start(RunRequest request, const std::string& user, int64_t reviewedRun) {
+    request.db = db_;
+    request.headless = true;
+    request.quiet = true;
+    request.user = user;
+    request.userGiven = true;
+    request.terminal = false;
+    request.explain = false;
+    request.dryRun = reviewedRun == 0;
+    ValidatePeriod(request);
+    auto job = std::make_shared<Job>();
+    job->user = user;
+    job->reviewedRun = reviewedRun;
+    std::lock_guard lock(mutex_);
+    const std::string key = RunKey(request);
+    if (auto it = running_.find(key); it != running_.end()) {
+        auto other = jobs_.at(it->second);
+        auto p = other->Snapshot();
+        throw RunRefused("ya está en curso la ejecución " +
+                         (p.runId ? std::to_string(p.runId) : "#" + std::to_string(other->id)) + " de " +
+                         request.process + " para la nómina " + request.payrollType + "/" + request.payrollClass +
+                         ", periodo " + request.year + "-" + request.month + "-" + request.period + " (usuario " +
+                         other->user + "): espere a que termine o deténgala");
+    }
+    job->id = nextId_++;
+    job->request = std::move(request);
+    job->started = Clock::now();
+    jobs_[job->id] = job;
+    running_[key] = job->id;
+    threads_.emplace_back([this, job] { Work(job); });
+    return job;
+}
+
+void RunManager::Work(std::shared_ptr<Job> job) {
+    namespace fs = std::filesystem;
+    RunRequest r = job->request;
+    const fs::path folder = appPath_ / "runs" / ("job-" + std::to_string(job->id) + "-" + std::to_string(::getpid()));
+    RunOutcome out;
+    std::string refused;
+    try {
+        fs::create_directories(folder);
+        r.appPath = folder.string() + "/";
+        auto be = openBackend(db_, true);
+        {
+            int64_t total = EstimatedEmployees(*be, r);
+            std::lock_guard lock(job->mutex);
+            job->progress.total = total;
+        }
+        RunHooks hooks;
+        hooks.stopRequested = &job->stop;
+        hooks.employeeStarting = [&job](std::string_view employee) {
+            std::lock_guard lock(job->mutex);
+            ++job->progress.processed;
+            job->progress.employee = Clip(employee);
+        };
+        hooks.registered = [&job](int64_t runId) {
+            std::lock_guard lock(job->mutex);
+            job->progress.runId = runId;
+        };
+        if (job->reviewedRun != 0) {
+            hooks.beforeCommit = [&job](Backend& backend, int64_t runId) -> std::string {
+                auto diffs = CompareRunNovelties(backend, job->reviewedRun, runId);
+                if (diffs.empty()) return "";
+                std::lock_guard lock(job->mutex);
+                job->progress.differences = diffs;
+                return "the novelties differ from those of the reviewed run " + std::to_string(job->reviewedRun) +
+                       "; nothing was written";
+            };
+        }
+        out = ExecuteRun(r, be.get(), &hooks);
+    } catch (const UsageError& e) {
+        refused = e.what();
+    } catch (const std::exception& e) {
+        out.exitCode = 1;
+        out.error = e.what();
+    }
+    std::error_code ec;
+    if (out.runId != 0) {
+        fs::path final = RunFolder(out.runId);
+        fs::remove_all(final, ec);
+        fs::rename(folder, final, ec);
+    } else {
+        fs::remove_all(folder, ec);
+    }
+    {
+        std::lock_guard lock(job->mutex);
+        RunProgress& p = job->progress;
+        p.elapsed = Seconds(Clock::now() - job->started);
+        p.remaining = 0;
+        if (!refused.empty()) {
+            p.state = "refused";
+            p.error = refused;
+            p.exitCode = 2;
+        } else {
+            p.state = "finished";
+            p.runId = out.runId;
+            p.exitCode = out.exitCode;
+            p.summary = out.summary;
+            p.error = out.error;
+            p.novelties = out.novelties;
+            p.failed = out.failed;
+            p.value = out.value;
+            p.hours = out.hours;
+            if (out.exitCode == 0) {
+                p.percent = 100;
+                p.total = p.processed;  // the estimate counted employees the selection leaves out
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    running_.erase(RunKey(job->request));
+}
+
+}  // namespace frtgn::web

@@ -1,0 +1,295 @@
+// The web host's service: options, binding, TLS, response headers, the
+// request log, and the guard every route passes through.
+#include <signal.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "backend/backend.h"
+#include "app/run_command.h"
+#include "app/run_options.h"
+#include "web/service_state.h"
+
+namespace frtgn::web {
+
+namespace {
+
+std::filesystem::path AppFolder(const std::string& appPath) {
+    std::filesystem::path p = appPath.empty() ? std::filesystem::current_path() : std::filesystem::path(appPath);
+    if (!std::filesystem::is_directory(p)) throw UsageError("--app-path '" + appPath + "' is not a folder");
+    if (access(p.c_str(), W_OK) != 0) throw UsageError("--app-path '" + appPath + "' is not writable");
+    return p;
+}
+
+void CheckDatabase(const std::string& db) {
+    const bool isUri = db.rfind("postgres", 0) == 0;
+    if (!isUri && !std::filesystem::is_regular_file(db))
+        throw UsageError("database '" + db + "' does not exist (create it with frtgn demo --db " + db + ")");
+    auto be = openBackend(db, true);
+    for (const char* t : {"PRT", "CPR", "EMP", "CPT", "NVN", "RUN", "RRU", "RNV", "USR"})
+        if (!be->hasTable(t))
+            throw UsageError("database '" + shownTarget(db) + "' has no table " + t + ": run frtgn init --db " +
+                             shownTarget(db));
+}
+
+std::unique_ptr<httplib::Server> MakeServer(const ServeOptions& o) {
+    if (o.tlsCert.empty() != o.tlsKey.empty()) throw UsageError("--tls-cert and --tls-key go together");
+    if (o.tlsCert.empty()) return std::make_unique<httplib::Server>();
+    for (const auto& f : {o.tlsCert, o.tlsKey})
+        if (!std::filesystem::is_regular_file(f)) throw UsageError("TLS file '" + f + "' does not exist");
+    auto s = std::make_unique<httplib::SSLServer>(o.tlsCert.c_str(), o.tlsKey.c_str());
+    if (!s->is_valid())
+        throw UsageError("the certificate '" + o.tlsCert + "' and key '" + o.tlsKey + "' could not be loaded");
+    return s;
+}
+
+std::optional<Session> Guard(WebService::State& s, const httplib::Request& req, httplib::Response& res, Access access) {
+    auto session = s.sessions.Find(CookieValue(req, kSessionCookie));
+    if (!session) {
+        SendError(res, 401, "Inicie sesión.");
+        return std::nullopt;
+    }
+    if (!Allows(session->role, access.role)) {
+        SendError(res, 403, std::string("Su rol no permite esta acción (hace falta ") + RoleName(access.role) + ").");
+        return std::nullopt;
+    }
+    if (access.changesState && !SameToken(req.get_header_value("X-CSRF-Token"), session->csrf)) {
+        SendError(res, 403, "Falta la ficha CSRF de la sesión o no coincide: recargue la página.");
+        return std::nullopt;
+    }
+    return session;
+}
+
+httplib::Server::Handler Guarded(WebService::State& s, Access access, GuardedHandler handler) {
+    return [&s, access, handler](const httplib::Request& req, httplib::Response& res) {
+        if (auto session = Guard(s, req, res, access)) handler(req, res, *session);
+    };
+}
+
+}  // namespace
+
+WebService::State::State(ServeOptions o)
+    : options(std::move(o)),
+      db(options.db),
+      sessions(options.idle, options.absolute),
+      userLimiter(options.signInFailures, options.signInWindow),
+      addressLimiter(options.signInFailures * 4, options.signInWindow),
+      runs(options.db, AppFolder(options.appPath)) {}
+
+void SendJson(httplib::Response& res, int status, const nlohmann::json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+}
+
+void SendError(httplib::Response& res, int status, const std::string& message) {
+    SendJson(res, status, {{"error", message}});
+}
+
+nlohmann::json JsonBody(const httplib::Request& req) {
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    if (!body.is_object()) throw UsageError("the request body must be a JSON object");
+    return body;
+}
+
+std::string TextField(const nlohmann::json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end() || it->is_null()) return "";
+    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
+    if (!it->is_string()) throw UsageError(std::string("field '") + name + "' must be text");
+    return it->get<std::string>();
+}
+
+bool FlagField(const nlohmann::json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end() || it->is_null()) return false;
+    if (!it->is_boolean()) throw UsageError(std::string("field '") + name + "' must be true or false");
+    return it->get<bool>();
+}
+
+RunRequest RegisterRequest(const nlohmann::json& entry) {
+    RunRequest r;
+    r.process = entry["process"];
+    r.payrollType = entry["payrollType"];
+    r.payrollClass = entry["payrollClass"];
+    r.year = entry["year"];
+    r.month = entry["month"];
+    r.period = entry["period"];
+    r.employees = ParseRunOptions(entry["options"].get<std::string>()).employees;
+    return r;
+}
+
+void Get(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler) {
+    s.server->Get(pattern, Guarded(s, access, std::move(handler)));
+}
+void Post(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler) {
+    access.changesState = true;
+    s.server->Post(pattern, Guarded(s, access, std::move(handler)));
+}
+void Delete(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler) {
+    access.changesState = true;
+    s.server->Delete(pattern, Guarded(s, access, std::move(handler)));
+}
+
+std::string SessionCookie(const WebService::State& s, const std::string& token, bool expire) {
+    std::string c = std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+    if (!s.options.tlsCert.empty()) c += "; Secure";
+    if (expire) c += "; Max-Age=0";
+    return c;
+}
+
+std::string CookieValue(const httplib::Request& req, const std::string& name) {
+    const std::string header = req.get_header_value("Cookie");
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find(';', pos);
+        if (end == std::string::npos) end = header.size();
+        std::string part = header.substr(pos, end - pos);
+        size_t start = part.find_first_not_of(' ');
+        if (start != std::string::npos) part = part.substr(start);
+        if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
+        pos = end + 1;
+    }
+    return "";
+}
+
+std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max) {
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty() || v < min || v > max) return std::nullopt;
+    return v;
+}
+
+void ParseListen(const std::string& text, ServeOptions& o) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos) throw UsageError("--listen must be HOST:PORT, got '" + text + "'");
+    std::string host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    auto port = WholeNumber(text.substr(colon + 1), 0, 65535);
+    if (!port) throw UsageError("--listen: the port must be 0 to 65535, got '" + text.substr(colon + 1) + "'");
+    o.host = host.empty() ? "127.0.0.1" : host;
+    o.port = static_cast<int>(*port);
+}
+
+WebService::WebService(ServeOptions options) {
+    CheckDatabase(options.db);
+    auto server = MakeServer(options);
+    state_ = std::make_unique<State>(std::move(options));
+    State& s = *state_;
+    s.server = std::move(server);
+    auto& svr = *s.server;
+    svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    svr.set_payload_max_length(1 << 20);
+    svr.set_read_timeout(30, 0);
+    httplib::Headers headers{
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        {"Referrer-Policy", "no-referrer"},
+        {"Cache-Control", "no-store"},
+        {"Content-Security-Policy",
+         "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
+         "frame-ancestors 'none'; form-action 'self'; base-uri 'none'"}};
+    if (tls()) headers.emplace("Strict-Transport-Security", "max-age=31536000");
+    svr.set_default_headers(headers);
+    // the path only: a query may hold what the user typed, a body never shows
+    if (s.options.log)
+        svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            std::cerr << "frtgn serve: " << req.remote_addr << " " << req.method << " " << req.path << " " << res.status
+                      << "\n";
+        });
+    svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        try {
+            std::rethrow_exception(ep);
+        } catch (const UsageError& e) {
+            SendError(res, 400, e.what());
+        } catch (const std::exception& e) {
+            std::cerr << "frtgn serve: error: " << e.what() << "\n";
+            SendError(res, 500, std::string("Error del servidor: ") + e.what());
+        } catch (...) {
+            SendError(res, 500, "Error del servidor.");
+        }
+    });
+    AddPageRoutes(s);
+    AddSignInRoutes(s);
+    AddRunRoutes(s);
+    AddReviewRoutes(s);
+    AddUserRoutes(s);
+}
+
+WebService::~WebService() {
+    if (state_ && state_->server) state_->server->stop();
+}
+
+bool WebService::tls() const { return !state_->options.tlsCert.empty(); }
+
+void WebService::Bind() {
+    State& s = *state_;
+    if (s.options.port == 0) {
+        s.port = s.server->bind_to_any_port(s.options.host);
+        if (s.port <= 0) throw UsageError("cannot listen on " + s.options.host);
+    } else {
+        if (!s.server->bind_to_port(s.options.host, s.options.port))
+            throw UsageError("cannot listen on " + s.options.host + ":" + std::to_string(s.options.port) +
+                             " (in use, or not an address of this machine)");
+        s.port = s.options.port;
+    }
+}
+
+int WebService::port() const { return state_->port; }
+
+void WebService::Listen() {
+    {
+        std::lock_guard lock(state_->listenMutex);
+        if (state_->stopped) return;
+        state_->listening = true;
+    }
+    state_->server->listen_after_bind();
+}
+
+void WebService::Stop() {
+    state_->runs.StopAll();
+    bool listening;
+    {
+        std::lock_guard lock(state_->listenMutex);
+        state_->stopped = true;
+        listening = state_->listening;
+    }
+    if (!listening) return;
+    // The loop may not have started yet: wait for it (briefly) so the stop
+    // reaches it.
+    for (int i = 0; i < 5000 && !state_->server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state_->server->stop();
+}
+
+int RunServe(const ServeOptions& options) {
+    // SIGINT and SIGTERM are taken by a thread of their own that stops the
+    // service; the worker threads started later inherit the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    WebService service(options);
+    service.Bind();
+    const std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+    std::cout << "frtgn serve: " << (service.tls() ? "https" : "http") << "://" << host << ":" << service.port()
+              << "/ (Ctrl+C stops)" << std::endl;
+    std::thread waiter([&service, signals] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        std::cerr << "frtgn serve: stopping (runs in progress are stopped and rolled back)\n";
+        service.Stop();
+    });
+    service.Listen();
+    // the service stopped by itself: wake the waiter
+    kill(getpid(), SIGTERM);
+    waiter.join();
+    return 0;
+}
+
+}  // namespace frtgn::web

@@ -1,0 +1,89 @@
+// What the routes of the web host share: the options, the HTTP server, the
+// request connections, the sessions, the sign-in limiter and the runs; and
+// the helpers every route uses to answer and to guard itself.
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "web/db_pool.h"
+#include "web/run_manager.h"
+#include "web/server.h"
+#include "web/sessions.h"
+#include "web/users.h"
+
+namespace frtgn::web {
+
+struct WebService::State {
+    explicit State(ServeOptions o);
+
+    ServeOptions options;
+    std::unique_ptr<httplib::Server> server;
+    DbPool db;
+    SessionStore sessions;
+    SignInLimiter userLimiter, addressLimiter;
+    RunManager runs;
+    int port = 0;
+    // Listen and Stop meet here: a stop asked for before the server runs its
+    // loop must not be lost (the server's own stop does nothing then, and its
+    // loop would wait for connections for ever).
+    std::mutex listenMutex;
+    bool listening = false, stopped = false;
+    std::mutex explainMutex;  // one explain at a time: it traces a whole selection
+    std::mutex reportMutex;   // one report at a time: a large run's takes memory
+
+    // The totals per concept of each finished run (a run's recorded
+    // novelties do not change once it has ended): the review reads its
+    // counts from them instead of counting a million rows each page.
+    std::mutex totalsMutex;
+    std::map<int64_t, nlohmann::json> totals;
+};
+
+// ---- answers ----
+void SendJson(httplib::Response& res, int status, const nlohmann::json& body);
+void SendError(httplib::Response& res, int status, const std::string& message);
+
+// ---- request bodies (JSON objects); a malformed one is bad input ----
+nlohmann::json JsonBody(const httplib::Request& req);
+// Field `name` as text ("" when absent; a whole number as its digits).
+std::string TextField(const nlohmann::json& body, const char* name);
+bool FlagField(const nlohmann::json& body, const char* name);
+
+// The process and paying period of a register row (RegisterEntry).
+RunRequest RegisterRequest(const nlohmann::json& entry);
+
+// ---- guarded routes ----
+// What a route needs: a signed-in user of at least `role`; a state-changing
+// route also the session's CSRF token in the X-CSRF-Token header.
+struct Access {
+    Role role = Role::Analyst;
+    bool changesState = false;
+};
+using GuardedHandler = std::function<void(const httplib::Request&, httplib::Response&, const Session&)>;
+void Get(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
+void Post(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
+void Delete(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
+
+// The session cookie's name and the cookie header that opens or ends it.
+inline constexpr const char* kSessionCookie = "frtgn_session";
+std::string SessionCookie(const WebService::State& s, const std::string& token, bool expire = false);
+std::string CookieValue(const httplib::Request& req, const std::string& name);
+
+// A whole number from a request (path part or parameter) within [min, max];
+// nothing when it is not one.
+std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max);
+
+void AddPageRoutes(WebService::State& s);
+void AddSignInRoutes(WebService::State& s);
+void AddRunRoutes(WebService::State& s);
+void AddReviewRoutes(WebService::State& s);
+void AddUserRoutes(WebService::State& s);
+
+}  // namespace frtgn::web
