@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "backend/backend.h"
-#include "fixture.h"
 #include "app/demo.h"
 #include "app/run_command.h"
+#include "app/run_register.h"
+#include "backend/backend.h"
+#include "fixture.h"
 
 namespace frtgn::test {
 

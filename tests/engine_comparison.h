@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_command.h"
+#include "app/run_types.h"
 #include "random_company.h"
 
 namespace frtgn::test {

@@ -6,11 +6,11 @@
 #include <map>
 #include <set>
 
+#include "app/run_types.h"
 #include "backend/backend.h"
 #include "backend/table_layout.h"
 #include "external/data_library.h"
 #include "external/payroll_library.h"
-#include "app/run_command.h"
 #include "platform/values.h"
 #include "retro/parameter_bounds.h"
 #include "state/calculation_type.h"

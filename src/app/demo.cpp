@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/run_types.h"
 #include "backend/backend.h"
-#include "app/run_command.h"
 #include "platform/values.h"
 
 namespace frtgn {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/explain_text.h"
-#include "app/run_command.h"
+#include "app/run_types.h"
 
 namespace frtgn {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/run_command.h"
+#include "app/run_types.h"
 #include "platform/values.h"
 
 namespace frtgn {

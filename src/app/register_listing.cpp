@@ -1,10 +1,10 @@
 // The register and the trace log as listings.
 #include "app/register_listing.h"
 
-#include "backend/backend.h"
-#include "app/run_command.h"
 #include "app/run_options.h"
 #include "app/run_register.h"
+#include "app/run_types.h"
+#include "backend/backend.h"
 
 namespace frtgn {
 

@@ -2,7 +2,7 @@
 // the request, and the RunHost that answers the procedure's questions.
 #pragma once
 
-#include "app/run_command.h"
+#include "app/run_types.h"
 #include "run/frtgn_run.h"
 
 namespace frtgn {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/register_listing.h"
-#include "app/run_command.h"
+#include "app/run_types.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/run_command.h"
+#include "app/run_types.h"
 
 namespace frtgn {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_command.h"
+#include "app/run_types.h"
 
 namespace frtgn {
 
@@ -38,6 +38,9 @@ void ReleaseRun(Backend& backend, int64_t id);
 // Writes the end of run `id` in the transaction in hand. A run that kept
 // nothing (stopped, failed) is registered with no novelties and no totals.
 void FinishRegister(Backend& backend, int64_t id, const RegisterEnd& end, const RunOutcome& outcome);
+
+// The trace log of run `runId`, in the order it was written.
+std::vector<std::string> RunTrace(Backend& backend, int64_t runId);
 
 // Rolls the run's transaction back and keeps its trace log (read first,
 // into `trace`) and the end of its row, in a transaction of their own.

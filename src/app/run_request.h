@@ -7,12 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "app/run_command.h"
+#include "app/run_types.h"
 
 namespace frtgn {
 
 class Backend;
 class DataLibrary;
+
+// Normalises and checks the period options; throws UsageError.
+void ValidatePeriod(RunRequest& request);
 
 // Normalises and checks the options of the request (ValidatePeriod and what
 // only explain needs).

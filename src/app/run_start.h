@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/run_command.h"
+#include "app/run_types.h"
 
 namespace frtgn {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/run_types.h"
 #include "backend/backend.h"
-#include "app/run_command.h"
 #include "web/server.h"
 #include "web/users.h"
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "backend/backend.h"
-#include "app/run_command.h"
 #include "app/run_options.h"
+#include "app/run_types.h"
+#include "backend/backend.h"
 #include "platform/values.h"
 
 namespace frtgn::web {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "backend/backend.h"
-#include "app/run_command.h"
 #include "app/run_novelties.h"
+#include "app/run_types.h"
+#include "backend/backend.h"
 #include "web/review.h"
 #include "web/service_state.h"
 

@@ -1,6 +1,6 @@
 // Sign-in, sign-out, the signed-in user, and the users admins manage.
+#include "app/run_types.h"
 #include "backend/backend.h"
-#include "app/run_command.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {

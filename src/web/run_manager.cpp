@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "app/run_command.h"
+#include "app/run_request.h"
 #include "backend/backend.h"
-#include "web/approval_check.h"
 #include "platform/values.h"
+#include "web/approval_check.h"
 
 namespace frtgn::web {
 

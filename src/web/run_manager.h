@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/run_command.h"
+#include "app/run_types.h"
 
 namespace frtgn::web {
 

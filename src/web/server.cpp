@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "backend/backend.h"
-#include "app/run_command.h"
 #include "app/run_options.h"
+#include "app/run_types.h"
+#include "backend/backend.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {

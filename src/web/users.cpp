@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-#include "backend/backend.h"
-#include "app/run_command.h"
 #include "app/run_register.h"
+#include "app/run_types.h"
+#include "backend/backend.h"
 
 namespace frtgn::web {
 

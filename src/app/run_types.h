@@ -1,0 +1,84 @@
+// The types a run is asked and answered with, shared by the run service,
+// the command line and the web host: the request, its outcome, the hooks a
+// watching host adds, and the error of bad usage. A leaf: it includes only
+// the standard library.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace frtgn {
+
+class Backend;
+
+// Bad usage or bad input: the message names the problem; exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RunRequest {
+    std::string db;
+    std::string process, payrollType, payrollClass, year, month, period;
+    bool headless = false, quiet = false, dryRun = false, replace = false, append = false;
+    bool debug = false, print = false, noPrint = false, landscape = false;
+    bool otherPayroll = false;  // pay in a payroll other than the process's PRT.NOMINA
+    bool again = false;         // pay although the origin has paid this payroll in another period
+    bool explain = false;       // one employee, both switches on, trace on stdout
+    // explain: the fewest employees processed before the explained one
+    // (0: the usual 16; negative: every one, as a run of the whole
+    // selection does)
+    int explainWindow = 0;
+    bool explainTrace = false;  // explain: the raw trace lines instead of the readable text
+    std::string appPath, user, company;
+    bool userGiven = false, companyGiven = false;
+    std::string destination = "Pantalla", file, font;
+    int copies = 1;
+    std::vector<std::string> employees;
+    bool terminal = false;  // a user is at the terminal
+    int waitSeconds = 60;   // how long a locked database is waited for
+    // Set to stop the run before its next employee (SIGINT, SIGTERM, a stop
+    // button). Null: never.
+    const std::atomic<bool>* stopRequested = nullptr;
+};
+
+// The exit status of a run stopped on request (the command line makes it
+// 128 + the signal: 130 for SIGINT, 143 for SIGTERM).
+inline constexpr int kExitStopRequested = 130;
+
+struct RunOutcome {
+    int exitCode = 0;                // 0 completed, 3 cancelled, 1 stopped / failed, 130 stopped on request
+    std::string summary;             // the one-line summary for stdout
+    std::string error;               // message for stderr
+    std::vector<std::string> notes;  // remarks for stderr (no printer, ...)
+    int64_t runId = 0;
+    int64_t novelties = 0, failed = 0;
+    std::vector<std::string> alreadyPaid;  // "employee/concept" not added: already in NVN (--append)
+    int64_t refusedRows = 0;               // rows no record buffer could hold (a code too long, a date that is no date)
+    double value = 0, hours = 0;
+    std::vector<std::string> trace;  // the run's trace lines, for explain
+    std::string explanation;         // explain's readable text
+    // What the run cost (frtgn run reports it on stderr with FRTGN_STATS=1):
+    // the backend's statement counts by kind and the concept lines evaluated.
+    std::vector<std::pair<std::string, uint64_t>> statements;
+    uint64_t concepts = 0;
+};
+
+// What a host that watches a run (the web host) adds to it.
+struct RunHooks {
+    const std::atomic<bool>* stopRequested = nullptr;                 // stop before the next employee
+    std::function<void(std::string_view employee)> employeeStarting;  // as its processing begins
+    std::function<void(int64_t runId)> registered;                    // the register row exists
+    // Inside the run's transaction, right before COMMIT: an empty answer
+    // commits, any other text rolls the run back ("refused") with that text
+    // as its error.
+    std::function<std::string(Backend& backend, int64_t runId)> beforeCommit;
+};
+
+}  // namespace frtgn
