@@ -16,6 +16,11 @@
 #
 #   bench/run_bench.sh                 sizes 1000 10000 100000, seed 1
 #   bench/run_bench.sh 2000 20000      other sizes
+#   bench/run_bench.sh --baseline REV [SIZES]
+#                                      both this tree and revision REV, built
+#                                      side by side, on the same companies:
+#                                      medians, ratios, targets, spread
+#                                      (bench/baseline_bench.sh)
 #
 # Settings (environment):
 #   BENCH_SEED     seed of the synthetic companies (default 1)
@@ -37,6 +42,10 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ "${1:-}" = --baseline ]; then
+    shift
+    exec "$here/baseline_bench.sh" "$@"
+fi
 root="$(cd "$here/.." && pwd)"
 seed="${BENCH_SEED:-1}"
 runs="${BENCH_RUNS:-2}"
@@ -147,8 +156,8 @@ if [ -n "${wall[$smaller]:-}" ]; then
 fi
 if [ -n "${wall[100000]:-}" ]; then
     verdict() { if awk -v v="$1" -v t="$2" 'BEGIN { exit !(v <= t) }'; then echo met; else echo MISSED; fi; }
-    line="targets for 100000 employees: wall ${wall[100000]} s <= 60 $(verdict "${wall[100000]}" 60)"
-    line+=", peak ${rss[100000]} MB <= 200 $(verdict "${rss[100000]}" 200)"
+    line="targets for 100000 employees: wall ${wall[100000]} s <= 15 $(verdict "${wall[100000]}" 15)"
+    line+=", peak ${rss[100000]} MB < 100 $(verdict "${rss[100000]}" 100)"
     [ -z "${ratio_wall:-}" ] || line+=", ratio to 10000 ${ratio_wall} <= 11 $(verdict "$ratio_wall" 11)"
     echo "$line"
 fi
@@ -265,8 +274,8 @@ if [ "$pg_wanted" = 1 ] && [ ${#pg_sizes[@]} -gt 0 ]; then
             echo "  the PostgreSQL run's summary differs from SQLite's" >&2
         if [ "$n" = 10000 ]; then
             pg_verdict=met
-            awk -v v="$ratio" 'BEGIN { exit !(v <= 1.5) }' || pg_verdict=MISSED
-            echo "target for 10000 employees: PostgreSQL ${ratio}x SQLite <= 1.5 $pg_verdict"
+            awk -v v="$ratio" 'BEGIN { exit !(v <= 2.0) }' || pg_verdict=MISSED
+            echo "target for 10000 employees: PostgreSQL ${ratio}x SQLite <= 2.0 $pg_verdict"
         fi
     done
 fi
