@@ -80,6 +80,7 @@ public:
     }
 
     std::string cookie, csrf, lastSetCookie;
+    std::string acceptLanguage;  // none: the service answers in Spanish
     bool sendCsrf = true;
 
 private:
@@ -87,6 +88,7 @@ private:
         httplib::Headers h;
         if (!cookie.empty()) h.emplace("Cookie", cookie);
         if (changes && sendCsrf) h.emplace("X-CSRF-Token", csrf);
+        if (!acceptLanguage.empty()) h.emplace("Accept-Language", acceptLanguage);
         return h;
     }
     httplib::Client cli_;
@@ -351,7 +353,11 @@ TEST_F(WebHost, ApprovalCommitsWhatWasReviewedAndUndoTakesItBack) {
     json again = approver.Finished(
         approver.Expect(approver.Post("/api/runs/" + std::to_string(second) + "/approve"), 202)["id"]);
     EXPECT_EQ(again["state"], "refused");
-    EXPECT_NE(again["error"].get<std::string>().find("--replace"), std::string::npos) << again.dump();
+    // in the page's words: its choices, the period as people read it, no table or option
+    EXPECT_EQ(again["error"],
+              "el periodo 01 de abril de 2024 de la nómina 01/01 ya tiene 2.871 novedades del origen 'RT': elija "
+              "\"Reemplazarlas\" o \"Agregar a ellas\"");
+    EXPECT_EQ(again["field"], "replace");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 2871);
     // an analyst may not undo; the approver may, once
     analyst.Expect(analyst.Post("/api/runs/" + std::to_string(paid) + "/undo"), 403);
@@ -407,39 +413,73 @@ TEST_F(WebHost, TheSameRunTwiceIsRefusedNamingTheFirstAndTheStopButtonStopsIt) {
     DryRun(pedro);
 }
 
-TEST_F(WebHost, RunFieldsAreCheckedAsOnTheCommandLine) {
+// The fields are checked as `frtgn run` checks them; the refusal names the
+// page's control (never an option or a table) in the user's language, and
+// says which control it is.
+TEST_F(WebHost, RunFieldsAreCheckedAsOnTheCommandLineAndRefusalsNameThePagesControls) {
     Browser b = Analyst();
     struct Case {
         json change;
-        std::string message;
+        std::string spanish, english, field;
     };
     const std::vector<Case> cases = {
-        {{{"month", "13"}}, "--month must be 1 to 12, got '13'"},
-        {{{"year", "24"}}, "--year must be 4 digits, got '24'"},
-        {{{"process", ""}}, "--process is required"},
-        {{{"process", "RET1'; DROP TABLE NVN; --"}}, "--process has at most 4 characters"},
-        {{{"period", "123"}}, "--period must be 1 or 2 characters, got '123'"},
-        {{{"month", 4}}, ""},  // a number is taken as its digits
+        {{{"month", "13"}}, "\"Mes\" debe ser de 1 a 12; se recibió '13'", "\"Month\" must be 1 to 12, got '13'", "month"},
+        {{{"year", "20x4"}}, "\"Año\" debe tener 4 cifras; se recibió '20x4'", "\"Year\" must be 4 digits, got '20x4'",
+         "year"},
+        {{{"process", ""}}, "falta \"Proceso\"", "\"Process\" is required", "process"},
+        {{{"payrollType", ""}}, "falta \"Tipo de nómina\"", "\"Payroll type\" is required", "payrollType"},
+        {{{"process", "RET1'; DROP TABLE NVN; --"}}, "\"Proceso\" tiene a lo sumo 4 caracteres",
+         "\"Process\" has at most 4 characters", "process"},
+        {{{"period", "123"}}, "\"Periodo\" debe tener 1 o 2 caracteres; se recibió '123'",
+         "\"Period\" must be 1 or 2 characters, got '123'", "period"},
+        {{{"month", 4}}, "", "", ""},  // a number is taken as its digits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change.dump());
         json body = kRet1;
         body.update(c.change);
-        auto r = b.Post("/api/runs", body);
-        ASSERT_TRUE(r);
-        if (c.message.empty()) {
-            EXPECT_EQ(r->status, 202);
-            b.Finished(json::parse(r->body)["id"]);
-            continue;
+        for (const char* language : {"", "es-CO,es;q=0.9", "en-US,en;q=0.9"}) {
+            b.acceptLanguage = language;
+            auto r = b.Post("/api/runs", body);
+            ASSERT_TRUE(r);
+            if (c.spanish.empty()) {
+                EXPECT_EQ(r->status, 202);
+                b.Finished(json::parse(r->body)["id"]);
+                break;
+            }
+            EXPECT_EQ(r->status, 400);
+            json answer = json::parse(r->body);
+            const std::string& expected = std::string(language).rfind("en", 0) == 0 ? c.english : c.spanish;
+            EXPECT_NE(answer["error"].get<std::string>().find(expected), std::string::npos) << r->body;
+            EXPECT_FALSE(std::regex_search(answer["error"].get<std::string>(), std::regex("--[a-z]"))) << r->body;
+            EXPECT_EQ(answer["field"], c.field);
         }
-        EXPECT_EQ(r->status, 400);
-        EXPECT_NE(json::parse(r->body)["error"].get<std::string>().find(c.message), std::string::npos) << r->body;
     }
-    // checks that need the database come back from the run itself
-    json job = b.Expect(b.Post("/api/runs", With(kRet1, {{"process", "NOPE"}})), 202);
-    json done = b.Finished(job["id"]);
-    EXPECT_EQ(done["state"], "refused");
-    EXPECT_EQ(done["error"], "process 'NOPE' is not in table PRT");
+    b.acceptLanguage = "";
+    // checks that need the database come back from the run itself, in the words of the page
+    struct DatabaseCase {
+        json change;
+        std::string message, field;
+    };
+    const std::vector<DatabaseCase> databaseCases = {
+        {{{"process", "NOPE"}}, "\"Proceso\": no existe el proceso 'NOPE'", "process"},
+        {{{"employees", {"E00012", "E99999"}}}, "\"Solo estos empleados\": no existe el empleado 'E99999'", "employees"},
+        {{{"payrollClass", "02"}},
+         "el proceso RET1 es de la nómina '0101', no de 01/02: elija \"Pagar en una nómina distinta a la del proceso\" "
+         "para pagar a sus empleados en la nómina 01/02",
+         "otherPayroll"},
+        {{{"year", "2031"}},
+         "la nómina 01/01 no tiene el periodo 01 de abril de 2031: revise \"Año\", \"Mes\" y \"Periodo\"; no se "
+         "escribió nada",
+         "period"},
+    };
+    for (const auto& c : databaseCases) {
+        SCOPED_TRACE(c.change.dump());
+        json done = b.Finished(b.Expect(b.Post("/api/runs", With(kRet1, c.change)), 202)["id"]);
+        EXPECT_EQ(done["state"], "refused");
+        EXPECT_EQ(done["error"], c.message);
+        EXPECT_EQ(done["field"], c.field);
+    }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
 }
 

@@ -27,16 +27,26 @@ void CheckPeriodRow(Backend& be, const RunRequest& r) {
     if (be.query("SELECT 1 FROM CPR WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ?", p)
             ->next(row))
         return;
-    throw UsageError("the paying period " + PeriodOf(r.year, r.month, r.period) + " of payroll " + PayrollOf(r) +
-                     " is not a row of table CPR: nothing was written");
+    throw UsageError(Refusal{N_("the paying period {paying_period} of payroll {payroll} is not a row of table CPR: "
+                                "nothing was written"),
+                             Control::Period,
+                             {{"paying_period", PeriodOf(r.year, r.month, r.period)},
+                              {"period_for_people", PeriodForPeople(r.year, r.month, r.period, CurrentLanguage())},
+                              {"payroll", PayrollOf(r)}},
+                             N_("payroll {payroll} has no paying period {period_for_people}: check {year}, "
+                                "{month} and {period}; nothing was written")});
 }
 
 // Employees are selected by the process's payroll; paying them in another
 // payroll is an operator's slip unless it is asked for.
 void CheckPayroll(const PrtRecord& prt, const RunRequest& r) {
     if (r.otherPayroll || Clip(r.payrollType) + Clip(r.payrollClass) == Clip(prt.NOMINA)) return;
-    throw UsageError("process " + r.process + " belongs to payroll '" + Clip(prt.NOMINA) + "' (PRT.NOMINA), not to " +
-                     PayrollOf(r) + ": use --other-payroll to pay its employees in payroll " + PayrollOf(r));
+    throw UsageError(Refusal{N_("process {process_code} belongs to payroll '{own}' (PRT.NOMINA), not to {payroll}: use "
+                                "{otherPayroll} to pay its employees in payroll {payroll}"),
+                             Control::OtherPayroll,
+                             {{"process_code", r.process}, {"own", Clip(prt.NOMINA)}, {"payroll", PayrollOf(r)}},
+                             N_("process {process_code} belongs to payroll '{own}', not to {payroll}: choose "
+                                "{otherPayroll} to pay its employees in payroll {payroll}")});
 }
 
 // A process pays its retroactive range once: novelties of its origin in
@@ -63,13 +73,33 @@ void CheckPaidElsewhere(Backend& be, const PrtRecord& prt, const RunRequest& r) 
         "AND PERIODO = ? AND ESTADO = 'completed' "
         "AND PROCESO IN (SELECT PROCESO FROM PRT WHERE ORIGEN = ?)",
         q);
-    std::string writer = "no run of the register wrote them";
-    if (runs->next(row) && !row[0].isNull()) writer = "written by run " + row[0].asText() + " (see frtgn runs)";
-    throw UsageError("origin '" + origin + "' of process " + r.process + " already has " + std::to_string(count) +
-                     " novelties of payroll " + PayrollOf(r) + " in the paying period " +
-                     PeriodOf(year, month, period) + ", " + writer +
-                     ": the retroactive range would be paid twice; use --again to pay it in " +
-                     PeriodOf(r.year, r.month, r.period) + " as well");
+    const bool known = runs->next(row) && !row[0].isNull();
+    const std::string writer = known ? row[0].asText() : "";
+    const Language l = CurrentLanguage();
+    throw UsageError(Refusal{
+        known ? N_("origin '{origin}' of process {process_code} already has {count} novelties of payroll {payroll} in "
+                   "the paying period {paid_in}, written by run {writer} (see frtgn runs): the retroactive range "
+                   "would be paid twice; use {again} to pay it in {paying_period} as well")
+              : N_("origin '{origin}' of process {process_code} already has {count} novelties of payroll {payroll} in "
+                   "the paying period {paid_in}, no run of the register wrote them: the retroactive range would be "
+                   "paid twice; use {again} to pay it in {paying_period} as well"),
+        Control::Again,
+        {{"origin", origin},
+         {"process_code", r.process},
+         {"count", std::to_string(count)},
+         {"count_for_people", WholeForPeople(count, l)},
+         {"payroll", PayrollOf(r)},
+         {"paid_in", PeriodOf(year, month, period)},
+         {"paid_in_for_people", PeriodForPeople(year, month, period, l)},
+         {"writer", writer},
+         {"paying_period", PeriodOf(r.year, r.month, r.period)},
+         {"paying_period_for_people", PeriodForPeople(r.year, r.month, r.period, l)}},
+        known ? N_("the retroactive range of process {process_code} was already paid: {count_for_people} novelties of "
+                   "payroll {payroll} in the {paid_in_for_people}, written by run {writer}; choose {again} to pay it "
+                   "in the {paying_period_for_people} as well")
+              : N_("the retroactive range of process {process_code} was already paid: {count_for_people} novelties of "
+                   "payroll {payroll} in the {paid_in_for_people}; choose {again} to pay it in the "
+                   "{paying_period_for_people} as well")});
 }
 
 void CheckRunParameters(DataLibrary& db) {

@@ -32,22 +32,29 @@ void CheckSchema(Backend& be, const std::string& target) {
 }  // namespace
 
 void ValidatePeriod(RunRequest& r) {
-    if (r.process.empty()) throw UsageError("--process is required");
+    auto required = [](const std::string& value, Control c) {
+        if (value.empty()) throw UsageError(Refusal{N_("{control} is required"), c});
+    };
+    auto atMost4 = [](const std::string& value, Control c) {
+        if (CharCount(value) > 4)
+            throw UsageError(Refusal{N_("{control} has at most 4 characters, got '{value}'"), c, {{"value", value}}});
+    };
+    required(r.process, Control::Process);
     // a longer code would be cut to the key's width and find another process
-    if (CharCount(r.process) > 4) throw UsageError("--process has at most 4 characters, got '" + r.process + "'");
-    if (r.payrollType.empty()) throw UsageError("--payroll-type is required");
-    if (r.payrollClass.empty()) throw UsageError("--payroll-class is required");
-    if (r.year.size() != 4 || !AllDigits(r.year)) throw UsageError("--year must be 4 digits, got '" + r.year + "'");
+    atMost4(r.process, Control::Process);
+    required(r.payrollType, Control::PayrollType);
+    required(r.payrollClass, Control::PayrollClass);
+    if (r.year.size() != 4 || !AllDigits(r.year))
+        throw UsageError(Refusal{N_("{year} must be 4 digits, got '{value}'"), Control::Year, {{"value", r.year}}});
     if (!AllDigits(r.month) || r.month.size() > 2 || std::stoi(r.month) < 1 || std::stoi(r.month) > 12)
-        throw UsageError("--month must be 1 to 12, got '" + r.month + "'");
+        throw UsageError(Refusal{N_("{month} must be 1 to 12, got '{value}'"), Control::Month, {{"value", r.month}}});
     if (r.month.size() == 1) r.month = "0" + r.month;
     if (r.period.empty() || CharCount(r.period) > 2)
-        throw UsageError("--period must be 1 or 2 characters, got '" + r.period + "'");
+        throw UsageError(
+            Refusal{N_("{period} must be 1 or 2 characters, got '{value}'"), Control::Period, {{"value", r.period}}});
     if (r.period.size() == 1 && AllDigits(r.period)) r.period = "0" + r.period;
-    if (CharCount(r.payrollType) > 4)
-        throw UsageError("--payroll-type has at most 4 characters, got '" + r.payrollType + "'");
-    if (CharCount(r.payrollClass) > 4)
-        throw UsageError("--payroll-class has at most 4 characters, got '" + r.payrollClass + "'");
+    atMost4(r.payrollType, Control::PayrollType);
+    atMost4(r.payrollClass, Control::PayrollClass);
     bool known = false;
     for (const char* d : kDestinations)
         if (EqualsNoCase(d, r.destination)) {
@@ -74,7 +81,8 @@ void ValidatePeriod(RunRequest& r) {
         if (size.size() > 3 || std::stoi(size) < 1)
             throw UsageError("--font size must be 1 to 999 points, got '" + size + "'");
     }
-    if (r.replace && r.append) throw UsageError("--replace and --append exclude each other");
+    if (r.replace && r.append)
+        throw UsageError(Refusal{N_("{replace} and {append} exclude each other"), Control::Replace});
 }
 
 namespace {
@@ -166,12 +174,15 @@ void CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
     CheckTablesAndColumns(be, r.db);
     db.PRT.Clear();
     db.PRT.rec.PROCESO = Pad(r.process, 4);
-    if (!db.PRT.GetByKey()) throw UsageError("process '" + r.process + "' is not in table PRT");
+    if (!db.PRT.GetByKey())
+        throw UsageError(Refusal{N_("process '{value}' is not in table PRT"), Control::Process, {{"value", r.process}},
+                                 N_("{process}: there is no process '{value}'")});
     for (const auto& e : r.employees) {
         Cell p[] = {Cell::text(Clip(e))};
         std::vector<Cell> row;
         if (CharCount(e) > 20 || !be.query("SELECT 1 FROM EMP WHERE EMPLEADO = ?", p)->next(row))
-            throw UsageError("employee '" + e + "' is not in table EMP");
+            throw UsageError(Refusal{N_("employee '{value}' is not in table EMP"), Control::Employee, {{"value", e}},
+                                     N_("{employees}: there is no employee '{value}'")});
     }
     CheckPayingPeriod(db, r);
     db.NOM.Clear();
@@ -190,9 +201,19 @@ void CheckRerun(DataLibrary& db, const RunRequest& r) {
     std::vector<Cell> row;
     const int64_t existing = c->next(row) ? row[0].asInteger() : 0;
     if (existing > 0)
-        throw UsageError("NVN already holds " + std::to_string(existing) + " novelties of payroll " + r.payrollType +
-                         "/" + r.payrollClass + " " + r.year + "-" + r.month + " period " + r.period + " origin '" +
-                         Clip(db.PRT.rec.ORIGEN) + "': use --replace to replace them or --append to add");
+        throw UsageError(Refusal{
+            N_("NVN already holds {count} novelties of payroll {payroll} {year_month} period {period_code} origin "
+               "'{origin}': use {replace} to replace them or {append} to add"),
+            Control::Replace,
+            {{"count", std::to_string(existing)},
+             {"count_for_people", WholeForPeople(existing, CurrentLanguage())},
+             {"payroll", r.payrollType + "/" + r.payrollClass},
+             {"year_month", r.year + "-" + r.month},
+             {"period_code", r.period},
+             {"period_for_people", PeriodForPeople(r.year, r.month, r.period, CurrentLanguage())},
+             {"origin", Clip(db.PRT.rec.ORIGEN)}},
+            N_("the paying period {period_for_people} of payroll {payroll} already holds {count_for_people} novelties "
+               "of origin '{origin}': choose {replace} or {append}")});
 }
 
 }  // namespace frtgn

@@ -1,7 +1,7 @@
 // The types a run is asked and answered with, shared by the run service,
 // the command line and the web host: the request, its outcome, the hooks a
 // watching host adds, and the error of bad usage. A leaf: it includes only
-// the standard library.
+// the standard library and the refusal's words (app/refusal.h).
 #pragma once
 
 #include <atomic>
@@ -13,15 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/refusal.h"
+
 namespace frtgn {
 
 class Backend;
-
-// Bad usage or bad input: the message names the problem; exit status 2.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct RunRequest {
     std::string db;

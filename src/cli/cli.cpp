@@ -176,6 +176,7 @@ void PrintStats(const RunOutcome& o) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+    SetCommandLineLanguage(LanguageFromEnvironment());
     CLI::App app{
         "frtgn: global generation of retroactive pay.\n"
         "Finds each employee's old and new salary, values every configured concept over the "
@@ -390,7 +391,7 @@ int RunCommandLine(int argc, char** argv) {
             return 0;
         }
     } catch (const UsageError& e) {
-        std::cerr << "frtgn: " << e.what() << "\n";
+        std::cerr << "frtgn: " << e.Text(CurrentLanguage(), Naming::Options) << "\n";
         return 2;
     } catch (const ConnectionError& e) {
         std::cerr << "frtgn: " << e.what() << "\n";

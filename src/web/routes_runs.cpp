@@ -69,6 +69,7 @@ json JobJson(const Job& job) {
             {"value", p.value},
             {"hours", p.hours},
             {"error", p.error},
+            {"field", p.errorField},
             {"differences", p.differences}};
 }
 
@@ -183,7 +184,7 @@ void AddRunRoutes(WebService::State& s) {
              try {
                  SendJson(res, 200, {{"message", UndoRun(*db, *id)}});
              } catch (const UsageError& e) {
-                 SendError(res, 409, e.what());
+                 SendRefusal(res, 409, e, CurrentLanguage());
              }
          });
 }

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "app/run_command.h"
@@ -115,16 +117,19 @@ std::shared_ptr<Job> RunManager::Start(RunRequest request, const std::string& us
     auto job = std::make_shared<Job>();
     job->user = user;
     job->reviewedRun = reviewedRun;
+    job->language = CurrentLanguage();
     std::lock_guard lock(mutex_);
     const std::string key = RunKey(request);
     if (auto it = running_.find(key); it != running_.end()) {
         auto other = jobs_.at(it->second);
         auto p = other->Snapshot();
-        throw RunRefused("ya está en curso la ejecución " +
-                         (p.runId ? std::to_string(p.runId) : "#" + std::to_string(other->id)) + " de " +
-                         request.process + " para la nómina " + request.payrollType + "/" + request.payrollClass +
-                         ", periodo " + request.year + "-" + request.month + "-" + request.period + " (usuario " +
-                         other->user + "): espere a que termine o deténgala");
+        throw RunRefused(fmt::format(
+            fmt::runtime(_("run {run} of process {process} for payroll {payroll}, {period}, is in progress (user "
+                           "{user}): wait for it to end or stop it")),
+            fmt::arg("run", p.runId ? std::to_string(p.runId) : "#" + std::to_string(other->id)),
+            fmt::arg("process", request.process), fmt::arg("payroll", request.payrollType + "/" + request.payrollClass),
+            fmt::arg("period", PeriodForPeople(request.year, request.month, request.period, CurrentLanguage())),
+            fmt::arg("user", other->user)));
     }
     job->id = nextId_++;
     job->request = std::move(request);
@@ -139,8 +144,9 @@ void RunManager::Work(std::shared_ptr<Job> job) {
     namespace fs = std::filesystem;
     RunRequest r = job->request;
     const fs::path folder = appPath_ / "runs" / ("job-" + std::to_string(job->id) + "-" + std::to_string(::getpid()));
+    LanguageScope language(job->language);
     RunOutcome out;
-    std::string refused;
+    std::string refused, refusedField;
     try {
         fs::create_directories(folder);
         r.appPath = folder.string() + "/";
@@ -167,13 +173,15 @@ void RunManager::Work(std::shared_ptr<Job> job) {
                 if (diffs.empty()) return "";
                 std::lock_guard lock(job->mutex);
                 job->progress.differences = diffs;
-                return "the novelties differ from those of the reviewed run " + std::to_string(job->reviewedRun) +
-                       "; nothing was written";
+                return fmt::format(fmt::runtime(_("the novelties differ from those of the reviewed run {run}; "
+                                                  "nothing was written")),
+                                   fmt::arg("run", job->reviewedRun));
             };
         }
         out = ExecuteRun(r, be.get(), &hooks);
     } catch (const UsageError& e) {
-        refused = e.what();
+        refused = e.Text(job->language, Naming::Controls);
+        refusedField = ControlKey(e.control());
     } catch (const std::exception& e) {
         out.exitCode = 1;
         out.error = e.what();
@@ -194,6 +202,7 @@ void RunManager::Work(std::shared_ptr<Job> job) {
         if (!refused.empty()) {
             p.state = "refused";
             p.error = refused;
+            p.errorField = refusedField;
             p.exitCode = 2;
         } else {
             p.state = "finished";

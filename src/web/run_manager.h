@@ -37,6 +37,7 @@ struct RunProgress {
     int64_t runId = 0;
     int exitCode = -1;
     std::string summary, error;
+    std::string errorField;  // a refusal: the control it concerns (ControlKey)
     int64_t novelties = 0, failed = 0;  // the outcome's totals
     double value = 0, hours = 0;
     std::vector<std::string> differences;  // approval: reviewed vs now
@@ -47,6 +48,7 @@ struct Job {
     std::string user;
     RunRequest request;
     int64_t reviewedRun = 0;  // an approval: the dry run it commits
+    Language language = Language::Spanish;  // of the user who started it: its messages
     std::atomic<bool> stop{false};
 
     RunProgress Snapshot() const;

@@ -67,6 +67,7 @@ std::optional<Session> Guard(WebService::State& s, const httplib::Request& req, 
 
 httplib::Server::Handler Guarded(WebService::State& s, Access access, GuardedHandler handler) {
     return [&s, access, handler](const httplib::Request& req, httplib::Response& res) {
+        LanguageScope language(RequestLanguage(req));
         if (auto session = Guard(s, req, res, access)) handler(req, res, *session);
     };
 }
@@ -88,6 +89,14 @@ void SendJson(httplib::Response& res, int status, const nlohmann::json& body) {
 
 void SendError(httplib::Response& res, int status, const std::string& message) {
     SendJson(res, status, {{"error", message}});
+}
+
+void SendRefusal(httplib::Response& res, int status, const UsageError& e, Language language) {
+    SendJson(res, status, {{"error", e.Text(language, Naming::Controls)}, {"field", ControlKey(e.control())}});
+}
+
+Language RequestLanguage(const httplib::Request& req) {
+    return LanguageFromAcceptLanguage(req.get_header_value("Accept-Language"));
 }
 
 nlohmann::json JsonBody(const httplib::Request& req) {
@@ -201,11 +210,11 @@ WebService::WebService(ServeOptions options) {
             std::cerr << "frtgn serve: " << req.remote_addr << " " << req.method << " " << req.path << " " << res.status
                       << "\n";
         });
-    svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+    svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
         try {
             std::rethrow_exception(ep);
         } catch (const UsageError& e) {
-            SendError(res, 400, e.what());
+            SendRefusal(res, 400, e, RequestLanguage(req));
         } catch (const std::exception& e) {
             std::cerr << "frtgn serve: error: " << e.what() << "\n";
             SendError(res, 500, std::string("Error del servidor: ") + e.what());

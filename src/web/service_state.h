@@ -49,6 +49,10 @@ struct WebService::State {
 // ---- answers ----
 void SendJson(httplib::Response& res, int status, const nlohmann::json& body);
 void SendError(httplib::Response& res, int status, const std::string& message);
+// A refusal in `language`, naming the page's controls: {error, field}.
+void SendRefusal(httplib::Response& res, int status, const UsageError& e, Language language);
+// The language a request is answered in: its Accept-Language, Spanish when unknown.
+Language RequestLanguage(const httplib::Request& req);
 
 // ---- request bodies (JSON objects); a malformed one is bad input ----
 nlohmann::json JsonBody(const httplib::Request& req);
