@@ -2,7 +2,8 @@
 # Sets up, builds and runs the whole test suite, three times:
 #
 #   1. on SQLite (the fixtures use in-memory databases; tests that need a
-#      PostgreSQL server skip);
+#      PostgreSQL server skip), with the layer test Layers.IncludesPointDown
+#      (an #include that points up the layer order of CMakeLists.txt fails);
 #   2. on PostgreSQL: a throwaway server is started (scripts/pg_test_server.sh),
 #      FRTGN_PG_URI names it and FRTGN_TEST_BACKEND=postgresql puts every
 #      fixture in a schema of its own there; the tests of the PostgreSQL
