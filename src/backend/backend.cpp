@@ -75,6 +75,26 @@ bool LooksLikeConnectionString(std::string_view target) {
     return false;
 }
 
+namespace {
+// One add a row, each refused at once.
+class InsertEach final : public RowSink {
+public:
+    InsertEach(Backend& be, std::string_view table, std::vector<std::string> columns)
+        : be_(be), table_(table), columns_(std::move(columns)) {}
+    void add(std::span<const Cell> values) override { be_.insert(table_, columns_, values); }
+    void finish() override {}
+
+private:
+    Backend& be_;
+    std::string table_;
+    std::vector<std::string> columns_;
+};
+}  // namespace
+
+std::unique_ptr<RowSink> Backend::addRows(std::string_view table, std::vector<std::string> columns) {
+    return std::make_unique<InsertEach>(*this, table, std::move(columns));
+}
+
 std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist) {
     if (IsPostgresTarget(target)) return openPostgres(target);
     return openSqlite(target, mustExist);

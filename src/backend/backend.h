@@ -119,6 +119,17 @@ public:
     virtual bool next(std::vector<Cell>& row) = 0;
 };
 
+// Rows added to one table in one go (frtgn import): each add is sent when
+// the engine sees fit, finish() sends the last ones and throws DatabaseError
+// when the database refused any of them; a sink dropped unfinished adds
+// nothing more, and the enclosing transaction is to be rolled back.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void add(std::span<const Cell> values) = 0;
+    virtual void finish() = 0;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -153,6 +164,9 @@ public:
     // Appends one row and returns the id the database assigned to column ID.
     virtual int64_t insertReturningId(std::string_view table, std::span<const std::string> columns,
                                       std::span<const Cell> values) = 0;
+    // Adds many rows to `table`, values in the order of `columns`, inside
+    // the open transaction (PostgreSQL: one COPY; elsewhere one add a row).
+    virtual std::unique_ptr<RowSink> addRows(std::string_view table, std::vector<std::string> columns);
 
     virtual void begin() = 0;
     virtual void commit() = 0;

@@ -34,6 +34,67 @@
 namespace frtgn::pg {
 namespace {
 
+// Rows added by one COPY in text form: tab-separated values, \N for NULL,
+// sent a block at a time; the server says at the end whether it took them.
+class CopySink final : public RowSink {
+public:
+    CopySink(std::shared_ptr<Session> s, const std::string& sql) : s_(std::move(s)) {
+        s_->ensureUsable();
+        Result r(PQexec(s_->conn(), sql.c_str()));
+        if (PQresultStatus(r.get()) != PGRES_COPY_IN) s_->throwRefused(r.get());
+        open_ = true;
+    }
+    ~CopySink() override {
+        if (!open_) return;
+        PQputCopyEnd(s_->conn(), "the rows were not all given");
+        while (Result r{PQgetResult(s_->conn())}) {}
+    }
+    CopySink(const CopySink&) = delete;
+    CopySink& operator=(const CopySink&) = delete;
+
+    void add(std::span<const Cell> values) override {
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) block_ += '\t';
+            const auto text = ParamText(values[i], s_->utf8());
+            if (!text) {
+                block_ += "\\N";
+                continue;
+            }
+            for (char c : *text) switch (c) {
+                    case '\\': block_ += "\\\\"; break;
+                    case '\t': block_ += "\\t"; break;
+                    case '\n': block_ += "\\n"; break;
+                    case '\r': block_ += "\\r"; break;
+                    default: block_ += c;
+                }
+        }
+        block_ += '\n';
+        if (block_.size() >= kBlock) send();
+    }
+
+    void finish() override {
+        send();
+        open_ = false;
+        if (PQputCopyEnd(s_->conn(), nullptr) != 1) s_->throwLost(PQerrorMessage(s_->conn()));
+        Result refused;
+        while (Result r{PQgetResult(s_->conn())})
+            if (!refused && PQresultStatus(r.get()) != PGRES_COMMAND_OK) refused = std::move(r);
+        if (refused) s_->throwRefused(refused.get());
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    void send() {
+        if (block_.empty()) return;
+        if (PQputCopyData(s_->conn(), block_.data(), static_cast<int>(block_.size())) != 1)
+            s_->throwLost(PQerrorMessage(s_->conn()));
+        block_.clear();
+    }
+    std::shared_ptr<Session> s_;
+    std::string block_;
+    bool open_ = false;
+};
+
 class PostgresBackend final : public Backend {
 public:
     explicit PostgresBackend(std::shared_ptr<Session> s) : s_(std::move(s)) {}
@@ -140,6 +201,17 @@ public:
         std::string_view v = PQgetvalue(r, 0, 0);
         std::from_chars(v.data(), v.data() + v.size(), id);
         return id;
+    }
+
+    // One COPY inside the run's transaction; without one, an add a row.
+    std::unique_ptr<RowSink> addRows(std::string_view table, std::vector<std::string> columns) override {
+        if (s_->tx() != Session::Tx::Explicit) return Backend::addRows(table, std::move(columns));
+        s_->flushLater();
+        cache_.written(table);
+        ++s_->counts["copy"];
+        std::string sql = "COPY " + std::string(table) + " (";
+        for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
+        return std::make_unique<CopySink>(s_, sql + ") FROM STDIN");
     }
 
     void begin() override {

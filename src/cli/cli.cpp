@@ -12,9 +12,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
+#include "app/table_import.h"
 #include "backend/backend.h"
+#include "backend/table_layout.h"
 #include "app/check.h"
 #include "cli/cli_docs.h"
 #include "app/demo.h"
@@ -145,6 +148,51 @@ void RefuseConnectionStringFile(const std::string& target) {
                      "postgresql://user@host/database; no file was made");
 }
 
+// A payroll database that exists and holds `table`.
+std::unique_ptr<Backend> OpenPayroll(const std::string& target, const TableDef& table) {
+    if (!IsPostgresTarget(target))
+        if (std::string why = SqliteFileProblem(target); !why.empty())
+            throw UsageError("database '" + shownTarget(target) + "' " + why);
+    auto be = openBackend(target, true);
+    if (!be->hasTable(table.name))
+        throw UsageError("database '" + shownTarget(target) + "' has no table " + table.name +
+                         ": run frtgn init --db " + shownTarget(target));
+    return be;
+}
+
+int ImportCommand(const std::string& db, const std::string& tableName, const std::string& file, bool replace,
+                  int waitSeconds) {
+    std::string why;
+    const TableDef* t = ImportableTable(tableName, why);
+    if (!t) throw UsageError(why);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw UsageError("cannot read the file '" + file + "'");
+    auto be = OpenPayroll(db, *t);
+    be->setLockWait(waitSeconds * 1000);
+    try {
+        be->begin();
+    } catch (const DatabaseError& e) {
+        if (!be->isLockedError(e)) throw;
+        throw UsageError("the database " + shownTarget(db) + " is locked by another program: gave up after " +
+                         std::to_string(waitSeconds) + " s (--wait SECONDS waits longer); nothing was loaded");
+    }
+    const ImportOutcome o = ImportTable(*be, *t, in, replace);
+    if (o.refused > 0) {
+        for (const auto& r : o.refusals) std::cerr << "frtgn: " << file << ": " << r << "\n";
+        if (o.refused > static_cast<int64_t>(o.refusals.size()))
+            std::cerr << "frtgn: " << file << ": " << (o.refused - static_cast<int64_t>(o.refusals.size()))
+                      << " more refused\n";
+        std::cerr << "frtgn: ";
+        if (o.refused > 1) std::cerr << file << ": " << o.refused << " refused; ";
+        std::cerr << "nothing was loaded into " << t->name << "\n";
+        return 2;
+    }
+    std::cout << "imported " << o.rows << (o.rows == 1 ? " row" : " rows") << " into " << t->name;
+    if (replace) std::cout << ", replacing " << o.replaced << (o.replaced == 1 ? " row" : " rows");
+    std::cout << "\n";
+    return 0;
+}
+
 // The register's own totals of a run, to set beside the novelties' totals.
 std::string RegisterSummary(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
@@ -247,6 +295,28 @@ int RunCommandLine(int argc, char** argv) {
     auto* undo = app.add_subcommand("undo", "delete the novelties one run wrote and mark the run undone");
     undo->add_option("--db", dbUndo, "SQLite file or postgresql:// URI")->required();
     undo->add_option("--run", undoRun, "run id (see frtgn runs)")->required();
+
+    std::string dbImport, importTable, importFile;
+    bool importReplace = false;
+    int importWait = 60;
+    auto* import = app.add_subcommand(
+        "import",
+        "load one table from a CSV file whose header names its columns; every row or none (a refused value "
+        "is named with its line and column, exit 2)");
+    import->add_option("--db", dbImport, "SQLite file or postgresql:// URI")->required();
+    import->add_option("--table", importTable, "the table to load (EMP, HSL, LIQ, ...: see docs/schema.md)")
+        ->required();
+    import->add_option("file", importFile, "the CSV file: UTF-8, \",\" or \";\" between values")->required();
+    import->add_flag("--replace", importReplace, "delete the rows the table holds first (in the same transaction)");
+    import->add_option("--wait", importWait,
+                       "seconds to wait for an SQLite database another program is writing (default 60), then refuse")
+        ->check(CLI::NonNegativeNumber);
+
+    std::string dbExport, exportTable;
+    auto* exportCmd =
+        app.add_subcommand("export", "write one table as CSV on stdout, in the form frtgn import reads back");
+    exportCmd->add_option("--db", dbExport, "SQLite file or postgresql:// URI")->required();
+    exportCmd->add_option("--table", exportTable, "the table to write")->required();
 
     web::WebCommands webCommands(app);
 
@@ -369,6 +439,15 @@ int RunCommandLine(int argc, char** argv) {
         if (*undo) {
             auto be = OpenExisting(dbUndo);
             std::cout << UndoRun(*be, undoRun) << "\n";
+            return 0;
+        }
+        if (*import) return ImportCommand(dbImport, importTable, importFile, importReplace, importWait);
+        if (*exportCmd) {
+            std::string why;
+            const TableDef* t = ExportableTable(exportTable, why);
+            if (!t) throw UsageError(why);
+            auto be = OpenPayroll(dbExport, *t);
+            ExportTable(*be, *t, std::cout);
             return 0;
         }
         if (*check) {

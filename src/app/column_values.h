@@ -1,0 +1,44 @@
+// A column's value as people write it in a file, and back: the one place
+// where `frtgn import` decides whether a value can be what its column of the
+// table layout means (a text within its width in characters, a date, a
+// number, a time of day), and where `frtgn export` writes each kind. A value
+// this accepts is one a run reads; one it refuses is named with the reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "backend/backend.h"
+#include "backend/table_layout.h"
+
+namespace frtgn {
+
+// Reads `text` as a value of column `c` of table `table` into `out`.
+// Empty when accepted; otherwise why not, to follow the quoted value
+// ("is not a date (yyyymmdd, yyyy-mm-dd or dd/mm/yyyy)").
+//  - texts: trailing blanks dropped, at most the column's width in
+//    characters; a one-digit month or period is written zero-padded, as
+//    the payroll periods hold them;
+//  - dates: yyyymmdd, yyyy-mm-dd (a time after it is ignored) or
+//    dd/mm/yyyy; blank or 0 is no date;
+//  - reals: an optional sign, digits and one decimal mark, "." or ","
+//    (with both, the last is the decimal mark and the other groups
+//    thousands); blank is 0; beyond 1e15 refused;
+//  - integers: whole numbers; blank is 0;
+//  - times of day: hh:mm, hh:mm:ss or hh:mm:ss.cc, or the hundredths of a
+//    second since midnight; blank is no time.
+std::string ReadColumnValue(std::string_view table, const ColumnDef& c, std::string_view text, Cell& out);
+
+// The value of column `c` as `frtgn export` writes it, which ReadColumnValue
+// reads back to the same value: texts as they are (bytes that are not UTF-8
+// as U+FFFD), dates yyyymmdd (blank for none), reals in their shortest exact
+// form with "." decimals, times hh:mm[:ss[.cc]]. A stored value that is not
+// what its column means (a date column holding 'abc') is written as stored,
+// so that an import of the file names it.
+std::string WrittenColumnValue(const ColumnDef& c, const Cell& stored);
+
+// Whether key column `column` of `table` compares ignoring case (the
+// parameters' keys).
+bool KeyIgnoresCase(std::string_view table, std::string_view column);
+
+}  // namespace frtgn

@@ -1,0 +1,337 @@
+// CSV files in and out of the payroll tables. The file is parsed by libcsv
+// (RFC 4180 quoting, strict), fed one line at a time so that each record
+// knows the line it starts on; the separator, "," or ";", is the one the
+// header row uses. Rows go to the database as they are read (PostgreSQL:
+// one COPY) until a value is refused; from then on the file is only read on,
+// to name every refused value, and the transaction is rolled back.
+#include "app/table_import.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <array>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <unordered_map>
+
+#include "app/column_values.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+namespace {
+
+// Tables frtgn writes itself; a file never replaces them.
+constexpr std::array<std::string_view, 5> kWrittenByFrtgn = {"NVN", "RRU", "RUN", "RNV", "USR"};
+
+bool WrittenByFrtgn(std::string_view table) {
+    return std::find(kWrittenByFrtgn.begin(), kWrittenByFrtgn.end(), table) != kWrittenByFrtgn.end();
+}
+
+std::string TableNames(bool withNovelties) {
+    std::string names;
+    for (const TableDef& t : schemaTables())
+        if (!WrittenByFrtgn(t.name) || (withNovelties && t.name == "NVN")) names += (names.empty() ? "" : ", ") + t.name;
+    return names;
+}
+
+const TableDef* NamedTable(const std::string& name, bool withNovelties, std::string& why) {
+    const std::string upper = Upper(name);
+    const TableDef* t = findTable(upper);
+    if (t && (!WrittenByFrtgn(upper) || (withNovelties && upper == "NVN"))) return t;
+    why = t ? "table " + upper + " is written by frtgn itself, not from a file"
+            : "there is no table '" + name + "' in the payroll database";
+    why += " (the tables: " + TableNames(withNovelties) + ")";
+    return nullptr;
+}
+
+std::string Quoted(std::string_view v) {
+    std::string q = "'";
+    q += CharCount(v) > 60 ? CutChars(v, 57) + "..." : std::string(v);
+    return q + "'";
+}
+
+// The columns that say which row is which: the primary key and every
+// unique index, and for the run parameters their key (compared ignoring
+// case, as the run reads it).
+std::vector<std::vector<std::string>> KeysOf(const TableDef& t) {
+    std::vector<std::vector<std::string>> keys;
+    if (!t.primaryKey.empty()) keys.push_back(t.primaryKey);
+    for (const IndexDef& i : t.indexes)
+        if (i.unique) keys.push_back(i.columns);
+    if (t.name == "VSV") keys.push_back({"CLAVE"});
+    return keys;
+}
+
+// A file column that is required: one of a key or an index (the columns by
+// which the procedure finds the table's rows).
+bool Required(const TableDef& t, const std::string& column) {
+    auto in = [&](const std::vector<std::string>& cols) {
+        return std::find(cols.begin(), cols.end(), column) != cols.end();
+    };
+    if (in(t.primaryKey)) return true;
+    return std::any_of(t.indexes.begin(), t.indexes.end(), [&](const IndexDef& i) { return in(i.columns); });
+}
+
+// Reads the file's records and loads them.
+class Importer {
+public:
+    Importer(Backend& be, const TableDef& t) : be_(be), t_(t), keys_(KeysOf(t)), seen_(keys_.size()) {}
+
+    ImportOutcome run(std::istream& in, bool replace) {
+        std::vector<Cell> row;
+        auto c = be_.query("SELECT COUNT(*) FROM " + t_.name);
+        const int64_t held = c->next(row) ? row[0].asInteger() : 0;
+        c.reset();
+        if (held > 0 && !replace) {
+            refuse("table " + t_.name + " already holds " + std::to_string(held) +
+                   (held == 1 ? " row: --replace replaces it" : " rows: --replace replaces them") +
+                   " (in the same transaction)");
+            return finish();
+        }
+        if (held > 0) {
+            be_.execute("DELETE FROM " + t_.name);
+            out_.replaced = held;
+        }
+        parse(in);
+        return finish();
+    }
+
+private:
+    void refuse(std::string what) {
+        if (out_.refusals.size() < kShownRefusals) out_.refusals.push_back(std::move(what));
+        ++out_.refused;
+        sink_.reset();  // nothing more goes to the database
+    }
+
+    void parse(std::istream& in) {
+        csv_parser p{};
+        csv_init(&p, CSV_STRICT | CSV_STRICT_FINI);
+        csv_set_space_func(&p, [](unsigned char) { return 0; });  // blanks are part of the values
+        std::unique_ptr<csv_parser, void (*)(csv_parser*)> owned(&p, csv_free);
+        std::string line;
+        for (line_ = 1; std::getline(in, line); ++line_) {
+            if (line_ == 1) {
+                if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a byte-order mark
+                csv_set_delim(&p, Separator(line));
+            }
+            line += '\n';
+            if (csv_parse(&p, line.data(), line.size(), &Importer::OnField, &Importer::OnRecord, this) != line.size()) {
+                refuse("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&p)) +
+                       " (a quote that is not closed, or text after a closing quote)");
+                return;
+            }
+        }
+        --line_;
+        if (csv_fini(&p, &Importer::OnField, &Importer::OnRecord, this) != 0 || csv_error(&p) != CSV_SUCCESS)
+            refuse("line " + std::to_string(line_) + ": a quote that is not closed at the end of the file");
+        if (!header_) refuse("the file is empty: its first line names the columns of " + t_.name);
+    }
+
+    // The header's separator: ";" when it has more of them than of ",".
+    static unsigned char Separator(std::string_view header) {
+        return std::count(header.begin(), header.end(), ';') > std::count(header.begin(), header.end(), ',') ? ';'
+                                                                                                             : ',';
+    }
+
+    static void OnField(void* data, size_t len, void* self) {
+        auto* me = static_cast<Importer*>(self);
+        std::string_view v(static_cast<const char*>(data), len);
+        // a quoted value that spans lines started that many lines before
+        if (me->fields_.empty()) me->recordLine_ = me->line_ - std::count(v.begin(), v.end(), '\n');
+        me->fields_.emplace_back(v);
+    }
+    static void OnRecord(int, void* self) {
+        auto* me = static_cast<Importer*>(self);
+        if (!me->header_)
+            me->header();
+        else
+            me->record();
+        me->fields_.clear();
+    }
+
+    void header() {
+        header_ = true;
+        for (const std::string& f : fields_) {
+            const size_t start = std::min(f.find_first_not_of(' '), f.size());
+            const std::string name = Upper(Clip(std::string_view(f).substr(start)));
+            auto it = std::find_if(t_.columns.begin(), t_.columns.end(),
+                                   [&](const ColumnDef& c) { return c.name == name; });
+            if (it == t_.columns.end()) {
+                refuse("line 1, column " + Quoted(f) + ": not a column of " + t_.name + " (its columns: " +
+                       ColumnNames() + ")");
+                fileColumns_.push_back(-1);
+                continue;
+            }
+            const int index = static_cast<int>(it - t_.columns.begin());
+            if (std::find(fileColumns_.begin(), fileColumns_.end(), index) != fileColumns_.end())
+                refuse("line 1, column " + name + ": named twice");
+            fileColumns_.push_back(index);
+        }
+        for (size_t i = 0; i < t_.columns.size(); ++i) {
+            const ColumnDef& c = t_.columns[i];
+            if (std::find(fileColumns_.begin(), fileColumns_.end(), static_cast<int>(i)) != fileColumns_.end()) continue;
+            if (Required(t_, c.name))
+                refuse("column " + c.name + ": missing from the header; it is required (a key or an index of " +
+                       t_.name + " holds it)");
+        }
+        // the values of the columns the file leaves out: blank, 0, no date
+        std::vector<std::string> names;
+        defaults_.resize(t_.columns.size());
+        for (size_t i = 0; i < t_.columns.size(); ++i) {
+            names.push_back(t_.columns[i].name);
+            ReadColumnValue(t_.name, t_.columns[i], "", defaults_[i]);
+        }
+        if (out_.refused == 0) sink_ = be_.addRows(t_.name, names);
+    }
+
+    std::string ColumnNames() const {
+        std::string names;
+        for (const ColumnDef& c : t_.columns) names += (names.empty() ? "" : ", ") + c.name;
+        return names;
+    }
+
+    void record() {
+        const std::string at = "line " + std::to_string(recordLine_);
+        if (fields_.size() != fileColumns_.size()) {
+            refuse(at + ": " + std::to_string(fields_.size()) + " values where the header names " +
+                   std::to_string(fileColumns_.size()) + " columns");
+            return;
+        }
+        values_ = defaults_;
+        bool ok = true;
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (fileColumns_[i] < 0) continue;
+            const ColumnDef& c = t_.columns[static_cast<size_t>(fileColumns_[i])];
+            Cell& v = values_[static_cast<size_t>(fileColumns_[i])];
+            if (std::string why = ReadColumnValue(t_.name, c, fields_[i], v); !why.empty()) {
+                refuse(at + ", column " + c.name + ": " + Quoted(ValidUtf8(fields_[i])) + " " + why);
+                ok = false;
+            } else if (c.kind == ColumnKind::Text && v.s.empty() &&
+                       std::find(t_.primaryKey.begin(), t_.primaryKey.end(), c.name) != t_.primaryKey.end()) {
+                refuse(at + ", column " + c.name + ": blank, and it is part of the key of " + t_.name);
+                ok = false;
+            }
+        }
+        if (!ok) return;
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            std::string key;
+            for (const std::string& col : keys_[k]) {
+                const size_t i = ColumnIndex(col);
+                const std::string& text = values_[i].type == Cell::Type::Text ? values_[i].s : values_[i].asText();
+                key += (KeyIgnoresCase(t_.name, col) ? Upper(text) : text) + '\x1f';
+            }
+            auto [it, added] = seen_[k].try_emplace(std::move(key), recordLine_);
+            if (!added) {
+                std::string shown;
+                for (const std::string& col : keys_[k])
+                    shown += (shown.empty() ? "" : ", ") + Quoted(WrittenColumnValue(t_.columns[ColumnIndex(col)],
+                                                                                       values_[ColumnIndex(col)]));
+                refuse(at + ", column" + (keys_[k].size() > 1 ? "s " : " ") + Joined(keys_[k]) + ": " + shown +
+                       " is a duplicated key (line " + std::to_string(it->second) + " has it too)");
+                return;
+            }
+        }
+        if (!sink_) return;
+        sink_->add(values_);
+        ++out_.rows;
+    }
+
+    static std::string Joined(const std::vector<std::string>& names) {
+        std::string s;
+        for (const auto& n : names) s += (s.empty() ? "" : ", ") + n;
+        return s;
+    }
+
+    size_t ColumnIndex(const std::string& name) const {
+        for (size_t i = 0; i < t_.columns.size(); ++i)
+            if (t_.columns[i].name == name) return i;
+        return 0;
+    }
+
+    ImportOutcome finish() {
+        if (out_.refused == 0 && sink_) {
+            sink_->finish();
+            sink_.reset();
+            be_.commit();
+            return out_;
+        }
+        sink_.reset();
+        be_.rollback();
+        out_.rows = 0;
+        out_.replaced = 0;
+        return out_;
+    }
+
+    Backend& be_;
+    const TableDef& t_;
+    std::vector<std::vector<std::string>> keys_;
+    std::vector<std::unordered_map<std::string, int64_t>> seen_;  // per key: its values and their line
+    ImportOutcome out_;
+    std::unique_ptr<RowSink> sink_;
+    int64_t line_ = 0, recordLine_ = 0;
+    bool header_ = false;
+    std::vector<std::string> fields_;
+    std::vector<int> fileColumns_;  // per value of a record: the column's index, -1 for an unknown one
+    std::vector<Cell> defaults_, values_;
+};
+
+// A value as RFC 4180 writes it: quoted when it holds the separator, a
+// quote, a line end or a leading blank.
+void WriteValue(std::ostream& out, const std::string& v) {
+    if (v.find_first_of(",\"\r\n;") == std::string::npos && !v.starts_with(' ')) {
+        out << v;
+        return;
+    }
+    out << '"';
+    for (char c : v) {
+        if (c == '"') out << '"';
+        out << c;
+    }
+    out << '"';
+}
+
+}  // namespace
+
+const TableDef* ImportableTable(const std::string& name, std::string& why) { return NamedTable(name, false, why); }
+
+const TableDef* ExportableTable(const std::string& name, std::string& why) { return NamedTable(name, true, why); }
+
+ImportOutcome ImportTable(Backend& be, const TableDef& table, std::istream& in, bool replace) {
+    Importer importer(be, table);
+    try {
+        return importer.run(in, replace);
+    } catch (...) {
+        try {
+            be.rollback();
+        } catch (...) {}
+        throw;
+    }
+}
+
+int64_t ExportTable(Backend& be, const TableDef& table, std::ostream& out) {
+    auto c = be.query("SELECT * FROM " + table.name);
+    // the layout's columns, by where the statement gives them
+    std::vector<std::pair<const ColumnDef*, int>> shown;
+    for (const ColumnDef& col : table.columns) {
+        const auto& names = c->columns();
+        auto it = std::find(names.begin(), names.end(), col.name);
+        if (it != names.end()) shown.emplace_back(&col, static_cast<int>(it - names.begin()));
+    }
+    for (size_t i = 0; i < shown.size(); ++i) out << (i ? "," : "") << shown[i].first->name;
+    out << "\n";
+    std::vector<Cell> row;
+    int64_t rows = 0;
+    while (c->next(row)) {
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (i) out << ',';
+            WriteValue(out, WrittenColumnValue(*shown[i].first, row[static_cast<size_t>(shown[i].second)]));
+        }
+        out << "\n";
+        ++rows;
+    }
+    return rows;
+}
+
+}  // namespace frtgn
