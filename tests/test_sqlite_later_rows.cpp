@@ -54,5 +54,31 @@ TEST(SqliteLaterRows, BatchesKeepOrderDropOnlyTheRefusedRowAndRollBack) {
     EXPECT_EQ(RowsOf(*be, "SELECT K, V FROM LATER_T"), std::vector<std::string>{"1000=last"});
 }
 
+// Whether a statement names the table of the waiting rows is worked out once
+// per statement shape and table: a shape first met while rows of another
+// table waited, or none, still sees the rows of its own table later, and a
+// table named only inside a sub-statement counts too.
+TEST(SqliteLaterRows, AShapeSeenBeforeStillSeesTheRowsOfItsTable) {
+    auto be = openSqlite(":memory:", false);
+    be->execute("CREATE TABLE LATER_T (K INTEGER, V TEXT)");
+    be->execute("CREATE TABLE LATER_U (K INTEGER, V TEXT)");
+    be->execute("INSERT INTO LATER_U VALUES (1, 'x')");
+    const std::vector<std::string> cols{"K", "V"};
+    const std::string shapeOfT = "SELECT K, V FROM LATER_T WHERE V = ";
+    const std::string shapeOfU = "SELECT K, V FROM LATER_U WHERE K IN (SELECT K FROM later_t) AND V = ";
+    be->begin();
+    EXPECT_TRUE(RowsOf(*be, shapeOfT + "'x'").empty());
+    EXPECT_TRUE(RowsOf(*be, shapeOfU + "'x'").empty());
+    Cell u[] = {Cell::integer(2), Cell::text("y")};
+    be->insertLater("LATER_U", cols, u, true);
+    EXPECT_TRUE(RowsOf(*be, shapeOfT + "'y'").empty());
+    Cell t[] = {Cell::integer(1), Cell::text("x")};
+    be->insertLater("LATER_T", cols, t, true);
+    EXPECT_EQ(RowsOf(*be, shapeOfT + "'x'"), std::vector<std::string>{"1=x"});
+    be->insertLater("LATER_T", cols, u, true);
+    EXPECT_EQ(RowsOf(*be, shapeOfU + "'y'"), std::vector<std::string>{"2=y"});
+    be->rollback();
+}
+
 }  // namespace
 }  // namespace frtgn

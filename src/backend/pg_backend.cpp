@@ -108,7 +108,8 @@ public:
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
         if (s_->laterTouches(sql)) s_->flushLater();
         ++s_->counts[params.empty() ? "query" : "prepared"];  // kept reads count as statements issued
-        return cache_.read(sql, params, inTransaction(), [&] { return orderedQuery(sql, params); });
+        return cache_.read(sql, params, inTransaction(), cache_.readsInputsOnly(sql),
+                           [&] { return orderedQuery(sql, params); });
     }
 
     std::unique_ptr<Cursor> orderedQuery(std::string_view sql, std::span<const Cell> params) {

@@ -122,15 +122,14 @@ bool ReadCache::readsInputsOnly(std::string_view sql) const {
 }
 
 std::unique_ptr<Cursor> ReadCache::read(std::string_view sql, std::span<const Cell> params, bool active,
-                                        const Open& open) {
-    if (!active) return open();
+                                        bool inputsOnly, const Open& open) {
+    if (!active || !inputsOnly) return open();
     key_.assign(sql);
     for (const Cell& c : params) AppendKey(key_, c);
     if (auto it = entries_.find(key_); it != entries_.end()) {
         ++hits_;
         return std::make_unique<KeptCursor>(it->second);
     }
-    if (!readsInputsOnly(sql)) return open();
     std::string key = key_;
     auto cursor = open();
     std::vector<std::vector<Cell>> rows;

@@ -28,8 +28,10 @@ public:
     ReadCache();
 
     // The rows of `sql` with `params`: kept ones, or those `open` gives
-    // (kept when `active` and they are few).
-    std::unique_ptr<Cursor> read(std::string_view sql, std::span<const Cell> params, bool active, const Open& open);
+    // (kept when `active`, `inputsOnly` (readsInputsOnly(sql), which a
+    // backend works out once per statement shape) and they are few).
+    std::unique_ptr<Cursor> read(std::string_view sql, std::span<const Cell> params, bool active, bool inputsOnly,
+                                 const Open& open);
     // Forgets every kept read (the transaction ended, or an input may have
     // changed).
     void clear() { entries_.clear(); }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <unordered_map>
 
 #include "backend/backend.h"
 #include "backend/read_cache.h"
@@ -83,6 +84,45 @@ struct Compiled {
     }
 };
 
+// What is decided about a statement shape when it is first seen and kept
+// with its compiled statement: the text that runs (ordered by stored order
+// when the database takes that), whether the read may be kept in memory,
+// and whether the shape names the table of rows waiting to be added.
+struct Plan {
+    std::string shape;                   // the text with "?" parameters
+    std::string text;                    // what is compiled
+    std::unique_ptr<Compiled> compiled;  // null: the text runs as it comes, without a plan
+    bool inputsOnly = false;             // ReadCache::readsInputsOnly of the shape
+    std::string namedTable;              // the table last asked of names(), and the answer
+    bool namesTable = false;
+
+    // True when the statement text (the shape with `literals` in their
+    // places) holds `table`, ignoring case, anywhere: the shape's part is
+    // worked out once per table, the literals' each time.
+    bool names(std::string_view table, const std::vector<std::string>& literals) {
+        if (namedTable != table) {
+            namedTable.assign(table);
+            namesTable = Holds(shape, table);
+        }
+        if (namesTable) return true;
+        for (const std::string& l : literals)
+            if (Holds(l, table)) return true;
+        return false;
+    }
+    static bool Holds(std::string_view text, std::string_view word) {
+        for (size_t i = 0; i + word.size() <= text.size(); ++i)
+            if (EqualsNoCase(text.substr(i, word.size()), word)) return true;
+        return false;
+    }
+};
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+const std::vector<std::string> kNoLiterals;
+
 class SqliteBackend;
 
 class SqliteCursor : public Cursor {
@@ -125,6 +165,7 @@ public:
         if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         inserts_.clear();
         kept_.clear();
+        plans_.clear();
         later_.full.reset();
         sqlite3_close_v2(db_);
     }
@@ -212,10 +253,103 @@ public:
     // The rows of `sql` with ties in stored order (the rowid); a text the
     // database refuses that way runs as it was written, so that what it
     // says of the statement is said of the statement the caller made.
+    // What that takes is decided once per statement shape (its plan): a
+    // text whose literals make the same shape runs the kept statement with
+    // its literals bound.
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
-        sendLaterFor(sql);
         ++counts_[params.empty() ? kQuery : kPrepared];  // kept reads count as statements issued
-        return cache_.read(sql, params, inTransaction(), [&] { return orderedQuery(sql, params); });
+        Plan* plan = nullptr;
+        if (!params.empty())
+            plan = planOf(sql, sql);
+        else if (ShapeOf(sql, shape_, literals_))
+            plan = planOf(shape_, sql);
+        if (!plan) {
+            sendLaterFor(sql);
+            return cache_.read(sql, params, inTransaction(), cache_.readsInputsOnly(sql),
+                               [&] { return orderedQuery(sql, params); });
+        }
+        if (later_.rows > 0 && plan->names(later_.table, params.empty() ? literals_ : kNoLiterals)) sendLater();
+        return cache_.read(sql, params, inTransaction(), plan->inputsOnly, [&] {
+            std::unique_ptr<Compiled> owned;
+            Compiled* c = planned(*plan, owned);
+            if (params.empty()) {
+                int n = 1;
+                for (const std::string& v : literals_)
+                    sqlite3_bind_text(c->stmt.get(), n++, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            } else {
+                bind(c->stmt.get(), params);
+            }
+            return std::make_unique<SqliteCursor>(*this, owned ? nullptr : c, std::move(owned));
+        });
+    }
+
+    // The plan of `key` (a text with "?" parameters: the caller's or the
+    // shape of `sql`), made when it is first seen; null for a text that
+    // runs as it comes: too many plans are kept, or the database takes the
+    // text only with its literals written in. Throws what the database
+    // says of `sql` when it refuses it either way.
+    Plan* planOf(std::string_view key, std::string_view sql) {
+        if (auto it = plans_.find(key); it != plans_.end()) {
+            Plan& p = it->second;
+            if (p.compiled && p.compiled->busy) return &p;  // a copy is compiled for this use
+            if (!p.compiled || (p.compiled->schema == schema_ && !sqlite3_expired(p.compiled->stmt.get())))
+                return p.compiled ? &p : nullptr;
+            plans_.erase(it);  // decided again: the schema changed
+        }
+        if (plans_.size() >= kMaxKeptShapes) return nullptr;
+        Plan p;
+        p.inputsOnly = cache_.readsInputsOnly(key);
+        p.shape = p.text = key;
+        const auto rowid = [](std::string_view, std::string_view q) { return std::string(q) + ".rowid"; };
+        if (auto ordered = WithStoredOrder(key, rowid)) {
+            try {
+                p.compiled = std::make_unique<Compiled>(compile(*ordered, true), schema_);
+                p.text = std::move(*ordered);
+            } catch (const DatabaseError&) {
+                // taken with the literals written in: the text runs as it comes
+                if (key != sql && acceptedAsWritten(*WithStoredOrder(sql, rowid))) return remember(key, std::move(p));
+            }
+        }
+        if (!p.compiled) {
+            try {
+                p.compiled = std::make_unique<Compiled>(compile(key, true), schema_);
+            } catch (const DatabaseError&) {
+                if (key == sql) throw;
+                // the database's own words about the text as it was written
+                // (an error near a literal names the literal)
+                sqlite3_finalize(compile(sql, false));
+                return remember(key, std::move(p));
+            }
+        }
+        return remember(key, std::move(p));
+    }
+
+    Plan* remember(std::string_view key, Plan p) {
+        auto [it, added] = plans_.emplace(std::string(key), std::move(p));
+        (void)added;
+        return it->second.compiled ? &it->second : nullptr;
+    }
+
+    bool acceptedAsWritten(const std::string& sql) {
+        try {
+            sqlite3_finalize(compile(sql, false));
+            return true;
+        } catch (const DatabaseError&) {
+            return false;
+        }
+    }
+
+    // The plan's statement ready to bind: the kept one when it is free,
+    // else a copy of its own for the caller (`owned`).
+    Compiled* planned(Plan& p, std::unique_ptr<Compiled>& owned) {
+        Compiled* c = p.compiled.get();
+        if (!c->busy) {
+            sqlite3_reset(c->stmt.get());
+            sqlite3_clear_bindings(c->stmt.get());
+            return c;
+        }
+        owned = std::make_unique<Compiled>(compile(p.text, false), schema_);
+        return owned.get();
     }
 
     std::unique_ptr<Cursor> orderedQuery(std::string_view sql, std::span<const Cell> params) {
@@ -438,13 +572,7 @@ private:
 
     // The rows waiting, when `sql` names their table.
     void sendLaterFor(std::string_view sql) {
-        if (later_.rows == 0) return;
-        const std::string_view t = later_.table;
-        for (size_t i = 0; i + t.size() <= sql.size(); ++i)
-            if (EqualsNoCase(sql.substr(i, t.size()), t)) {
-                sendLater();
-                return;
-            }
+        if (later_.rows > 0 && Plan::Holds(sql, later_.table)) sendLater();
     }
 
     void sendLater() {
@@ -539,6 +667,7 @@ private:
 
     sqlite3* db_;
     std::map<std::string, std::unique_ptr<Compiled>, std::less<>> kept_;  // by text or shape
+    std::unordered_map<std::string, Plan, TextHash, std::equal_to<>> plans_;  // reads, by text or shape
     std::vector<KeptInsert> inserts_;
     std::string shape_;  // work buffers of ShapeOf
     std::vector<std::string> literals_;
