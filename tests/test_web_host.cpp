@@ -28,10 +28,13 @@ const char* kPasswords[] = {"", "clave-analista", "clave-aprobador", "clave-admi
 // A client with the session of one user.
 class Browser {
 public:
-    explicit Browser(int port) : cli_("127.0.0.1", port) { cli_.set_read_timeout(120, 0); }
+    explicit Browser(int port) : origin("http://127.0.0.1:" + std::to_string(port)), cli_("127.0.0.1", port) {
+        cli_.set_read_timeout(120, 0);
+    }
 
     int SignIn(const std::string& user, const std::string& password) {
-        auto r = cli_.Post("/api/signin", json{{"user", user}, {"password", password}}.dump(), "application/json");
+        auto r = cli_.Post("/api/signin", Headers(true), json{{"user", user}, {"password", password}}.dump(),
+                           "application/json");
         if (!r) return -1;
         lastSetCookie = r->get_header_value("Set-Cookie");
         if (r->status == 200) {
@@ -44,7 +47,15 @@ public:
     httplib::Result Post(const std::string& path, const json& body = json::object()) {
         return cli_.Post(path.c_str(), Headers(true), body.dump(), "application/json");
     }
-    httplib::Result Delete(const std::string& path) { return cli_.Delete(path.c_str(), Headers(true)); }
+    httplib::Result Delete(const std::string& path) {
+        return cli_.Delete(path.c_str(), Headers(true), "{}", "application/json");
+    }
+    // A request as it comes: method, path, headers and body.
+    httplib::Result Send(const std::string& method, const std::string& path, const httplib::Headers& headers,
+                         const std::string& body, const char* type) {
+        if (method == "DELETE") return cli_.Delete(path.c_str(), headers, body, type);
+        return cli_.Post(path.c_str(), headers, body, type);
+    }
     // The body as JSON of a request that must answer `status`.
     json Expect(httplib::Result r, int status) {
         EXPECT_TRUE(r) << "no answer";
@@ -79,18 +90,21 @@ public:
         return json();
     }
 
-    std::string cookie, csrf, lastSetCookie;
+    std::string origin, cookie, csrf, lastSetCookie;
     std::string acceptLanguage;  // none: the service answers in Spanish
     bool sendCsrf = true;
 
-private:
+    // A page's headers: the cookie; on a change the CSRF token and the origin.
     httplib::Headers Headers(bool changes = false) {
         httplib::Headers h;
         if (!cookie.empty()) h.emplace("Cookie", cookie);
-        if (changes && sendCsrf) h.emplace("X-CSRF-Token", csrf);
+        if (changes && sendCsrf && !csrf.empty()) h.emplace("X-CSRF-Token", csrf);
+        if (changes) h.emplace("Origin", origin);
         if (!acceptLanguage.empty()) h.emplace("Accept-Language", acceptLanguage);
         return h;
     }
+
+private:
     httplib::Client cli_;
 };
 
@@ -117,7 +131,10 @@ protected:
         o.host = "127.0.0.1";
         o.port = 0;
         o.appPath = folder.path().string();
-        o.log = false;
+        o.log = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            log.push_back(line);
+        };
         service = std::make_unique<web::WebService>(o);
         service->Bind();
         listener = std::thread([this] { service->Listen(); });
@@ -153,7 +170,15 @@ protected:
     }
     void UnlockRegister() { db->backend->rollback(); }
 
+    // The request log's lines so far.
+    std::vector<std::string> Log() {
+        std::lock_guard lock(logMutex);
+        return log;
+    }
+
     TempFolder folder{"frtgn-web-"};
+    std::mutex logMutex;
+    std::vector<std::string> log;
     std::unique_ptr<TestDb> db;
     std::unique_ptr<web::WebService> service;
     std::thread listener;
@@ -256,6 +281,119 @@ TEST_F(WebHost, StateChangingRequestsWithoutTheCsrfTokenAreRefused) {
     b.csrf = token;
     EXPECT_EQ(b.Expect(b.Get("/api/jobs"), 200).size(), 0u) << "no run was started";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM RUN"), 0);
+}
+
+// A page of another site may send a form (any content type but JSON) or
+// a fetch with its own Origin: neither signs in nor changes anything.
+TEST_F(WebHost, ChangesAndSignInComeOnlyAsJsonFromThisSite) {
+    Browser b = Approver();
+    const std::string signin = json{{"user", "ana"}, {"password", kPasswords[1]}}.dump();
+    struct Case {
+        std::string what, method, path;
+        std::vector<std::pair<std::string, std::string>> headers;
+        const char* type;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"a text/plain form", "POST", "/api/signin", {{"Origin", b.origin}}, "text/plain", 415},
+        {"an urlencoded form", "POST", "/api/signin", {{"Origin", b.origin}}, "application/x-www-form-urlencoded", 415},
+        {"another site's origin", "POST", "/api/signin", {{"Origin", "http://evil.example"}}, "application/json", 403},
+        {"no origin at all", "POST", "/api/signin", {}, "application/json", 403},
+        {"a cross-site fetch", "POST", "/api/signin", {{"Sec-Fetch-Site", "cross-site"}}, "application/json", 403},
+        {"a same-site fetch", "POST", "/api/signin", {{"Sec-Fetch-Site", "same-site"}, {"Origin", b.origin}},
+         "application/json", 403},
+        {"a run started by a form", "POST", "/api/runs", {{"Origin", b.origin}, {"X-CSRF-Token", b.csrf}},
+         "text/plain", 415},
+        {"a run from another origin", "POST", "/api/runs", {{"Origin", "null"}, {"X-CSRF-Token", b.csrf}},
+         "application/json", 403},
+        {"a user removed by a form", "DELETE", "/api/users/ana", {{"Origin", b.origin}, {"X-CSRF-Token", b.csrf}},
+         "text/plain", 415},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        httplib::Headers h{{"Cookie", b.cookie}};
+        for (const auto& [k, v] : c.headers) h.emplace(k, v);
+        const std::string body = c.path == "/api/signin" ? signin : kRet1.dump();
+        auto r = b.Send(c.method, c.path, h, body, c.type);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << r->body;
+        EXPECT_EQ(r->get_header_value("Set-Cookie"), "");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM RUN"), 0);
+    // a page of this site: by its Origin, or by the browser's Sec-Fetch-Site alone
+    Browser c(service->port());
+    EXPECT_EQ(c.SignIn("ana", kPasswords[1]), 200);
+    auto r = c.Send("POST", "/api/signin", {{"Sec-Fetch-Site", "same-origin"}}, signin, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+}
+
+// Bad UTF-8, a parameter the route does not take, a filter too long or a
+// direction that is not one: each answers 400 naming the parameter, never
+// a filter dropped or cut; the log shows control characters escaped; a
+// fault of the server answers an id that the log has with the detail.
+TEST_F(WebHost, BadParametersAreRefusedNamedTheLogStaysOneLineAndFaultsHaveAnId) {
+    Browser b = Analyst();
+    const int64_t run = DryRun(b);
+    const std::string base = "/api/runs/" + std::to_string(run);
+    struct Case {
+        std::string path, named;
+    };
+    const std::vector<Case> cases = {
+        {"/api/periods?process=%FF", "'process'"},
+        {base + "/novelties?q=%C3", "'q'"},
+        {base + "/novelties?q=%C0%AF", "'q'"},  // an overlong '/'
+        {base + "/novelties?concept=%ED%A0%80", "'concept'"},  // a surrogate
+        {base + "/explain?employee=E%FF", "'employee'"},
+        {base + "/novelties?q=" + std::string(61, 'x'), "'q'"},
+        {base + "/novelties?concept=01000", "'concept'"},
+        {base + "/novelties?operation=AB", "'operation'"},
+        {base + "/novelties?dir=sideways", "'dir'"},
+        {base + "/novelties?employee=E00012", "'employee'"},
+        {base + "/text?file=/etc/passwd", "'file'"},
+        {"/api/register?lmit=5", "'lmit'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        json e = b.Expect(b.Get(c.path), 400);
+        EXPECT_NE(e["error"].get<std::string>().find(c.named), std::string::npos) << e;
+    }
+    // a filter at its longest still filters
+    EXPECT_EQ(b.Expect(b.Get(base + "/novelties?q=" + std::string(60, 'x')), 200)["count"], 0);
+
+    // a path that would write a log line of its own stays in its line
+    b.Get("/x%0afrtgn%20serve:%20127.0.0.1%20POST%20/api/users%20201%0d");
+    b.Get("/y%1b[2J%22%FF");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+        lines.clear();
+        for (const auto& l : Log())
+            if (l.find(" /x") != std::string::npos || l.find(" /y") != std::string::npos) lines.push_back(l);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "frtgn serve: 127.0.0.1 GET /x%0Afrtgn serve: 127.0.0.1 POST /api/users 201%0D 404");
+    EXPECT_EQ(lines[1], "frtgn serve: 127.0.0.1 GET /y%1B[2J%22%FF 404");
+
+    // a line naming the server's folder shows it left out
+    const std::string where = (folder.path() / "runs" / "7" / "FRTGNana.txt").string();
+    Cell line[] = {Cell::integer(run), Cell::text("could not write " + where)};
+    db->backend->execute("INSERT INTO RRU (RUN_ID, TEXTO) VALUES (?, ?)", line);
+    const std::string trace = b.Get(base + "/trace?limit=5000")->body;
+    EXPECT_EQ(trace.find(folder.path().string()), std::string::npos);
+    EXPECT_NE(trace.find("could not write [carpeta de la aplicación]/runs/7/FRTGNana.txt"), std::string::npos);
+
+    // a fault: the page sees an id, the log the same id with what went wrong
+    db->backend->execute("DROP TABLE RNV");
+    json fault = b.Expect(b.Get(base + "/novelties"), 500);
+    const std::string id = fault["id"];
+    EXPECT_EQ(fault["error"], "Error del servidor (referencia " + id + ").");
+    bool logged = false;
+    for (std::string l : Log()) {
+        std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return std::tolower(c); });
+        logged |= l.find("error " + id + ": ") != std::string::npos && l.find("rnv") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(WebHost, DryRunReportsProgressToTheEndAndItsReviewAddsUpToTheSummary) {
@@ -490,7 +628,7 @@ TEST_F(WebHost, InjectionAndPathTraversalInEveryParameterReadNothingExtra) {
     const int64_t users = Count("SELECT COUNT(*) FROM USR"), register_ = Count("SELECT COUNT(*) FROM RUN");
     // parameters that select: nothing beyond what they name
     for (const std::string q :
-         {"q=%27%20OR%20%271%27%3D%271", "q=%25", "q=_", "concept=%27%20OR%201%3D1%20--", "operation=%27",
+         {"q=%27%20OR%20%271%27%3D%271", "q=%25", "q=_", "concept=%27%20OR", "operation=%27",
           "q=E00012%27%29%20UNION%20SELECT%20USUARIO%2C%20CLAVE%20FROM%20USR%20--"}) {
         SCOPED_TRACE(q);
         json page = b.Expect(b.Get(base + "/novelties?" + q), 200);
@@ -515,11 +653,6 @@ TEST_F(WebHost, InjectionAndPathTraversalInEveryParameterReadNothingExtra) {
         SCOPED_TRACE(p);
         auto r = b.Get(p);
         ASSERT_TRUE(r);
-        if (p.find("?file=") != std::string::npos) {
-            // the parameters are ignored: the run's own file, nothing else
-            EXPECT_EQ(r->body, ReadFile(folder.path() / "runs" / std::to_string(run) / "FRTGNana.txt"));
-            continue;
-        }
         EXPECT_TRUE(r->status == 404 || r->status == 400) << r->status << " " << r->body.substr(0, 200);
         EXPECT_EQ(r->body.find("root:"), std::string::npos);
         EXPECT_EQ(r->body.find("SQLite format"), std::string::npos);
@@ -594,7 +727,9 @@ TEST_F(WebHost, UnderTlsTheCookieIsSecure) {
     EXPECT_TRUE(service->tls());
     httplib::SSLClient cli("127.0.0.1", service->port());
     cli.enable_server_certificate_verification(false);
-    auto r = cli.Post("/api/signin", json{{"user", "ana"}, {"password", kPasswords[1]}}.dump(), "application/json");
+    const httplib::Headers origin{{"Origin", "https://127.0.0.1:" + std::to_string(service->port())}};
+    auto r = cli.Post("/api/signin", origin, json{{"user", "ana"}, {"password", kPasswords[1]}}.dump(),
+                      "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     const std::string cookie = r->get_header_value("Set-Cookie");

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/run_novelties.h"
-#include "app/run_types.h"
 #include "backend/backend.h"
+#include "app/run_types.h"
+#include "app/run_novelties.h"
 #include "web/review.h"
 #include "web/service_state.h"
 
@@ -82,111 +82,110 @@ void Started(httplib::Response& res, const std::shared_ptr<Job>& job) { SendJson
 
 }  // namespace
 
-void AddRunRoutes(WebService::State& s) {
-    const Access analyst{Role::Analyst}, approver{Role::Approver};
-    Get(s, "/api/processes", analyst, [&s](const httplib::Request&, httplib::Response& res, const Session&) {
-        auto db = s.db.Borrow();
-        SendJson(res, 200, Processes(*db));
-    });
-    Get(s, "/api/periods", analyst, [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
-        auto db = s.db.Borrow();
-        SendJson(res, 200, PayingPeriods(*db, req.get_param_value("process")));
-    });
-    Post(s, "/api/runs", analyst, [&s](const httplib::Request& req, httplib::Response& res, const Session& session) {
-        RunRequest r = RequestFrom(JsonBody(req));
-        try {
-            Started(res, s.runs.Start(r, session.user));
-        } catch (const RunRefused& e) {
-            SendError(res, 409, e.what());
+void route::Processes(Exchange& x) {
+    auto db = x.s.db.Borrow();
+    SendJson(x.res, 200, web::Processes(*db));
+}
+
+void route::PayingPeriods(Exchange& x) {
+    auto db = x.s.db.Borrow();
+    SendJson(x.res, 200, web::PayingPeriods(*db, x.req.get_param_value("process")));
+}
+
+void route::StartRun(Exchange& x) {
+    RunRequest r = RequestFrom(JsonBody(x.req));
+    try {
+        Started(x.res, x.s.runs.Start(r, x.session->user));
+    } catch (const RunRefused& e) {
+        SendError(x.res, 409, e.what());
+    }
+}
+
+void route::Jobs(Exchange& x) {
+    json out = json::array();
+    for (const auto& job : x.s.runs.Jobs()) out.push_back(JobJson(*job));
+    SendJson(x.res, 200, out);
+}
+
+void route::Job(Exchange& x) {
+    auto job = JobOf(x.s, x.req);
+    if (!job) return SendError(x.res, 404, "No existe esa ejecución.");
+    SendJson(x.res, 200, JobJson(*job));
+}
+
+// Progress as server-sent events: one "progress" event four times a second
+// while the run goes, then one "finished" event.
+void route::JobEvents(Exchange& x) {
+    auto job = JobOf(x.s, x.req);
+    if (!job) return SendError(x.res, 404, "No existe esa ejecución.");
+    x.res.set_header("X-Accel-Buffering", "no");
+    x.res.set_chunked_content_provider("text/event-stream", [job, &s = x.s](size_t, httplib::DataSink& sink) {
+        json j = JobJson(*job);
+        const bool done = j["state"] != "running";
+        std::string event = std::string("event: ") + (done ? "finished" : "progress") + "\ndata: " +
+                            HidePaths(s, j.dump(-1, ' ', false, json::error_handler_t::replace)) + "\n\n";
+        if (!sink.write(event.data(), event.size())) return false;
+        if (done) {
+            sink.done();
+            return true;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return true;
     });
-    Get(s, "/api/jobs", analyst, [&s](const httplib::Request&, httplib::Response& res, const Session&) {
-        json out = json::array();
-        for (const auto& job : s.runs.Jobs()) out.push_back(JobJson(*job));
-        SendJson(res, 200, out);
-    });
-    Get(s, R"(/api/jobs/(\d{1,18}))", analyst,
-        [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
-            auto job = JobOf(s, req);
-            if (!job) return SendError(res, 404, "No existe esa ejecución.");
-            SendJson(res, 200, JobJson(*job));
-        });
-    // Progress as server-sent events: one "progress" event four times a
-    // second while the run goes, then one "finished" event.
-    Get(s, R"(/api/jobs/(\d{1,18})/events)", analyst,
-        [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
-            auto job = JobOf(s, req);
-            if (!job) return SendError(res, 404, "No existe esa ejecución.");
-            res.set_header("X-Accel-Buffering", "no");
-            res.set_chunked_content_provider("text/event-stream", [job](size_t, httplib::DataSink& sink) {
-                json j = JobJson(*job);
-                const bool done = j["state"] != "running";
-                std::string event = std::string("event: ") + (done ? "finished" : "progress") +
-                                    "\ndata: " + j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
-                if (!sink.write(event.data(), event.size())) return false;
-                if (done) {
-                    sink.done();
-                    return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                return true;
-            });
-        });
-    Post(s, R"(/api/jobs/(\d{1,18})/stop)", analyst,
-         [&s](const httplib::Request& req, httplib::Response& res, const Session& session) {
-             auto job = JobOf(s, req);
-             if (!job) return SendError(res, 404, "No existe esa ejecución.");
-             if (job->user != session.user && !Allows(session.role, Role::Approver))
-                 return SendError(res, 403, "Solo quien la inició o un aprobador puede detener esta ejecución.");
-             job->stop = true;
-             SendJson(res, 202, JobJson(*job));
-         });
-    // The approval: the reviewed dry run made for real; its novelties must be
-    // the reviewed ones, or nothing is written. What the command line
-    // refuses is the approver's explicit choice: `mode` replace or append
-    // (novelties already there), `again` (the range paid in another period),
-    // `otherPayroll`.
-    Post(s, R"(/api/runs/(\d{1,18})/approve)", approver,
-         [&s](const httplib::Request& req, httplib::Response& res, const Session& session) {
-             auto id = WholeNumber(req.matches[1], 1, INT64_MAX);
-             json body = JsonBody(req);
-             const std::string mode = TextField(body, "mode");
-             std::optional<json> entry;
-             {
-                 auto db = s.db.Borrow();
-                 entry = RegisterEntry(*db, *id);
-             }
-             if (!entry) return SendError(res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
-             if ((*entry)["status"] != "dry run" || (*entry)["explain"].get<bool>())
-                 return SendError(res, 409,
-                                  "Solo se aprueba una simulación terminada; la ejecución " + std::to_string(*id) +
-                                      " está en estado " + (*entry)["status"].get<std::string>() + ".");
-             RunRequest r = s.runs.RequestOfRun(*id).value_or(RegisterRequest(*entry));
-             // what the command line refuses is allowed only by the approver's own choice
-             r.replace = mode == "replace";
-             r.append = mode == "append";
-             r.again = FlagField(body, "again");
-             r.otherPayroll = FlagField(body, "otherPayroll");
-             if (!mode.empty() && !r.replace && !r.append)
-                 throw UsageError("mode must be replace or append, got '" + mode + "'");
-             try {
-                 Started(res, s.runs.Start(r, session.user, *id));
-             } catch (const RunRefused& e) {
-                 SendError(res, 409, e.what());
-             }
-         });
-    Post(s, R"(/api/runs/(\d{1,18})/undo)", approver,
-         [&s](const httplib::Request& req, httplib::Response& res, const Session&) {
-             auto id = WholeNumber(req.matches[1], 1, INT64_MAX);
-             auto db = s.db.Borrow();
-             if (!RegisterEntry(*db, *id))
-                 return SendError(res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
-             try {
-                 SendJson(res, 200, {{"message", UndoRun(*db, *id)}});
-             } catch (const UsageError& e) {
-                 SendRefusal(res, 409, e, CurrentLanguage());
-             }
-         });
+}
+
+void route::StopJob(Exchange& x) {
+    auto job = JobOf(x.s, x.req);
+    if (!job) return SendError(x.res, 404, "No existe esa ejecución.");
+    if (job->user != x.session->user && !Allows(x.session->role, Role::Approver))
+        return SendError(x.res, 403, "Solo quien la inició o un aprobador puede detener esta ejecución.");
+    job->stop = true;
+    SendJson(x.res, 202, JobJson(*job));
+}
+
+// The approval: the reviewed dry run made for real; its novelties must be
+// the reviewed ones, or nothing is written. What the command line refuses
+// is the approver's explicit choice: `mode` replace or append (novelties
+// already there), `again` (the range paid in another period),
+// `otherPayroll`.
+void route::ApproveRun(Exchange& x) {
+    auto id = WholeNumber(x.req.matches[1], 1, INT64_MAX);
+    json body = JsonBody(x.req);
+    const std::string mode = TextField(body, "mode");
+    std::optional<json> entry;
+    {
+        auto db = x.s.db.Borrow();
+        entry = RegisterEntry(*db, *id);
+    }
+    if (!entry) return SendError(x.res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
+    if ((*entry)["status"] != "dry run" || (*entry)["explain"].get<bool>())
+        return SendError(x.res, 409,
+                         "Solo se aprueba una simulación terminada; la ejecución " + std::to_string(*id) +
+                             " está en estado " + (*entry)["status"].get<std::string>() + ".");
+    RunRequest r = x.s.runs.RequestOfRun(*id).value_or(RegisterRequest(*entry));
+    // what the command line refuses is allowed only by the approver's own choice
+    r.replace = mode == "replace";
+    r.append = mode == "append";
+    r.again = FlagField(body, "again");
+    r.otherPayroll = FlagField(body, "otherPayroll");
+    if (!mode.empty() && !r.replace && !r.append)
+        throw UsageError("mode must be replace or append, got '" + mode + "'");
+    try {
+        Started(x.res, x.s.runs.Start(r, x.session->user, *id));
+    } catch (const RunRefused& e) {
+        SendError(x.res, 409, e.what());
+    }
+}
+
+void route::UndoRun(Exchange& x) {
+    auto id = WholeNumber(x.req.matches[1], 1, INT64_MAX);
+    auto db = x.s.db.Borrow();
+    if (!RegisterEntry(*db, *id)) return SendError(x.res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
+    try {
+        SendJson(x.res, 200, {{"message", frtgn::UndoRun(*db, *id)}});
+    } catch (const UsageError& e) {
+        SendRefusal(x.res, 409, e, CurrentLanguage());
+    }
 }
 
 }  // namespace frtgn::web

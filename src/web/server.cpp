@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -10,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
+#include "backend/backend.h"
 #include "app/run_options.h"
 #include "app/run_types.h"
-#include "backend/backend.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {
@@ -48,30 +49,6 @@ std::unique_ptr<httplib::Server> MakeServer(const ServeOptions& o) {
     return s;
 }
 
-std::optional<Session> Guard(WebService::State& s, const httplib::Request& req, httplib::Response& res, Access access) {
-    auto session = s.sessions.Find(CookieValue(req, kSessionCookie));
-    if (!session) {
-        SendError(res, 401, "Inicie sesión.");
-        return std::nullopt;
-    }
-    if (!Allows(session->role, access.role)) {
-        SendError(res, 403, std::string("Su rol no permite esta acción (hace falta ") + RoleName(access.role) + ").");
-        return std::nullopt;
-    }
-    if (access.changesState && !SameToken(req.get_header_value("X-CSRF-Token"), session->csrf)) {
-        SendError(res, 403, "Falta la ficha CSRF de la sesión o no coincide: recargue la página.");
-        return std::nullopt;
-    }
-    return session;
-}
-
-httplib::Server::Handler Guarded(WebService::State& s, Access access, GuardedHandler handler) {
-    return [&s, access, handler](const httplib::Request& req, httplib::Response& res) {
-        LanguageScope language(RequestLanguage(req));
-        if (auto session = Guard(s, req, res, access)) handler(req, res, *session);
-    };
-}
-
 }  // namespace
 
 WebService::State::State(ServeOptions o)
@@ -80,7 +57,23 @@ WebService::State::State(ServeOptions o)
       sessions(options.idle, options.absolute),
       userLimiter(options.signInFailures, options.signInWindow),
       addressLimiter(options.signInFailures * 4, options.signInWindow),
-      runs(options.db, AppFolder(options.appPath)) {}
+      runs(options.db, AppFolder(options.appPath)) {
+    namespace fs = std::filesystem;
+    auto add = [this](const fs::path& p, const char* shown) {
+        std::error_code ec;
+        for (const fs::path& q : {p, fs::absolute(p, ec), fs::weakly_canonical(p, ec)})
+            if (q.string().size() > 1) paths.emplace_back(q.string(), shown);
+    };
+    add(runs.appPath(), "[carpeta de la aplicación]");
+    if (!options.db.empty() && options.db.rfind("postgres", 0) != 0) add(options.db, "[base de datos]");
+    std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+std::string HidePaths(const WebService::State& s, std::string text) {
+    for (const auto& [path, shown] : s.paths)
+        for (size_t at; (at = text.find(path)) != std::string::npos;) text.replace(at, path.size(), shown);
+    return text;
+}
 
 void SendJson(httplib::Response& res, int status, const nlohmann::json& body) {
     res.status = status;
@@ -132,16 +125,47 @@ RunRequest RegisterRequest(const nlohmann::json& entry) {
     return r;
 }
 
-void Get(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler) {
-    s.server->Get(pattern, Guarded(s, access, std::move(handler)));
+std::optional<Session> FindSession(WebService::State& s, const httplib::Request& req) {
+    return s.sessions.Find(CookieValue(req, kSessionCookie));
 }
-void Post(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler) {
-    access.changesState = true;
-    s.server->Post(pattern, Guarded(s, access, std::move(handler)));
+
+std::string ClientAddress(const WebService::State&, const httplib::Request& req) { return req.remote_addr; }
+
+std::string RequestOrigin(const WebService::State& s, const httplib::Request& req) {
+    return std::string(s.options.tlsCert.empty() ? "http" : "https") + "://" + req.get_header_value("Host");
 }
-void Delete(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler) {
-    access.changesState = true;
-    s.server->Delete(pattern, Guarded(s, access, std::move(handler)));
+
+bool ValidUtf8(const std::string& text) {
+    // nlohmann's strict dump checks every sequence (overlong forms and
+    // surrogates included)
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+std::string LogSafe(const std::string& text) {
+    std::string out;
+    const bool utf8 = ValidUtf8(text);
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '%' || (!utf8 && c >= 0x80)) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void SendServerError(const WebService::State& s, httplib::Response& res, const std::string& detail) {
+    const std::string id = RandomToken(4);
+    if (s.options.log) s.options.log("frtgn serve: error " + id + ": " + LogSafe(detail));
+    SendJson(res, 500, {{"error", "Error del servidor (referencia " + id + ")."}, {"id", id}});
 }
 
 std::string SessionCookie(const WebService::State& s, const std::string& token, bool expire) {
@@ -206,27 +230,22 @@ WebService::WebService(ServeOptions options) {
     svr.set_default_headers(headers);
     // the path only: a query may hold what the user typed, a body never shows
     if (s.options.log)
-        svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::cerr << "frtgn serve: " << req.remote_addr << " " << req.method << " " << req.path << " " << res.status
-                      << "\n";
+        svr.set_logger([&s](const httplib::Request& req, const httplib::Response& res) {
+            s.options.log("frtgn serve: " + LogSafe(ClientAddress(s, req)) + " " + LogSafe(req.method) + " " +
+                          LogSafe(req.path) + " " + std::to_string(res.status));
         });
-    svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    svr.set_exception_handler([&s](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
         try {
             std::rethrow_exception(ep);
         } catch (const UsageError& e) {
             SendRefusal(res, 400, e, RequestLanguage(req));
         } catch (const std::exception& e) {
-            std::cerr << "frtgn serve: error: " << e.what() << "\n";
-            SendError(res, 500, std::string("Error del servidor: ") + e.what());
+            SendServerError(s, res, e.what());
         } catch (...) {
-            SendError(res, 500, "Error del servidor.");
+            SendServerError(s, res, "an exception of unknown type");
         }
     });
-    AddPageRoutes(s);
-    AddSignInRoutes(s);
-    AddRunRoutes(s);
-    AddReviewRoutes(s);
-    AddUserRoutes(s);
+    InstallRoutes(s);
 }
 
 WebService::~WebService() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,8 @@ struct ServeOptions {
     std::chrono::seconds absolute{12 * 3600};  // ... and this long after sign-in
     int signInFailures = 5;                    // failed sign-ins per user name in the window
     std::chrono::seconds signInWindow{300};
-    bool log = true;  // one line per request on stderr
+    // Where the request log goes, a line at a time (stderr; none when empty).
+    std::function<void(const std::string&)> log = [](const std::string& line) { std::cerr << line << "\n"; };
 };
 
 // "host:port", "[v6]:port" or ":port"; throws UsageError.

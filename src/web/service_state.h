@@ -14,6 +14,7 @@
 #include <string>
 
 #include "web/db_pool.h"
+#include "web/routes.h"
 #include "web/run_manager.h"
 #include "web/server.h"
 #include "web/sessions.h"
@@ -44,6 +45,9 @@ struct WebService::State {
     // counts from them instead of counting a million rows each page.
     std::mutex totalsMutex;
     std::map<int64_t, nlohmann::json> totals;
+
+    // The server's own paths, longest first (HidePaths).
+    std::vector<std::pair<std::string, std::string>> paths;
 };
 
 // ---- answers ----
@@ -60,20 +64,30 @@ nlohmann::json JsonBody(const httplib::Request& req);
 std::string TextField(const nlohmann::json& body, const char* name);
 bool FlagField(const nlohmann::json& body, const char* name);
 
+// The register row of the run the path names; otherwise answers 404.
+std::optional<nlohmann::json> RunOf(WebService::State& s, const httplib::Request& req, httplib::Response& res);
+
 // The process and paying period of a register row (RegisterEntry).
 RunRequest RegisterRequest(const nlohmann::json& entry);
 
-// ---- guarded routes ----
-// What a route needs: a signed-in user of at least `role`; a state-changing
-// route also the session's CSRF token in the X-CSRF-Token header.
-struct Access {
-    Role role = Role::Analyst;
-    bool changesState = false;
-};
-using GuardedHandler = std::function<void(const httplib::Request&, httplib::Response&, const Session&)>;
-void Get(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
-void Post(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
-void Delete(WebService::State& s, const std::string& pattern, Access access, GuardedHandler handler);
+// ---- requests ----
+// The session of the request's cookie when it is live, with its user's
+// present role.
+std::optional<Session> FindSession(WebService::State& s, const httplib::Request& req);
+// The client's address: the peer's, or behind the trusted proxy the one it
+// names.
+std::string ClientAddress(const WebService::State& s, const httplib::Request& req);
+// "scheme://host" of this service as the request reached it.
+std::string RequestOrigin(const WebService::State& s, const httplib::Request& req);
+bool ValidUtf8(const std::string& text);
+// `text` with control characters, quotes and bytes that are not UTF-8 as
+// %XX escapes: one log line stays one line.
+std::string LogSafe(const std::string& text);
+// `text` with the server's folders and database file left out: a page
+// never learns where the service keeps its files.
+std::string HidePaths(const WebService::State& s, std::string text);
+// Answers 500 "error del servidor" with an id, and logs the id with `detail`.
+void SendServerError(const WebService::State& s, httplib::Response& res, const std::string& detail);
 
 // The session cookie's name and the cookie header that opens or ends it.
 inline constexpr const char* kSessionCookie = "frtgn_session";
@@ -83,11 +97,5 @@ std::string CookieValue(const httplib::Request& req, const std::string& name);
 // A whole number from a request (path part or parameter) within [min, max];
 // nothing when it is not one.
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max);
-
-void AddPageRoutes(WebService::State& s);
-void AddSignInRoutes(WebService::State& s);
-void AddRunRoutes(WebService::State& s);
-void AddReviewRoutes(WebService::State& s);
-void AddUserRoutes(WebService::State& s);
 
 }  // namespace frtgn::web

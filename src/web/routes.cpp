@@ -1,0 +1,122 @@
+// The route table and the guard every request passes: its parameters
+// (only those the route takes, each valid UTF-8), then for a state-changing
+// route a JSON body from a page of this very site, then the session, the
+// role and the CSRF token.
+#include "web/routes.h"
+
+#include <array>
+#include <sstream>
+
+#include "web/service_state.h"
+
+namespace frtgn::web {
+
+namespace {
+
+constexpr std::optional<Role> kAnybody = std::nullopt;
+constexpr Role kAnalyst = Role::Analyst, kApprover = Role::Approver, kAdmin = Role::Admin;
+constexpr bool kChanges = true, kReads = false;
+constexpr Method GET = Method::Get, POST = Method::Post, DELETE = Method::Delete;
+
+// clang-format off
+const std::array kRoutes{
+//  method  path                                    role      state     parameters                                   handler
+    Route{GET,    "/",                                   kAnybody,  kReads,   "",                                          route::Index},
+    Route{GET,    R"(/assets/([A-Za-z0-9_.-]{1,64}))",   kAnybody,  kReads,   "",                                          route::AssetFile},
+    Route{POST,   "/api/signin",                         kAnybody,  kChanges, "",                                          route::SignIn},
+    Route{POST,   "/api/signout",                        kAnalyst,  kChanges, "",                                          route::SignOut},
+    Route{GET,    "/api/me",                             kAnalyst,  kReads,   "",                                          route::Me},
+    Route{GET,    "/api/processes",                      kAnalyst,  kReads,   "",                                          route::Processes},
+    Route{GET,    "/api/periods",                        kAnalyst,  kReads,   "process",                                   route::PayingPeriods},
+    Route{POST,   "/api/runs",                           kAnalyst,  kChanges, "",                                          route::StartRun},
+    Route{GET,    "/api/jobs",                           kAnalyst,  kReads,   "",                                          route::Jobs},
+    Route{GET,    R"(/api/jobs/(\d{1,18}))",             kAnalyst,  kReads,   "",                                          route::Job},
+    Route{GET,    R"(/api/jobs/(\d{1,18})/events)",      kAnalyst,  kReads,   "",                                          route::JobEvents},
+    Route{POST,   R"(/api/jobs/(\d{1,18})/stop)",        kAnalyst,  kChanges, "",                                          route::StopJob},
+    Route{GET,    "/api/register",                       kAnalyst,  kReads,   "limit offset",                              route::Register},
+    Route{GET,    R"(/api/runs/(\d{1,18}))",             kAnalyst,  kReads,   "",                                          route::RunEntry},
+    Route{GET,    R"(/api/runs/(\d{1,18})/novelties)",   kAnalyst,  kReads,   "page size sort dir q concept operation",    route::Novelties},
+    Route{GET,    R"(/api/runs/(\d{1,18})/totals)",      kAnalyst,  kReads,   "",                                          route::Totals},
+    Route{GET,    R"(/api/runs/(\d{1,18})/trace)",       kAnalyst,  kReads,   "offset limit",                              route::Trace},
+    Route{GET,    R"(/api/runs/(\d{1,18})/explain)",     kAnalyst,  kReads,   "employee",                                  route::Explain},
+    Route{GET,    R"(/api/runs/(\d{1,18})/novelties\.csv)", kAnalyst, kReads, "",                                          route::NoveltiesCsv},
+    Route{GET,    R"(/api/runs/(\d{1,18})/text)",        kAnalyst,  kReads,   "",                                          route::TextFile},
+    Route{GET,    R"(/api/runs/(\d{1,18})/report\.pdf)", kAnalyst,  kReads,   "",                                          route::ReportPdf},
+    Route{POST,   R"(/api/runs/(\d{1,18})/approve)",     kApprover, kChanges, "",                                          route::ApproveRun},
+    Route{POST,   R"(/api/runs/(\d{1,18})/undo)",        kApprover, kChanges, "",                                          route::UndoRun},
+    Route{GET,    "/api/users",                          kAdmin,    kReads,   "",                                          route::ListUsers},
+    Route{POST,   "/api/users",                          kAdmin,    kChanges, "",                                          route::AddUser},
+    Route{DELETE, R"(/api/users/([A-Za-z0-9._-]{1,20}))", kAdmin,   kChanges, "",                                          route::RemoveUser},
+};
+// clang-format on
+
+bool TakesParameter(const Route& r, const std::string& name) {
+    std::istringstream names(r.params);
+    for (std::string n; names >> n;)
+        if (n == name) return true;
+    return false;
+}
+
+// Every query parameter is one the route takes and valid UTF-8: a filter
+// the route would not apply is refused, never dropped.
+void CheckParameters(const Route& r, const httplib::Request& req) {
+    for (const auto& [name, value] : req.params) {
+        if (!ValidUtf8(name)) throw UsageError("a parameter's name is not valid UTF-8");
+        if (!TakesParameter(r, name))
+            throw UsageError("parameter '" + LogSafe(name) + "' is not one this route takes");
+        if (!ValidUtf8(value)) throw UsageError("parameter '" + name + "' is not valid UTF-8");
+    }
+}
+
+// A state-changing request: a JSON body (a form of another site cannot
+// send one without the browser asking first) sent by a page of this site.
+bool FromThisSite(const WebService::State& s, const httplib::Request& req, httplib::Response& res) {
+    const std::string type = req.get_header_value("Content-Type");
+    if (type.substr(0, type.find(';')) != "application/json") {
+        SendError(res, 415, "Las peticiones que cambian datos van en JSON (Content-Type: application/json).");
+        return false;
+    }
+    const std::string site = req.get_header_value("Sec-Fetch-Site");
+    const std::string origin = req.get_header_value("Origin");
+    const bool sameSite = site.empty() ? !origin.empty() && origin == RequestOrigin(s, req) : site == "same-origin";
+    if (!sameSite || (!origin.empty() && origin != RequestOrigin(s, req))) {
+        SendError(res, 403, "La petición no viene de una página de este sitio.");
+        return false;
+    }
+    return true;
+}
+
+void Serve(WebService::State& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
+    LanguageScope language(RequestLanguage(req));
+    // a form's body is parsed as parameters too: it is refused before them
+    if (r.changesState && !FromThisSite(s, req, res)) return;
+    CheckParameters(r, req);
+    Exchange x{s, req, res, std::nullopt, ClientAddress(s, req)};
+    if (r.role) {
+        x.session = FindSession(s, req);
+        if (!x.session) return SendError(res, 401, "Inicie sesión.");
+        if (!Allows(x.session->role, *r.role))
+            return SendError(res, 403, std::string("Su rol no permite esta acción (hace falta ") + RoleName(*r.role) + ").");
+        if (r.changesState && !SameToken(req.get_header_value("X-CSRF-Token"), x.session->csrf))
+            return SendError(res, 403, "Falta la ficha CSRF de la sesión o no coincide: recargue la página.");
+    }
+    r.handler(x);
+    if (res.get_header_value("Content-Type").rfind("application/json", 0) == 0) res.body = HidePaths(s, res.body);
+}
+
+}  // namespace
+
+std::span<const Route> Routes() { return kRoutes; }
+
+void InstallRoutes(WebService::State& s) {
+    for (const Route& r : kRoutes) {
+        auto handler = [&s, &r](const httplib::Request& req, httplib::Response& res) { Serve(s, r, req, res); };
+        switch (r.method) {
+            case Method::Get: s.server->Get(r.path, handler); break;
+            case Method::Post: s.server->Post(r.path, handler); break;
+            case Method::Delete: s.server->Delete(r.path, handler); break;
+        }
+    }
+}
+
+}  // namespace frtgn::web
