@@ -37,6 +37,7 @@ struct EngineRun {
     std::vector<std::string> own;       // NVN rows of the run's payroll, paying period and origin
     int floatingPoint = 0;
     std::string thrown;
+    std::string refused;  // refused before it started (bad input, data that breaks the data rules)
 };
 
 EngineRun Make(Backend& be, const RunRequest& r, const CompanyRun& run) {
@@ -44,11 +45,13 @@ EngineRun Make(Backend& be, const RunRequest& r, const CompanyRun& run) {
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
         e.result = RunAndCollect(be, r);
+    } catch (const UsageError& x) {
+        e.refused = x.what();
     } catch (const std::exception& x) {
         e.thrown = x.what();
     }
     e.floatingPoint = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
-    if (!e.thrown.empty()) return e;
+    if (!e.thrown.empty() || !e.refused.empty()) return e;
     e.recorded = Rows(be, "SELECT * FROM RNV WHERE RUN_ID = ? ORDER BY CONSECUTIVO, EMPLEADO, CONCEPTO, OPERACION",
                       {Cell::integer(e.result.runId)});
     e.own = Rows(be,
@@ -119,6 +122,7 @@ void CheckRun(const EngineRun& e, const std::string& name, std::vector<std::stri
         faults.push_back(name + ": the run threw: " + e.thrown);
         return;
     }
+    if (!e.refused.empty()) return;  // nothing written: nothing to check
     const RunResult& r = e.result;
     if (r.exitCode != 0 && r.exitCode != 3)
         faults.push_back(name + ": exit " + std::to_string(r.exitCode) + ": " + r.error);
@@ -148,7 +152,10 @@ void Compare(const std::vector<std::string>& a, const std::vector<std::string>& 
 // files and register.
 void CompareQuiet(const EngineRun& traced, const EngineRun& quiet, const std::string& name,
                   std::vector<std::string>& faults) {
-    if (traced.thrown != quiet.thrown || !traced.thrown.empty()) return;
+    if (traced.refused != quiet.refused)
+        faults.push_back("with and without the trace switches: " + name + ": refused '" + traced.refused + "' and '" +
+                         quiet.refused + "'");
+    if (traced.thrown != quiet.thrown || !traced.thrown.empty() || !traced.refused.empty()) return;
     const RunResult &x = traced.result, &y = quiet.result;
     std::vector<std::string> d;
     if (x.summary != y.summary)
@@ -179,7 +186,7 @@ ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, 
         ++out.runs;
         CheckRun(a, name, out.faults);
         CheckNovelties(a, run, before[run.origin], name, out.faults);
-        before[run.origin] = static_cast<int64_t>(a.own.size());
+        if (a.refused.empty()) before[run.origin] = static_cast<int64_t>(a.own.size());
         RunRequest untraced = request;
         untraced.debug = false;
         CompareQuiet(a, Make(*quiet->backend, untraced, run), name, out.faults);
@@ -187,7 +194,9 @@ ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, 
         const EngineRun b = Make(*pg, request, run);
         if (a.thrown != b.thrown)
             out.differences.push_back(name + ": thrown '" + a.thrown + "' and '" + b.thrown + "'");
-        if (!a.thrown.empty() || !b.thrown.empty()) continue;
+        if (a.refused != b.refused)
+            out.differences.push_back(name + ": refused '" + a.refused + "' and '" + b.refused + "'");
+        if (!a.thrown.empty() || !b.thrown.empty() || !a.refused.empty() || !b.refused.empty()) continue;
         const RunResult &x = a.result, &y = b.result;
         if (x.exitCode != y.exitCode)
             out.differences.push_back(name + ": exit " + std::to_string(x.exitCode) + " and " +

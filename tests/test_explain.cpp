@@ -85,6 +85,16 @@ TEST(Explain, SampleCompanyLinesAsInTheWholeSelection) {
     }
 }
 
+bool RefusedBeforeItStarts(Backend& be, RunRequest r) {
+    r.dryRun = true;
+    try {
+        ExecuteRun(r, &be);
+    } catch (const UsageError&) {
+        return true;
+    }
+    return false;
+}
+
 TEST(Explain, RandomCompaniesLinesAsInTheWholeSelection) {
     TempFolder dir("explain-random");
     int withLines = 0;
@@ -98,6 +108,8 @@ TEST(Explain, RandomCompaniesLinesAsInTheWholeSelection) {
         for (const auto& run : company.runs) {
             RunRequest r = RequestFor(run, dir.path());
             r.debug = false;
+            // a run its data refuses is explained by nothing
+            if (RefusedBeforeItStarts(be, r)) continue;
             withLines += ExpectLinesOfWholeSelection(be, r, employees,
                                                      "seed " + std::to_string(seed) + " process " + run.process);
             // the run itself, so that the next ones find its novelties

@@ -35,7 +35,7 @@ public:
 
     explicit HoursWorld(double hoursPerDay = 8) {
         Insert("TNM", {{"TIPO_NOM", "01"}, {"HRS_DIA", hoursPerDay}, {"DIAS_P", 15.0}, {"HORS_POR_MES", 240.0}});
-        for (const char* c : {"A1", "A2", "A3"}) Insert("CPT", {{"CONCEPTO", c}});
+        for (const char* c : {"A1", "A2", "A3"}) Insert("CPT", {{"CONCEPTO", c}, {"FCTBSC", 0.0}});
         for (const char* c : {"A1", "A2", "ZZ"}) Insert("CAD", {{"AGRUPACION", "PAGO"}, {"CONCEPTO", c}});
         Window(D(2023, 1, 1), D(2023, 12, 31));
         r.frt.AGRPAGO = Pad("PAGO", 4);

@@ -36,7 +36,7 @@ TEST(ValuesOutOfRange, CommercialCalendarKeepsEveryDayCountInTheCalendar) {
     }
 }
 
-TEST(ValuesOutOfRange, ConceptWithADayCountBeyondTheCalendarIsNotCalculated) {
+TEST(ValuesOutOfRange, ConceptWithADayCountBeyondTheCalendarIsRefusedBeforeTheRun) {
     TempDir dir;
     Company c(dir);
     c.Param("H001", "Frt:TipCld", "C");
@@ -45,12 +45,15 @@ TEST(ValuesOutOfRange, ConceptWithADayCountBeyondTheCalendarIsNotCalculated) {
     c.Param("H002", "Frt:FFinPago", std::string(400, '9'));
     c.Param("H002", "Frt:AgrPago", "PAG");
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
-    ASSERT_EQ(r.status, 0) << r.all();
-    EXPECT_EQ(c.Novelties(), std::vector<std::string>{}) << "neither concept is paid";
-    const std::string trace = TraceOf(c);
-    EXPECT_TRUE(Contains(trace, "concept H001 parameter Frt:DiasPago = '2147483647' is out of range")) << trace;
-    EXPECT_TRUE(Contains(trace, "concept H002 parameter Frt:FFinPago = '9999")) << trace;
-    EXPECT_TRUE(Contains(trace, "(400 characters)")) << trace;
+    ASSERT_EQ(r.status, 2) << r.all();
+    EXPECT_EQ(c.Count("NVN"), 0);
+    EXPECT_EQ(c.Count("RUN"), 0);
+    EXPECT_TRUE(Contains(r.err, "concept H001 parameter Frt:DiasPago = '2147483647' is out of range")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "(and 1 more; frtgn check")) << r.err;
+    r = Frtgn({"check", "--db", c.path, "--process", "RET1"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.all();
+    EXPECT_TRUE(Contains(r.out, "concept H002 parameter Frt:FFinPago = '9999")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "(400 characters)")) << r.out;
 }
 
 TEST(ValuesOutOfRange, RunParameterDateOfFourHundredDigitsIsRefusedBeforeTheRun) {
@@ -298,17 +301,23 @@ TEST(Check, CleanCompanyHasNoProblemAndEachFaultIsNamed) {
              "employee E1: EMP.APELLIDO 'Pe\xEF\xBF\xBD"
              "a' is not UTF-8: its malformed bytes are shown as U+FFFD",
              "employee E00006AAAAAAAAAAAAAAZZ: EMP.EMPLEADO 'E00006AAAAAAAAAAAAAAZZ' is longer than 20 characters: row "
-             "not read",
-             "employee E2: EMP.F_ULT_SALAR '20240231' is not a date: row not read",
-             "employee E1: HSL.SALARIO 'abc' is not a number: read as 0",
-             "HSL.F_AUMENTO holds 1 dates as text: rows read them as dates, but a statement compares them as text; "
-             "store them as yyyymmdd integers",
+             "not read (the run pays no novelty computed without it)",
+             "employee E2: EMP.F_ULT_SALAR '20240231' is not a date: row not read (the run pays no novelty computed "
+             "without it)",
+             "employee E1: HSL.SALARIO 'abc' is not a number: row not read (the run pays no novelty computed without "
+             "it)",
+             "HSL.F_AUMENTO holds 1 dates as text (such as '2024-02-01'), which the procedure's statements compare as "
+             "text; store them as yyyymmdd integers: the run is refused (nothing written)",
              "employee E9 has no salary row in HSL",
-             "employee E8: EMP.F_ULT_SALAR '0' is no date, and the row needs one: the run reads it without a date",
-             "employee E8: HSL.F_AUMENTO 'NULL' is no date, and the row needs one: the run reads it without a date",
+             "employee E8: EMP.F_ULT_SALAR '0' is no date, and the row needs one: row not read (the run pays no "
+             "novelty computed without it)",
+             "employee E8: HSL.F_AUMENTO 'NULL' is no date, and the row needs one: row not read (the run pays no "
+             "novelty computed without it)",
              "concept H001 parameter Frt:DiasPago = '2147483647' is out of range (a count of days from -2994626 to "
-             "2994626)",
-             "concept H002 parameter Frt:TpRtr = 'ZZ' is not a calculation type: the concept is never paid",
+             "2994626): the run is refused (nothing written)",
+             "concept H002 parameter Frt:TpRtr = 'ZZ' is not one of the calculation types: the run pays it by the "
+             "rule for any other code, the hours paid at the new daily salary (HorPgdCpt / Hrs_Dia x SlrDiaAct x "
+             "Factor)",
          })
         EXPECT_TRUE(Contains(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
     EXPECT_TRUE(Contains(r.out, "run parameter Frt:Fecha = '")) << r.out;

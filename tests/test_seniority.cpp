@@ -19,7 +19,7 @@ public:
     FrtgnRun& r = *run;
 
     SeniorityWorld() {
-        Insert("EMP", {{"EMPLEADO", "E1"}, {"F_ANTIGUEDAD", Date(2015, 1, 1)}});
+        Insert("EMP", {{"EMPLEADO", "E1"}, {"F_ANTIGUEDAD", Date(2015, 1, 1)}, {"F_ULT_SALAR", Date(2024, 1, 1)}});
         r.db.EMP.Clear();
         r.db.EMP.rec.EMPLEADO = Pad("E1", 20);
         r.db.EMP.GetByKey();

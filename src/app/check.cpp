@@ -11,9 +11,11 @@
 #include "backend/table_layout.h"
 #include "external/data_library.h"
 #include "external/payroll_library.h"
+#include "app/run_checks.h"
 #include "platform/values.h"
 #include "retro/parameter_bounds.h"
 #include "state/calculation_type.h"
+#include "validation/data_scan.h"
 
 namespace frtgn {
 
@@ -29,84 +31,27 @@ std::set<std::string> ColumnsOf(Backend& be, const std::string& table) {
     return names;
 }
 
-// The tables a run reads for its employees and concepts (not its outputs,
-// the register or the parameters, which are checked on their own).
-constexpr const char* kReadTables[] = {"EMP",  "HSL",  "CPT",  "CAD",  "TNM", "NOM", "CPR", "PRT", "OGR", "HCP",
-                                       "EMPM", "EMPC", "PTUD", "PTLQ", "VAC", "HVA", "EMR", "VLD", "TAG", "LIQ"};
+// What check says of a problem that refuses a run.
+constexpr const char* kRefused = ": the run is refused (nothing written)";
 
-// Dates a row means nothing without: the day of a salary, of an
-// employee's last raise, and the days of a payroll period.
-bool IsRequiredDate(const std::string& table, const std::string& column) {
-    return (table == "HSL" && column == "F_AUMENTO") || (table == "EMP" && column == "F_ULT_SALAR") ||
-           (table == "CPR" && (column == "F_INICIAL" || column == "F_FINAL"));
-}
-
-// Values a record buffer cannot hold, or shows otherwise than stored, in one
-// table: one line each.
-void CheckValues(Backend& be, const TableDef& t, bool sqlite, std::vector<std::string>& out) {
+// The texts of a table that are not UTF-8: read with U+FFFD in place of
+// their malformed bytes.
+void CheckUtf8(Backend& be, const TableDef& t, std::vector<std::string>& out) {
+    bool any = false;
+    for (const auto& col : t.columns) any = any || col.kind == ColumnKind::Text;
+    if (!any) return;
     auto c = be.query("SELECT * FROM " + t.name);
-    std::vector<const ColumnDef*> defs;
-    int employeeColumn = -1;
+    const auto& names = c->columns();
     std::vector<Cell> row;
-    bool mapped = false;
     while (c->next(row)) {
-        if (!mapped) {
-            for (const auto& name : c->columns()) {
-                const ColumnDef* d = nullptr;
-                for (const auto& col : t.columns)
-                    if (EqualsNoCase(col.name, name)) d = &col;
-                if (d && d->name == "EMPLEADO") employeeColumn = static_cast<int>(defs.size());
-                defs.push_back(d);
-            }
-            mapped = true;
-        }
-        const std::string employee =
-            employeeColumn >= 0 ? Clip(row[static_cast<size_t>(employeeColumn)].asText()) : std::string();
-        for (size_t i = 0; i < row.size() && i < defs.size(); ++i) {
-            const ColumnDef* d = defs[i];
-            if (!d) continue;
-            const Cell& v = row[i];
-            auto line = [&](const std::string& value, const std::string& reason) {
-                out.push_back(DescribeRefusedValue(t.name, RefusedValue{d->name, value, reason, employee}));
-            };
-            if (d->kind == ColumnKind::Text && v.type == Cell::Type::Text) {
-                if (!IsValidUtf8(v.s)) {
-                    out.push_back((employee.empty() ? "" : "employee " + ValidUtf8(employee) + ": ") + t.name + "." +
-                                  d->name + " '" + ValidUtf8(v.s) +
-                                  "' is not UTF-8: its malformed bytes are shown as U+FFFD");
-                }
-                if (IsCodeColumn(d->name) && CharCount(Clip(v.s)) > static_cast<size_t>(d->width))
-                    line(v.s, "is longer than " + std::to_string(d->width) + " characters");
-            } else if (d->kind == ColumnKind::Date) {
-                int32_t day = 0;
-                if (!StoredDate(v, day))
-                    line(v.asText(), "is not a date");
-                else if (day == 0 && IsRequiredDate(t.name, d->name))
-                    out.push_back((employee.empty() ? "" : "employee " + ValidUtf8(employee) + ": ") + t.name + "." +
-                                  d->name + " '" + (v.isNull() ? "NULL" : v.asText()) +
-                                  "' is no date, and the row needs one: the run reads it without a date");
-            } else if (d->kind == ColumnKind::Real && !v.isNull()) {
-                const bool number = v.type != Cell::Type::Text || NumberOf(v.s) != 0 || Clip(v.s) == "0";
-                if (!number)
-                    out.push_back((employee.empty() ? "" : "employee " + employee + ": ") + t.name + "." + d->name +
-                                  " '" + ValidUtf8(v.s) + "' is not a number: read as 0");
-                else if (!(std::fabs(v.asReal()) <= 1e15))
-                    out.push_back((employee.empty() ? "" : "employee " + employee + ": ") + t.name + "." + d->name +
-                                  " " + TraceNumber(v.asReal()) + " is out of range (at most 1e15)");
-            }
-        }
-    }
-    // SQLite keeps what it is given: dates held as ISO text are read as
-    // dates, but a statement compares them as text
-    if (!sqlite) return;
-    for (const auto& col : t.columns) {
-        if (col.kind != ColumnKind::Date) continue;
-        auto n = be.query("SELECT COUNT(*) FROM " + t.name + " WHERE typeof(" + col.name + ") = 'text' AND trim(" +
-                          col.name + ") <> ''");
-        if (n->next(row) && row[0].asInteger() > 0)
-            out.push_back(t.name + "." + col.name + " holds " + row[0].asText() +
-                          " dates as text: rows read them as dates, but a statement compares them as text; store "
-                          "them as yyyymmdd integers");
+        std::string employee;
+        for (size_t i = 0; i < row.size() && i < names.size(); ++i)
+            if (EqualsNoCase(names[i], "EMPLEADO")) employee = Clip(row[i].asText());
+        for (size_t i = 0; i < row.size() && i < names.size(); ++i)
+            if (row[i].type == Cell::Type::Text && !IsValidUtf8(row[i].s))
+                out.push_back((employee.empty() ? "" : "employee " + ValidUtf8(employee) + ": ") + t.name + "." +
+                              ClipUpper(names[i]) + " '" + ValidUtf8(row[i].s) +
+                              "' is not UTF-8: its malformed bytes are shown as U+FFFD");
     }
 }
 
@@ -119,46 +64,66 @@ void CheckSalaryRows(Backend& be, std::vector<std::string>& out) {
     while (c->next(row)) out.push_back("employee " + ValidUtf8(Clip(row[0].asText())) + " has no salary row in HSL");
 }
 
-// The concepts the processes evaluate: their grouping's members, or the
-// retroactive concept alone.
-std::set<std::string> ConceptsOf(Backend& be, const std::vector<std::string>& processes) {
-    std::set<std::string> concepts;
+// The processes to check: those named, or every row of PRT.
+std::vector<std::string> ProcessesToCheck(Backend& be, const std::vector<std::string>& named) {
+    std::vector<std::string> out;
     std::vector<Cell> row;
-    std::vector<std::pair<std::string, std::string>> prt;  // grouping, retroactive concept
-    if (processes.empty()) {
-        auto c = be.query("SELECT AGRUP_CPT, CPT_RET FROM PRT");
-        while (c->next(row)) prt.emplace_back(Clip(row[0].asText()), Clip(row[1].asText()));
-    }
-    for (const auto& p : processes) {
+    for (const auto& p : named) {
         Cell k[] = {Cell::text(Clip(p))};
-        auto c = be.query("SELECT AGRUP_CPT, CPT_RET FROM PRT WHERE PROCESO = ?", k);
-        if (!c->next(row)) throw UsageError("process '" + p + "' is not in table PRT");
-        prt.emplace_back(Clip(row[0].asText()), Clip(row[1].asText()));
+        if (!be.query("SELECT 1 FROM PRT WHERE PROCESO = ?", k)->next(row))
+            throw UsageError("process '" + p + "' is not in table PRT");
+        out.push_back(Clip(p));
     }
-    for (const auto& [grouping, retro] : prt) {
-        if (grouping.empty()) {
-            if (!retro.empty()) concepts.insert(retro);
-            continue;
-        }
-        Cell k[] = {Cell::text(grouping)};
-        auto c = be.query("SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?", k);
-        while (c->next(row)) concepts.insert(Clip(row[0].asText()));
+    if (named.empty()) {
+        auto c = be.query("SELECT PROCESO FROM PRT ORDER BY PROCESO");
+        while (c->next(row)) out.push_back(Clip(row[0].asText()));
     }
-    return concepts;
+    return out;
 }
 
-void CheckConcepts(Backend& be, const std::vector<std::string>& processes, std::vector<std::string>& out) {
+// The payroll type and class a process's PRT.NOMINA joins, as the employee
+// statement compares it (type and class, each without trailing blanks):
+// the first payroll period of CPR whose type and class join to it.
+bool PayrollOfProcess(Backend& be, const std::string& nomina, std::string& type, std::string& klass) {
+    Cell k[] = {Cell::text(Clip(nomina))};
+    std::vector<Cell> row;
+    auto c = be.query(
+        "SELECT DISTINCT TIPO_NOM, CLASE_NOM FROM CPR WHERE TIPO_NOM || CLASE_NOM = ? ORDER BY TIPO_NOM, CLASE_NOM",
+        k);
+    if (!c->next(row)) return false;
+    type = Clip(row[0].asText());
+    klass = Clip(row[1].asText());
+    return true;
+}
+
+// What the run of one process would meet in its own records: its payroll,
+// its periods, its concepts and their parameters.
+void CheckProcess(Backend& be, const std::string& process, std::vector<std::string>& out) {
+    Cell k[] = {Cell::text(process)};
+    std::vector<Cell> row;
+    auto c = be.query("SELECT NOMINA FROM PRT WHERE PROCESO = ?", k);
+    if (!c->next(row)) return;
+    const std::string nomina = Clip(row[0].asText());
+    c.reset();
+    std::string type, klass;
+    if (!PayrollOfProcess(be, nomina, type, klass)) {
+        out.push_back("process " + process + ": PRT.NOMINA '" + nomina +
+                      "' is not a payroll type and class of CPR joined (such as '0101' for type 01, class 01), "
+                      "as the employee statement compares it: a run of it selects no employee of its payroll");
+        return;
+    }
+    for (const auto& p : ProcessPeriodProblems(be, process, type, klass)) out.push_back(p + kRefused);
     DataLibrary db(be);
     PayrollLibrary lib(db);
     lib.LoadParameters();
-    for (const auto& p : RunParameterProblems(lib)) out.push_back(DescribeParameterProblem("", p));
-    for (const auto& code : ConceptsOf(be, processes)) {
-        const std::string type = lib.VARCPTGEN(code, "No", "No", "Frt:TpRtr");
-        if (TipoDeTexto(type) == TipoRtr::Otro)
-            out.push_back("concept " + code + " parameter Frt:TpRtr = '" + Clip(type) +
-                          "' is not a calculation type: the concept is never paid");
-        for (const auto& p : ConceptParameterProblems(lib, code)) out.push_back(DescribeParameterProblem(code, p));
+    for (const auto& code : ConceptsOfProcess(be, process)) {
+        const std::string tp = lib.VARCPTGEN(code, "No", "No", "Frt:TpRtr");
+        if (TipoDeTexto(tp) == TipoRtr::Otro)
+            out.push_back("concept " + code + " parameter Frt:TpRtr = '" + Clip(tp) +
+                          "' is not one of the calculation types: the run pays it by the rule for any other code, "
+                          "the hours paid at the new daily salary (HorPgdCpt / Hrs_Dia x SlrDiaAct x Factor)");
     }
+    for (const auto& p : ConceptParameterRefusals(be, process)) out.push_back(p + kRefused);
 }
 
 }  // namespace
@@ -204,11 +169,30 @@ void CheckTablesAndColumns(Backend& be, const std::string& target) {
 std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes) {
     std::vector<std::string> out = SchemaProblems(be);
     if (!out.empty()) return out;  // the data of an incomplete schema cannot be read as a run reads it
-    const bool sqlite = be.engine() == "sqlite";
-    for (const char* name : kReadTables)
-        if (const TableDef* t = findTable(name)) CheckValues(be, *t, sqlite, out);
+    const auto named = ProcessesToCheck(be, processes);
+    for (const char* name : TablesTheRunReads()) {
+        for (const auto& p : ValueProblemsOf(be, name)) out.push_back(DescribeProblem(p));
+        for (const auto& p : DuplicatedKeysOf(be, name)) out.push_back(DescribeProblem(p));
+        for (const auto& p : DatesAsTextOf(be, name)) out.push_back(DescribeProblem(p));
+        if (const TableDef* t = findTable(name)) CheckUtf8(be, *t, out);
+    }
+    for (const char* name : {"VSV", "VCP"})
+        for (const auto& p : DuplicatedKeysOf(be, name)) out.push_back(DescribeProblem(p));
     CheckSalaryRows(be, out);
-    CheckConcepts(be, processes, out);
+    {
+        DataLibrary db(be);
+        PayrollLibrary lib(db);
+        lib.LoadParameters();
+        for (const auto& p : RunParameterProblems(lib))
+            out.push_back(DescribeParameterProblem("", p) + kRefused);
+    }
+    std::set<std::string> seen(out.begin(), out.end());
+    for (const auto& process : named) {
+        std::vector<std::string> lines;
+        CheckProcess(be, process, lines);
+        for (auto& l : lines)
+            if (seen.insert(l).second) out.push_back(std::move(l));
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "external/payroll_library.h"
 #include "platform/values.h"
 #include "retro/parameter_bounds.h"
+#include "validation/data_scan.h"
 
 namespace frtgn {
 
@@ -40,13 +41,19 @@ void CheckPeriodRow(Backend& be, const RunRequest& r) {
 // Employees are selected by the process's payroll; paying them in another
 // payroll is an operator's slip unless it is asked for.
 void CheckPayroll(const PrtRecord& prt, const RunRequest& r) {
-    if (r.otherPayroll || Clip(r.payrollType) + Clip(r.payrollClass) == Clip(prt.NOMINA)) return;
-    throw UsageError(Refusal{N_("process {process_code} belongs to payroll '{own}' (PRT.NOMINA), not to {payroll}: use "
-                                "{otherPayroll} to pay its employees in payroll {payroll}"),
+    const std::string joined = Clip(r.payrollType) + Clip(r.payrollClass);
+    if (r.otherPayroll || joined == Clip(prt.NOMINA)) return;
+    throw UsageError(Refusal{N_("process {process_code} selects the employees of payroll '{own}' (PRT.NOMINA), while "
+                                "payroll type and class {payroll} join to '{joined}': use {otherPayroll} to pay its "
+                                "employees in payroll {payroll}"),
                              Control::OtherPayroll,
-                             {{"process_code", r.process}, {"own", Clip(prt.NOMINA)}, {"payroll", PayrollOf(r)}},
-                             N_("process {process_code} belongs to payroll '{own}', not to {payroll}: choose "
-                                "{otherPayroll} to pay its employees in payroll {payroll}")});
+                             {{"process_code", r.process},
+                              {"own", Clip(prt.NOMINA)},
+                              {"payroll", PayrollOf(r)},
+                              {"joined", joined}},
+                             N_("process {process_code} selects the employees of payroll '{own}', while payroll "
+                                "{payroll} joins to '{joined}': choose {otherPayroll} to pay its employees in payroll "
+                                "{payroll}")});
 }
 
 // A process pays its retroactive range once: novelties of its origin in
@@ -68,13 +75,16 @@ void CheckPaidElsewhere(Backend& be, const PrtRecord& prt, const RunRequest& r) 
     c.reset();
     Cell q[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(year),
                 Cell::text(month),         Cell::text(period),         Cell::text(origin)};
+    // the runs that wrote novelties there (an appending run that added none
+    // wrote nothing)
     auto runs = be.query(
-        "SELECT MAX(ID) FROM RUN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
-        "AND PERIODO = ? AND ESTADO = 'completed' "
-        "AND PROCESO IN (SELECT PROCESO FROM PRT WHERE ORIGEN = ?)",
+        "SELECT ID FROM RUN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+        "AND PERIODO = ? AND ESTADO = 'completed' AND NOVEDADES > 0 "
+        "AND PROCESO IN (SELECT PROCESO FROM PRT WHERE ORIGEN = ?) ORDER BY ID",
         q);
-    const bool known = runs->next(row) && !row[0].isNull();
-    const std::string writer = known ? row[0].asText() : "";
+    std::string writer;
+    while (runs->next(row)) writer += (writer.empty() ? "" : ", ") + row[0].asText();
+    const bool known = !writer.empty();
     const Language l = CurrentLanguage();
     throw UsageError(Refusal{
         known ? N_("origin '{origin}' of process {process_code} already has {count} novelties of payroll {payroll} in "
@@ -102,21 +112,154 @@ void CheckPaidElsewhere(Backend& be, const PrtRecord& prt, const RunRequest& r) 
                    "{paying_period_for_people} as well")});
 }
 
-void CheckRunParameters(DataLibrary& db) {
-    PayrollLibrary lib(db);
-    lib.LoadParameters();
-    for (const auto& p : RunParameterProblems(lib))
-        throw UsageError(DescribeParameterProblem("", p) + ": nothing was written");
+// One refusal for all the process-level problems: the first named, the
+// others counted.
+void RefuseProblems(const std::vector<std::string>& problems, const RunRequest& r) {
+    if (problems.empty()) return;
+    const std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) +
+                                                       " more; frtgn check --db " + shownTarget(r.db) +
+                                                       " --process " + r.process + " lists them)"
+                                                 : "";
+    throw UsageError(problems[0] + more + ": nothing was written");
+}
+
+std::string Described(const ParameterProblem& p, std::string_view conceptCode) {
+    return DescribeParameterProblem(conceptCode, p);
 }
 
 }  // namespace
+
+std::set<std::string> ConceptsOfProcess(Backend& be, const std::string& process) {
+    std::set<std::string> concepts;
+    std::vector<Cell> row;
+    Cell k[] = {Cell::text(Clip(process))};
+    auto c = be.query("SELECT AGRUP_CPT, CPT_RET FROM PRT WHERE PROCESO = ?", k);
+    if (!c->next(row)) return concepts;
+    const std::string grouping = Clip(row[0].asText()), retro = Clip(row[1].asText());
+    c.reset();
+    if (grouping.empty()) {
+        if (!retro.empty()) concepts.insert(retro);
+        return concepts;
+    }
+    Cell g[] = {Cell::text(grouping)};
+    auto m = be.query("SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?", g);
+    while (m->next(row)) concepts.insert(Clip(row[0].asText()));
+    return concepts;
+}
+
+std::vector<std::string> ConceptParameterRefusals(Backend& be, const std::string& process) {
+    std::vector<std::string> out;
+    DataLibrary db(be);
+    PayrollLibrary lib(db);
+    lib.LoadParameters();
+    for (const auto& code : ConceptsOfProcess(be, process))
+        for (const auto& p : ConceptParameterProblems(lib, code))
+            out.push_back(Described(p, code));
+    return out;
+}
+
+std::vector<std::string> ProcessPeriodProblems(Backend& be, const std::string& process, const std::string& type,
+                                               const std::string& klass) {
+    std::vector<std::string> out;
+    Cell k[] = {Cell::text(Clip(process))};
+    std::vector<Cell> row;
+    auto c = be.query("SELECT ANO_INI, MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN FROM PRT WHERE PROCESO = ?", k);
+    if (!c->next(row)) return out;
+    const std::vector<Cell> prt = row;
+    c.reset();
+    const char* names[] = {"first", "ANO_INI, MES_INI, PER_INI", "last", "ANO_FIN, MES_FIN, PER_FIN"};
+    for (int end = 0; end < 2; ++end) {
+        const std::string year = Clip(prt[end * 3].asText()), month = Clip(prt[end * 3 + 1].asText()),
+                          period = Clip(prt[end * 3 + 2].asText());
+        Cell p[] = {Cell::text(Clip(type)), Cell::text(Clip(klass)), Cell::text(year), Cell::text(month),
+                    Cell::text(period)};
+        if (be.query("SELECT 1 FROM CPR WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ?",
+                     p)
+                ->next(row))
+            continue;
+        out.push_back("process " + Clip(process) + ": its " + names[end * 2] + " period (PRT." +
+                      std::string(names[end * 2 + 1]) + " = '" + year + "', '" + month + "', '" + period +
+                      "') is not a row of table CPR for payroll type " + Clip(type) + " class " + Clip(klass) +
+                      ": the retroactive range would " + (end == 0 ? "start" : "end") +
+                      " on no date");
+    }
+    return out;
+}
+
+std::vector<std::string> ProcessDataRefusals(DataLibrary& db, const RunRequest& r) {
+    Backend& be = db.backend();
+    std::vector<std::string> out;
+    // a table that cannot be read is met by the run as the refused
+    // statement it is (stopped, with its trace)
+    auto add = [&](auto&& scan) {
+        try {
+            for (const auto& p : scan()) out.push_back(p.text);
+        } catch (const DatabaseError&) {}
+    };
+    Cell process[] = {Cell::text(Clip(r.process))};
+    add([&] { return ValueProblemsOf(be, "PRT", "PROCESO = ?", process); });
+    Cell payroll[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass)};
+    add([&] { return ValueProblemsOf(be, "CPR", "TIPO_NOM = ? AND CLASE_NOM = ?", payroll); });
+    for (const auto& code : ConceptsOfProcess(be, r.process)) {
+        Cell k[] = {Cell::text(code)};
+        add([&] { return ValueProblemsOf(be, "CPT", "CONCEPTO = ?", k); });
+    }
+    Cell grouping[] = {Cell::text(Clip(db.PRT.rec.AGRUP_CPT))};
+    add([&] { return ValueProblemsOf(be, "CAD", "AGRUPACION = ?", grouping); });
+    for (const char* table : {"TNM", "HCP", "VLD", "TAG"}) add([&] { return ValueProblemsOf(be, table); });
+    for (const char* table : {"EMP", "CPT", "CAD", "TNM", "NOM", "CPR", "PRT", "VSV", "VCP"})
+        add([&] { return DuplicatedKeysOf(be, table); });
+    for (const char* table : TablesTheRunReads()) add([&] { return DatesAsTextOf(be, table); });
+    for (auto& p : ProcessPeriodProblems(be, r.process, r.payrollType, r.payrollClass)) out.push_back(std::move(p));
+    PayrollLibrary lib(db);
+    lib.LoadParameters();
+    for (const auto& p : RunParameterProblems(lib))
+        out.push_back(Described(p, ""));
+    for (auto& p : ConceptParameterRefusals(be, r.process)) out.push_back(std::move(p));
+    return out;
+}
+
+bool CancelsAtStart(DataLibrary& db, const RunRequest& r, std::vector<std::string>& notes) {
+    Backend& be = db.backend();
+    const PrtRecord& prt = db.PRT.rec;
+    std::vector<Cell> row;
+    if (!IsBlank(prt.CPT_RET)) {
+        Cell k[] = {Cell::text(Clip(prt.CPT_RET))};
+        if (!be.query("SELECT 1 FROM CPT WHERE CONCEPTO = ?", k)->next(row)) return true;
+    }
+    Cell t[] = {Cell::text(Clip(r.payrollType))};
+    if (!be.query("SELECT 1 FROM TNM WHERE TIPO_NOM = ?", t)->next(row)) {
+        // "1" typed for "01": say which type was meant
+        auto all = be.query("SELECT TIPO_NOM FROM TNM ORDER BY TIPO_NOM");
+        const auto bare = [](std::string s) {
+            s = Clip(s);
+            const size_t i = s.find_first_not_of('0');
+            return i == std::string::npos ? std::string("0") : s.substr(i);
+        };
+        while (all->next(row)) {
+            const std::string code = Clip(row[0].asText());
+            if (bare(code) == bare(r.payrollType))
+                notes.push_back("--payroll-type '" + r.payrollType + "' is not a row of table TNM, which holds '" +
+                                code + "': use --payroll-type " + code);
+        }
+        return true;
+    }
+    if (IsBlank(prt.AGRUP_CPT)) return IsBlank(prt.CPT_RET);
+    // a grouping with no member that is a concept of CPT gives no concept
+    Cell g[] = {Cell::text(Clip(prt.AGRUP_CPT))};
+    return !be.query(
+                  "SELECT 1 FROM CAD WHERE AGRUPACION = ? AND CONCEPTO > '' AND EXISTS "
+                  "(SELECT 1 FROM CPT WHERE CPT.CONCEPTO = CAD.CONCEPTO)",
+                  g)
+                ->next(row);
+}
 
 void CheckPayingPeriod(DataLibrary& db, const RunRequest& r) {
     Backend& be = db.backend();
     CheckPeriodRow(be, r);
     CheckPayroll(db.PRT.rec, r);
     CheckPaidElsewhere(be, db.PRT.rec, r);
-    CheckRunParameters(db);
+    RefuseProblems(ProcessDataRefusals(db, r), r);
 }
 
 NoveltiesThere ReadNoveltiesThere(Backend& be, const RunRequest& r, const std::string& origin) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/run_types.h"
 
@@ -16,8 +17,33 @@ namespace frtgn {
 class Backend;
 class DataLibrary;
 
-// Throws UsageError; `db` holds the process record in its PRT buffer.
+// Throws UsageError; `db` holds the process record in its PRT buffer. The
+// last check is the data rules of the process-level data (ProcessDataRefusals).
 void CheckPayingPeriod(DataLibrary& db, const RunRequest& request);
+
+// Whether the procedure cancels the run at its start (no concept, a
+// retroactive concept that is not defined, a payroll type that is not a
+// row of TNM): then it does so with its own trace line and exit 3 before
+// any refusal of the host. A payroll type typed without its leading zeros
+// gets a note naming the row of TNM meant.
+bool CancelsAtStart(DataLibrary& db, const RunRequest& request, std::vector<std::string>& notes);
+
+// The process-level data a run refuses to start with, one line each: values
+// of the process's PRT row, its payroll's CPR rows, its concepts' CPT and
+// CAD rows, TNM, HCP, VLD and TAG that break the data rules; keys held by
+// more than one row of a table read by key; dates held as text where the
+// statements compare them; the process's first or last period not a row of
+// CPR; run and concept parameters that break the parameter rules.
+std::vector<std::string> ProcessDataRefusals(DataLibrary& db, const RunRequest& request);
+// The first and last period of `process` that are not rows of CPR for the
+// payroll type and class they are read in.
+std::vector<std::string> ProcessPeriodProblems(Backend& be, const std::string& process, const std::string& type,
+                                               const std::string& klass);
+// The concepts a process evaluates (clipped): its grouping's members, or
+// its retroactive concept alone.
+std::set<std::string> ConceptsOfProcess(Backend& be, const std::string& process);
+// The parameters of those concepts that break the parameter rules.
+std::vector<std::string> ConceptParameterRefusals(Backend& be, const std::string& process);
 
 // The novelties an --append run adds to: the highest consecutive number of
 // the period and origin, and each employee and concept (clipped) that has

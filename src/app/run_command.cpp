@@ -66,6 +66,18 @@ void DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
         p);
 }
 
+// An employee of no payroll type, class or state (NULL) is never selected
+// by the employee statement, whose comparisons a NULL fails: the row is
+// named and counted as the row not read it is, before the procedure starts.
+void NameUnselectableEmployees(DataLibrary& db) {
+    if (!db.EMP.SetStatement("SELECT * FROM EMP WHERE TIPO_NOM IS NULL OR CLASE_NOM IS NULL OR ESTADO IS NULL"))
+        return;
+    while (db.EMP.Next()) {
+    }
+    db.EMP.Close();
+    db.EMP.Clear();
+}
+
 // How a run that did not complete ends: its novelties rolled back, its
 // trace and register row kept. When even that fails (the database is gone
 // or full), the row stays "running" and `runs` shows it interrupted.
@@ -125,6 +137,7 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
     host.outputFiles = &files;
     try {
         DeleteReplacedNovelties(db, r);
+        NameUnselectableEmployees(db);
         FrtgnRun run(db, std::move(host));
         run.FRTGN();
         const Globals& g = db.GLO;
@@ -189,12 +202,13 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     }
     Backend& be = *given;
     DataLibrary db(be);
-    CheckRequestAgainstDatabase(db, r);
+    std::vector<std::string> notes = CheckRequestAgainstDatabase(db, r);
 
     std::optional<Explanation> explanation;
     if (r.explain) explanation.emplace(r);
     FillGlobals(db, r);
     RunOutcome out;
+    out.notes = std::move(notes);
     RunHost host = MakeRunHost(r, out);
     if (r.append) {
         NoveltiesThere there = ReadNoveltiesThere(be, r, db.PRT.rec.ORIGEN);

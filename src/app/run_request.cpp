@@ -168,7 +168,7 @@ std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) {
     return openBackend(r.db, true);
 }
 
-void CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
+std::vector<std::string> CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
     Backend& be = db.backend();
     CheckSchema(be, r.db);
     CheckTablesAndColumns(be, r.db);
@@ -184,10 +184,14 @@ void CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
             throw UsageError(Refusal{N_("employee '{value}' is not in table EMP"), Control::Employee, {{"value", e}},
                                      N_("{employees}: there is no employee '{value}'")});
     }
-    CheckPayingPeriod(db, r);
+    // the procedure's own cancellations at its start come before the
+    // host's refusals
+    std::vector<std::string> notes;
+    if (!CancelsAtStart(db, r, notes)) CheckPayingPeriod(db, r);
     db.NOM.Clear();
     db.NOM.rec.NOMINA = db.PRT.rec.NOMINA;
     db.NOM.GetByKey();
+    return notes;
 }
 
 void CheckRerun(DataLibrary& db, const RunRequest& r) {

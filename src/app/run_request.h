@@ -32,7 +32,7 @@ std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& request);
 
 // The schema, the process (left in the PRT buffer with its payroll in NOM),
 // the employees asked for and the paying period.
-void CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& request);
+std::vector<std::string> CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& request);
 
 // Refuses a run whose period and origin already hold novelties, unless the
 // request replaces them, appends to them or writes nothing.

@@ -10,31 +10,12 @@
 
 namespace frtgn {
 
-bool IsCodeColumn(std::string_view column) {
-    // Codes: the columns of every key and index (a surname is indexed, but
-    // it is a name), and those that name a row of another table.
-    static const std::set<std::string, std::less<>> codes = [] {
-        std::set<std::string, std::less<>> c{"CPT_RET",    "AGRUP_CPT", "AGRUP_OCUP",
-                                             "VALOR_OCUP", "HORARIO",   "ASIGNATRURA"};
-        for (const TableDef& t : schemaTables()) {
-            c.insert(t.primaryKey.begin(), t.primaryKey.end());
-            for (const IndexDef& i : t.indexes) c.insert(i.columns.begin(), i.columns.end());
-        }
-        c.erase("APELLIDO");
-        return c;
-    }();
-    return codes.count(column) > 0;
-}
-
-std::string DescribeRefusedValue(std::string_view table, const RefusedValue& v) {
-    const std::string shown = CharCount(v.value) > 60 ? CutChars(v.value, 60) + "..." : ValidUtf8(v.value);
-    std::string line = v.employee.empty() ? "" : "employee " + ValidUtf8(v.employee) + ": ";
-    return line + std::string(table) + "." + v.column + " '" + shown + "' " + v.reason + ": row not read";
-}
-
 void DataLibrary::RefuseRow(std::string_view table, const RefusedValue& value) {
+    std::string line = DescribeRefusedValue(table, value);
+    if (!value.employee.empty()) refusedEmployees_.insert(Clip(value.employee));
+    if (!refusedLines_.insert(line).second) return;
     ++refusedRows;
-    AddTrace(DescribeRefusedValue(table, value));
+    AddTrace(line);
 }
 
 DataLibrary::DataLibrary(Backend& backend) : backend_(backend) {

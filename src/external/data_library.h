@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "backend/backend.h"
 #include "external/records.h"
+#include "validation/data_rules.h"
 
 namespace frtgn {
 
@@ -109,18 +111,6 @@ struct SysGlobals {
     bool LANDSCAPE = false;
 };
 
-// A value that kept a row out of its record buffer: the column, the value as
-// stored, what is wrong with it, and the employee of the row (when it has
-// one).
-struct RefusedValue {
-    std::string column, value, reason, employee;
-};
-// "employee E1: EMP.EMPLEADO 'E1...' is longer than 20 characters: row not read"
-std::string DescribeRefusedValue(std::string_view table, const RefusedValue& v);
-// Whether a text column holds a code (a key of some table, or a column that
-// names one): such a value longer than its width is refused, never cut.
-bool IsCodeColumn(std::string_view column);
-
 class DataLibrary {
 public:
     explicit DataLibrary(Backend& backend);
@@ -140,9 +130,14 @@ public:
     void AddTrace(std::string_view text);
     int64_t runId = 0;
     std::function<void(std::string_view)> traceTap;
-    // A row a record buffer cannot hold: counted, and named in the trace log.
+    // A row a record buffer cannot hold (a value that breaks the data
+    // rules): named in the trace log and counted, once however often it is
+    // read.
     void RefuseRow(std::string_view table, const RefusedValue& value);
     int64_t refusedRows = 0;
+    // Whether a row of `employee` (clipped) was refused: what the run would
+    // compute for them lacks that row, so it pays them nothing more.
+    bool RowRefusedFor(std::string_view employee) const { return refusedEmployees_.count(employee) > 0; }
     // When set, only the lines it accepts are stored in RRU.
     std::function<bool(std::string_view)> traceFilter;
 
@@ -177,12 +172,13 @@ private:
     int errorCode_ = 0;
     std::string errorText_, fileErrorText_;
     std::vector<std::string> traceColumns_{"RUN_ID", "TEXTO"};
+    std::set<std::string, std::less<>> refusedLines_, refusedEmployees_;
 };
 
 // Fills the buffer of `table` with a row; used by Table<R> and tests.
-// False, with the first bad value in `refused`, when a code is longer than
-// its width or a date column holds a value that is no date: the buffer then
-// holds the row cut and without that date, and must not be used as the row.
+// False, with the first bad value in `refused`, when a value breaks the data
+// rules (validation/data_rules.h): the buffer then holds what could be made
+// of the row, and must not be used as the row.
 template <class R>
 bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, const std::vector<Cell>& row,
                 RefusedValue* refused = nullptr);

@@ -5,6 +5,8 @@
 // the cells of the row added before.
 #pragma once
 
+#include <cmath>
+
 #include "platform/values.h"
 
 namespace frtgn {
@@ -29,7 +31,7 @@ bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, c
     const auto& f = R::fields();
     bool ok = true;
     auto refuse = [&](const char* column, std::string value, std::string reason) {
-        if (ok && refused) *refused = RefusedValue{column, std::move(value), std::move(reason), {}};
+        if (ok && refused) *refused = RefusedValue{column, std::move(value), std::move(reason), {}, {}};
         ok = false;
     };
     for (size_t c = 0; c < row.size() && c < map.size(); ++c) {
@@ -45,22 +47,28 @@ bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, c
             if (v.type == Cell::Type::Text && v.s.size() <= width && IsAscii(v.s)) {
                 dst.assign(v.s);
                 dst.resize(width, ' ');
-            } else if (v.isNull()) {
-                dst.assign(width, ' ');
             } else {
-                const std::string text = v.type == Cell::Type::Text ? v.s : v.asText();
-                // a code cut to its width would be another record's code
-                if (IsCodeColumn(fd.name) && CharCount(Clip(text)) > width)
-                    refuse(fd.name, text, "is longer than " + std::to_string(width) + " characters");
-                dst = Pad(text, width);
+                if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, fd.width, v); !why.empty())
+                    refuse(fd.name, v.isNull() ? "NULL" : v.asText(), std::move(why));
+                dst = v.isNull() ? std::string(width, ' ') : Pad(v.type == Cell::Type::Text ? v.s : v.asText(), width);
             }
         } else if (fd.real) {
+            // the common case, a real in range, is taken as it is
+            if (!(v.type == Cell::Type::Real && std::fabs(v.d) <= kLargestAmount))
+                if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, 0, v); !why.empty())
+                    refuse(fd.name, v.isNull() ? "NULL" : v.asText(), std::move(why));
             rec.*(fd.real) = v.isNull() ? 0.0 : v.asReal();
         } else if (fd.kind == ColumnKind::Date) {
             int32_t day = 0;
-            if (!StoredDate(v, day)) refuse(fd.name, v.asText(), "is not a date");
+            if (!StoredDate(v, day))
+                refuse(fd.name, v.asText(), "is not a date");
+            else if (day == 0 && NeedsDate(R::TABLE, fd.name))
+                refuse(fd.name, v.isNull() ? "NULL" : v.asText(), "is no date, and the row needs one");
             rec.*(fd.integer) = day;
         } else {
+            if (v.type != Cell::Type::Integer && !v.isNull())
+                if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, 0, v); !why.empty())
+                    refuse(fd.name, v.asText(), std::move(why));
             rec.*(fd.integer) = v.isNull() ? 0 : static_cast<int32_t>(v.asInteger());
         }
     }

@@ -102,6 +102,18 @@ int PayrollLibrary::O_CNSHSL() {
     return 1;
 }
 
+template <class R>
+bool PayrollLibrary::NextSound(Cursor& c, SummedRows<R>& rows, std::vector<Cell>& row) {
+    while (c.next(row)) {
+        MapColumns<R>(c.columns(), rows.columns, rows.map);
+        rows.nulls.resize(R::fields().size());
+        RefusedValue refused;
+        if (FillRecord(rows.rec, rows.nulls, rows.map, row, &refused)) return true;
+        db_.RefuseRow(R::TABLE, refused);
+    }
+    return false;
+}
+
 uint64_t PayrollLibrary::StatementsIssued() const {
     uint64_t n = 0;
     for (const auto& [kind, count] : db_.backend().statementCounts())
@@ -130,16 +142,22 @@ double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view empl
     // the grouping and the concept). CROSS JOIN keeps LIQ the outer loop,
     // so the rows are summed in the same order as with a list of the
     // grouping's concepts, without building that list on every call.
+    // The sums are made here, in that order, from the rows that keep the
+    // data rules.
     auto c = db_.backend().query(
-        "SELECT SUM(LIQ.HORAS), SUM(LIQ.VALOR) FROM LIQ CROSS JOIN CAD WHERE LIQ.EMPLEADO = ? "
+        "SELECT LIQ.EMPLEADO, LIQ.TIPO_NOM, LIQ.CLASE_NOM, LIQ.CONCEPTO, LIQ.F_PAGO, LIQ.HORAS, LIQ.VALOR "
+        "FROM LIQ CROSS JOIN CAD WHERE LIQ.EMPLEADO = ? "
         "AND LIQ.TIPO_NOM = ? AND LIQ.CLASE_NOM = ? AND LIQ.F_PAGO >= ? AND LIQ.F_PAGO <= ? "
         "AND CAD.AGRUPACION = ? AND CAD.CONCEPTO = LIQ.CONCEPTO",
         params);
     std::vector<Cell> row;
-    const bool got = c->next(row) && row.size() == 2;
+    m.hours = 0.0;
+    m.value = 0.0;
+    while (NextSound(*c, liqRows_, row)) {
+        m.hours += liqRows_.rec.HORAS;
+        m.value += liqRows_.rec.VALOR;
+    }
     c.reset();
-    m.hours = got && !row[0].isNull() ? row[0].asReal() : 0.0;
-    m.value = got && !row[1].isNull() ? row[1].asReal() : 0.0;
     m.grouping.assign(g);
     m.employee.assign(e);
     m.type.assign(t);
@@ -155,16 +173,18 @@ double PayrollLibrary::O_SALEMPM(std::string_view employee, std::string_view lin
                                  std::string_view grouping) {
     Cell params[] = {Cell::text(Clip(link)), Cell::text(Clip(employee)), Cell::text(Clip(grouping))};
     auto c = db_.backend().query(
-        "SELECT SUM(VALOR) FROM EMPM WHERE CNSEMPH = ? AND EMPLEADO = ? AND MARCA = '1' "
+        "SELECT * FROM EMPM WHERE CNSEMPH = ? AND EMPLEADO = ? AND MARCA = '1' "
         "AND EXISTS (SELECT 1 FROM CAD WHERE CAD.AGRUPACION = ? AND CAD.CONCEPTO = EMPM.ASIGNATRURA)",
         params);
     std::vector<Cell> row;
-    double sum = c->next(row) && !row[0].isNull() ? row[0].asReal() : 0.0;
+    double sum = 0.0;
+    while (NextSound(*c, empmRows_, row)) sum += empmRows_.rec.VALOR;
+    c.reset();
     if (ClipUpper(type) == "D") return sum;
     Cell emp[] = {Cell::text(Clip(employee))};
     auto t = db_.backend().query(
-        "SELECT TNM.HORS_POR_MES FROM EMP, TNM WHERE EMP.EMPLEADO = ? AND TNM.TIPO_NOM = EMP.TIPO_NOM", emp);
-    double hours = t->next(row) && !row[0].isNull() ? row[0].asReal() : 0.0;
+        "SELECT TNM.* FROM EMP, TNM WHERE EMP.EMPLEADO = ? AND TNM.TIPO_NOM = EMP.TIPO_NOM", emp);
+    double hours = NextSound(*t, tnmRows_, row) ? tnmRows_.rec.HORS_POR_MES : 0.0;
     return SafeDiv(sum, hours);
 }
 
@@ -172,11 +192,13 @@ double PayrollLibrary::O_SALEMPC(std::string_view employee, std::string_view lin
                                  std::string_view grouping) {
     Cell params[] = {Cell::text(Clip(link)), Cell::text(Clip(employee)), Cell::text(Clip(grouping))};
     auto c = db_.backend().query(
-        "SELECT SUM(VALOR) FROM EMPC WHERE CNSEMPB = ? AND EMPLEADO = ? "
+        "SELECT * FROM EMPC WHERE CNSEMPB = ? AND EMPLEADO = ? "
         "AND EXISTS (SELECT 1 FROM CAD WHERE CAD.AGRUPACION = ? AND CAD.CONCEPTO = EMPC.CONCEPTO)",
         params);
     std::vector<Cell> row;
-    return c->next(row) && !row[0].isNull() ? row[0].asReal() : 0.0;
+    double sum = 0.0;
+    while (NextSound(*c, empcRows_, row)) sum += empcRows_.rec.VALOR;
+    return sum;
 }
 
 int32_t PayrollLibrary::O_FCHCOMERCIAL(int32_t date, int64_t days, std::string_view direction) {

@@ -96,6 +96,23 @@ private:
     // Column maps of the rows O_CNSHSL and O_TBTAG fill the buffers with.
     std::vector<std::string> hslColumns_, tagColumns_;
     std::vector<int> hslMap_, tagMap_;
+    // The rows summed by O_SALPRO, O_SALEMPM and O_SALEMPC, each read into
+    // a buffer of its table so that a row breaking the data rules is named
+    // and left out of the sum, as any other read leaves it out.
+    template <class R>
+    struct SummedRows {
+        R rec;
+        std::vector<bool> nulls;
+        std::vector<std::string> columns;
+        std::vector<int> map;
+    };
+    SummedRows<LiqRecord> liqRows_;
+    SummedRows<EmpmRecord> empmRows_;
+    SummedRows<EmpcRecord> empcRows_;
+    SummedRows<TnmRecord> tnmRows_;
+    // The next row of `c` that keeps the data rules, in `rows.rec`; false at the end.
+    template <class R>
+    bool NextSound(Cursor& c, SummedRows<R>& rows, std::vector<Cell>& row);
 };
 
 }  // namespace frtgn

@@ -151,6 +151,17 @@ bool Retro::SalariosDiarios() {
 }
 
 void Retro::EntregarConcepto() {
+    // a row of the employee was not read (it breaks the data rules): what
+    // was computed lacks it, and is neither shown nor paid
+    if (db.RowRefusedFor(Clip(db.EMP.rec.EMPLEADO))) {
+        if (withheldFor_ != db.EMP.rec.EMPLEADO) {
+            withheldFor_ = db.EMP.rec.EMPLEADO;
+            Write("employee ", ClippedText{db.EMP.rec.EMPLEADO},
+                  ": a row of the employee was not read; no novelty is paid to the employee from concept ",
+                  ClippedText{rtr.CONCEPTO}, " on");
+        }
+        return;
+    }
     if (!IsWebHost()) output.ImprimirDetalle();
     output.EscribirLinea();
     NoveltyOutcome written = output.GenerarNVN();

@@ -17,7 +17,7 @@ class PayrollLibrary;
 struct ParameterProblem {
     std::string key;    // "Frt:DiasPago"
     std::string value;  // as stored
-    std::string rule;   // what an in-range value is
+    std::string rule;   // what is wrong with it: "is out of range (...)"
 };
 
 // The parameters of `conceptCode` whose values are out of range, in the

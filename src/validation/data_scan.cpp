@@ -1,0 +1,125 @@
+// Whole tables checked by the data rules.
+#include "validation/data_scan.h"
+
+#include "backend/table_layout.h"
+#include "platform/values.h"
+
+namespace frtgn {
+
+namespace {
+
+constexpr const char* kReadTables[] = {"EMP",  "HSL",  "CPT",  "CAD",  "TNM", "NOM", "CPR", "PRT", "OGR", "HCP",
+                                       "EMPM", "EMPC", "PTUD", "PTLQ", "VAC", "HVA", "EMR", "VLD", "TAG", "LIQ"};
+
+// The columns that name a row of a process-level table: its key, else its
+// first index.
+std::vector<std::string> NamingColumns(const TableDef& t) {
+    if (!t.primaryKey.empty()) return t.primaryKey;
+    if (!t.indexes.empty()) return t.indexes.front().columns;
+    return {};
+}
+
+std::string Quoted(const Cell& v) { return v.isNull() ? "NULL" : "'" + Clip(v.asText()) + "'"; }
+
+}  // namespace
+
+std::string DescribeProblem(const DataProblem& p) {
+    return p.text + (p.action == OnBadValue::SkipRow ? ": row not read (the run pays no novelty computed without it)"
+                                                     : ": the run is refused (nothing written)");
+}
+
+std::span<const char* const> TablesTheRunReads() { return kReadTables; }
+
+std::vector<DataProblem> ValueProblemsOf(Backend& be, std::string_view table, const std::string& where,
+                                         std::span<const Cell> params) {
+    std::vector<DataProblem> out;
+    const TableDef* t = findTable(table);
+    if (!t) return out;
+    const OnBadValue action = WhatTheRunDoes(table);
+    auto c = be.query("SELECT * FROM " + t->name + (where.empty() ? "" : " WHERE " + where), params);
+    std::vector<const ColumnDef*> defs;
+    int employeeColumn = -1;
+    std::vector<int> naming;
+    std::vector<Cell> row;
+    bool mapped = false;
+    while (c->next(row)) {
+        if (!mapped) {
+            const auto names = NamingColumns(*t);
+            for (const auto& name : c->columns()) {
+                const ColumnDef* d = nullptr;
+                for (const auto& col : t->columns)
+                    if (EqualsNoCase(col.name, name)) d = &col;
+                if (d && d->name == "EMPLEADO") employeeColumn = static_cast<int>(defs.size());
+                defs.push_back(d);
+            }
+            for (const auto& n : names)
+                for (size_t i = 0; i < defs.size(); ++i)
+                    if (defs[i] && defs[i]->name == n) naming.push_back(static_cast<int>(i));
+            mapped = true;
+        }
+        for (size_t i = 0; i < row.size() && i < defs.size(); ++i) {
+            const ColumnDef* d = defs[i];
+            if (!d) continue;
+            std::string why = ValueProblem(*t, *d, row[i]);
+            if (why.empty()) continue;
+            RefusedValue v{d->name, row[i].isNull() ? "NULL" : row[i].asText(), std::move(why), {}, {}};
+            if (employeeColumn >= 0)
+                v.employee = Clip(row[static_cast<size_t>(employeeColumn)].asText());
+            else if (!naming.empty()) {
+                v.key = "row";
+                for (int k : naming) v.key += " " + defs[static_cast<size_t>(k)]->name + "=" + Quoted(row[k]);
+            }
+            out.push_back({t->name, d->name, DescribeValue(t->name, v), action});
+        }
+    }
+    return out;
+}
+
+std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table) {
+    std::vector<DataProblem> out;
+    std::vector<std::string> key;
+    if (table == "VSV")
+        key = {"UPPER(CLAVE)"};
+    else if (table == "VCP")
+        key = {"CONCEPTO", "UPPER(CLAVE)"};
+    else if (const TableDef* t = findTable(table))
+        key = t->primaryKey;
+    if (key.empty()) return out;
+    std::string columns;
+    for (const auto& k : key) columns += (columns.empty() ? "" : ", ") + k;
+    auto c = be.query("SELECT " + columns + ", COUNT(*) FROM " + std::string(table) + " GROUP BY " + columns +
+                      " HAVING COUNT(*) > 1 ORDER BY " + columns);
+    std::vector<Cell> row;
+    while (c->next(row)) {
+        std::string shown;
+        for (size_t i = 0; i < key.size(); ++i)
+            shown += (i ? ", " : "") + key[i] + " " + Quoted(row[i]);
+        out.push_back({std::string(table), key.back(),
+                       std::string(table) + " holds " + row[key.size()].asText() + " rows of the key " + shown +
+                           ", which the run reads by key",
+                       OnBadValue::RefuseRun});
+    }
+    return out;
+}
+
+std::vector<DataProblem> DatesAsTextOf(Backend& be, std::string_view table) {
+    std::vector<DataProblem> out;
+    const TableDef* t = findTable(table);
+    if (!t || be.engine() != "sqlite") return out;
+    std::vector<Cell> row;
+    for (const auto& col : t->columns) {
+        if (col.kind != ColumnKind::Date || !ComparedAsDate(t->name, col.name)) continue;
+        auto n = be.query("SELECT COUNT(*), MIN(" + col.name + ") FROM " + t->name + " WHERE typeof(" + col.name +
+                          ") = 'text' AND trim(" + col.name + ") <> ''");
+        if (n->next(row) && row[0].asInteger() > 0)
+            out.push_back({t->name, col.name,
+                           t->name + "." + col.name + " holds " + row[0].asText() + " dates as text (such as '" +
+                               Clip(row[1].asText()) +
+                               "'), which the procedure's statements compare as text; store them as yyyymmdd "
+                               "integers",
+                           OnBadValue::RefuseRun});
+    }
+    return out;
+}
+
+}  // namespace frtgn
