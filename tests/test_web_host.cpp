@@ -603,8 +603,8 @@ TEST_F(WebHost, RunFieldsAreCheckedAsOnTheCommandLineAndRefusalsNameThePagesCont
         {{{"process", "NOPE"}}, "\"Proceso\": no existe el proceso 'NOPE'", "process"},
         {{{"employees", {"E00012", "E99999"}}}, "\"Solo estos empleados\": no existe el empleado 'E99999'", "employees"},
         {{{"payrollClass", "02"}},
-         "el proceso RET1 es de la nómina '0101', no de 01/02: elija \"Pagar en una nómina distinta a la del proceso\" "
-         "para pagar a sus empleados en la nómina 01/02",
+         "el proceso RET1 selecciona a los empleados de la nómina '0101', y la nómina 01/02 forma '0102': elija "
+         "\"Pagar en una nómina distinta a la del proceso\" para pagar a sus empleados en la nómina 01/02",
          "otherPayroll"},
         {{{"year", "2031"}},
          "la nómina 01/01 no tiene el periodo 01 de abril de 2031: revise \"Año\", \"Mes\" y \"Periodo\"; no se "
