@@ -54,6 +54,37 @@ TEST(SqliteLaterRows, BatchesKeepOrderDropOnlyTheRefusedRowAndRollBack) {
     EXPECT_EQ(RowsOf(*be, "SELECT K, V FROM LATER_T"), std::vector<std::string>{"1000=last"});
 }
 
+// Rows whose refusal the caller must hear of (the register of a run's
+// novelties) wait in a batch of their own beside the trace lines: a refused
+// one stops the statement that sends the batch with an error naming the
+// table (not a DatabaseError: that statement was not refused), and the
+// batch's other rows are added.
+TEST(SqliteLaterRows, ARefusedRowThatMustBeHeardOfStopsTheStatementThatSendsIt) {
+    auto be = openSqlite(":memory:", false);
+    be->execute("CREATE TABLE LATER_T (K INTEGER UNIQUE, V TEXT)");
+    be->execute("CREATE TABLE LATER_U (K INTEGER, V TEXT)");
+    const std::vector<std::string> cols{"K", "V"};
+    be->begin();
+    for (int i = 0; i < 5; ++i) {
+        Cell t[] = {Cell::integer(i == 3 ? 1 : i), Cell::text("t")};
+        be->insertLater("LATER_T", cols, t);
+        Cell u[] = {Cell::integer(i), Cell::text("u")};
+        be->insertLater("LATER_U", cols, u, true);  // between them: each table keeps its batch
+    }
+    try {
+        RowsOf(*be, "SELECT K, V FROM LATER_T");
+        ADD_FAILURE() << "the refused row went unheard";
+    } catch (const DatabaseError&) {
+        ADD_FAILURE() << "the statement that sent the batch was not refused";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the add of a row to LATER_T was refused"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(RowsOf(*be, "SELECT K, V FROM LATER_T ORDER BY rowid"),
+              (std::vector<std::string>{"0=t", "1=t", "2=t", "4=t"}));
+    EXPECT_EQ(RowsOf(*be, "SELECT COUNT(*), 0 FROM LATER_U"), std::vector<std::string>{"5=0"});
+    be->rollback();
+}
+
 // Whether a statement names the table of the waiting rows is worked out once
 // per statement shape and table: a shape first met while rows of another
 // table waited, or none, still sees the rows of its own table later, and a

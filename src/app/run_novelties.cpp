@@ -79,7 +79,7 @@ void RunNoveltyRecorder::WriteKept() {
     if (kept_.empty()) return;
     be_.begin();
     for (const auto& k : kept_)
-        be_.insert("RNV", RnvColumns(),
+        be_.insertLater("RNV", RnvColumns(),
                    RnvRow(runId_, k.consecutive, k.employee, k.conceptCode, k.from, k.to, k.hours, k.value, k.operation,
                           k.figures));
     be_.commit();

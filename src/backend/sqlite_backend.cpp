@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "backend/backend.h"
@@ -93,18 +95,15 @@ struct Plan {
     std::string text;                    // what is compiled
     std::unique_ptr<Compiled> compiled;  // null: the text runs as it comes, without a plan
     bool inputsOnly = false;             // ReadCache::readsInputsOnly of the shape
-    std::string namedTable;              // the table last asked of names(), and the answer
-    bool namesTable = false;
+    std::vector<std::pair<std::string, bool>> named;  // tables asked of names(), and the shape's answer
 
     // True when the statement text (the shape with `literals` in their
     // places) holds `table`, ignoring case, anywhere: the shape's part is
     // worked out once per table, the literals' each time.
     bool names(std::string_view table, const std::vector<std::string>& literals) {
-        if (namedTable != table) {
-            namedTable.assign(table);
-            namesTable = Holds(shape, table);
-        }
-        if (namesTable) return true;
+        auto it = std::find_if(named.begin(), named.end(), [&](const auto& n) { return n.first == table; });
+        if (it == named.end()) it = named.emplace(named.end(), std::string(table), Holds(shape, table));
+        if (it->second) return true;
         for (const std::string& l : literals)
             if (Holds(l, table)) return true;
         return false;
@@ -166,7 +165,7 @@ public:
         inserts_.clear();
         kept_.clear();
         plans_.clear();
-        later_.full.reset();
+        later_.clear();
         sqlite3_close_v2(db_);
     }
 
@@ -268,7 +267,8 @@ public:
             return cache_.read(sql, params, inTransaction(), cache_.readsInputsOnly(sql),
                                [&] { return orderedQuery(sql, params); });
         }
-        if (later_.rows > 0 && plan->names(later_.table, params.empty() ? literals_ : kNoLiterals)) sendLater();
+        for (LaterRows& l : later_)
+            if (l.rows > 0 && plan->names(l.table, params.empty() ? literals_ : kNoLiterals)) sendLater(l);
         return cache_.read(sql, params, inTransaction(), plan->inputsOnly, [&] {
             std::unique_ptr<Compiled> owned;
             Compiled* c = planned(*plan, owned);
@@ -437,7 +437,8 @@ public:
     }
 
     void insert(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values) override {
-        if (later_.rows > 0 && later_.table == table) sendLater();
+        for (LaterRows& l : later_)
+            if (l.rows > 0 && l.table == table) sendLater(l);
         ++counts_[kInsert];
         cache_.written(table);
         Compiled* c = insertStatement(table, columns);
@@ -464,26 +465,37 @@ public:
         return sqlite3_last_insert_rowid(db_);
     }
 
-    // Rows whose refusal nobody waits for (trace lines) are added a batch at
-    // a time by one statement of many rows, within the run's transaction:
-    // sent when the batch is full, before a statement that names their
-    // table, an add of the same table, any other change, and the commit; a
-    // rollback drops them with the rest. A batch the database refuses is
-    // added again row by row, each refused row dropped.
+    // Rows whose refusal nobody waits for (trace lines, the register of a
+    // run's novelties) are added a batch at a time by one statement of many
+    // rows, within the run's transaction, one batch per table: sent when it
+    // is full, before a statement that names its table, an add of the same
+    // table, any other change, and the commit; a rollback drops them with
+    // the rest. A batch the database refuses is added again row by row: a
+    // refused row is dropped when `ignoreRefusal`, else named by the error
+    // that then stops the statement that sent the batch.
     void insertLater(std::string_view table, std::span<const std::string> columns, std::span<const Cell> values,
                      bool ignoreRefusal) override {
-        if (!ignoreRefusal || !inTransaction()) return Backend::insertLater(table, columns, values, ignoreRefusal);
-        if (later_.rows > 0 && (later_.table != table || !std::equal(later_.columns.begin(), later_.columns.end(),
-                                                                     columns.begin(), columns.end())))
-            sendLater();
-        if (later_.rows == 0) {
-            later_.table.assign(table);
-            later_.columns.assign(columns.begin(), columns.end());
+        if (!inTransaction()) return Backend::insertLater(table, columns, values, ignoreRefusal);
+        LaterRows* batch = nullptr;
+        for (LaterRows& l : later_) {
+            if (l.table != table) continue;
+            if (l.ignoreRefusal == ignoreRefusal &&
+                std::equal(l.columns.begin(), l.columns.end(), columns.begin(), columns.end())) {
+                batch = &l;
+            } else if (l.rows > 0) {
+                sendLater(l);  // the table's rows in the order they were handed over
+            }
         }
-        later_.cells.insert(later_.cells.end(), values.begin(), values.end());
-        ++later_.rows;
+        if (!batch) {
+            batch = &later_.emplace_back();
+            batch->table.assign(table);
+            batch->columns.assign(columns.begin(), columns.end());
+            batch->ignoreRefusal = ignoreRefusal;
+        }
+        batch->cells.insert(batch->cells.end(), values.begin(), values.end());
+        ++batch->rows;
         ++counts_[kInsert];
-        if (later_.rows == kLaterBatch) sendLater();
+        if (batch->rows == kLaterBatch) sendLater(*batch);
     }
 
     void begin() override {
@@ -559,42 +571,46 @@ private:
     struct LaterRows {
         std::string table;
         std::vector<std::string> columns;
+        bool ignoreRefusal = false;
         std::vector<Cell> cells;  // rows one after the other
         size_t rows = 0;
-        std::unique_ptr<Compiled> full;  // the statement of a full batch
-        std::string fullFor;             // the table and columns it adds to
+        std::unique_ptr<Compiled> full;  // the statement of a full batch, once compiled
     };
 
     void dropLater() {
-        later_.cells.clear();
-        later_.rows = 0;
+        for (LaterRows& l : later_) {
+            l.cells.clear();
+            l.rows = 0;
+        }
     }
 
-    // The rows waiting, when `sql` names their table.
+    // The rows waiting, for a statement `sql` that names their table.
     void sendLaterFor(std::string_view sql) {
-        if (later_.rows > 0 && Plan::Holds(sql, later_.table)) sendLater();
+        for (LaterRows& l : later_)
+            if (l.rows > 0 && Plan::Holds(sql, l.table)) sendLater(l);
     }
 
+    // Every batch waiting (before any change but an add, and the commit).
     void sendLater() {
-        if (later_.rows == 0) return;
-        const size_t rows = later_.rows, width = later_.columns.size();
+        for (LaterRows& l : later_) sendLater(l);
+    }
+
+    void sendLater(LaterRows& l) {
+        if (l.rows == 0) return;
+        const size_t rows = l.rows, width = l.columns.size();
         std::vector<Cell> cells;
-        cells.swap(later_.cells);
-        later_.rows = 0;
-        cache_.written(later_.table);
+        cells.swap(l.cells);
+        l.rows = 0;
+        cache_.written(l.table);
         try {
-            std::string sql = insertSql(later_.table, later_.columns);
+            std::string sql = insertSql(l.table, l.columns);
             const std::string row = sql.substr(sql.rfind('('));
             for (size_t r = 1; r < rows; ++r) sql += "," + row;
             std::unique_ptr<Compiled> owned;
             Compiled* c;
-            const std::string key = later_.table + "(" + std::to_string(width);
             if (rows == kLaterBatch) {
-                if (!later_.full || later_.fullFor != key || later_.full->schema != schema_) {
-                    later_.full = std::make_unique<Compiled>(compile(sql, true), schema_);
-                    later_.fullFor = key;
-                }
-                c = later_.full.get();
+                if (!l.full || l.full->schema != schema_) l.full = std::make_unique<Compiled>(compile(sql, true), schema_);
+                c = l.full.get();
             } else {
                 owned = std::make_unique<Compiled>(compile(sql, false), schema_);
                 c = owned.get();
@@ -605,13 +621,19 @@ private:
             sqlite3_reset(s);
             if (rc == SQLITE_DONE) return;
         } catch (const DatabaseError&) {}
-        // one row at a time, each refusal dropped
+        // one row at a time: each refusal dropped, or named
+        std::string refused;
         for (size_t r = 0; r < rows; ++r) {
             try {
                 --counts_[kInsert];  // counted when it was handed over
-                insert(later_.table, later_.columns, std::span<const Cell>(cells).subspan(r * width, width));
-            } catch (const DatabaseError&) {}
+                insert(l.table, l.columns, std::span<const Cell>(cells).subspan(r * width, width));
+            } catch (const DatabaseError& e) {
+                if (l.ignoreRefusal) continue;
+                if (isStorageError(e)) throw;
+                if (refused.empty()) refused = "the add of a row to " + l.table + " was refused: " + e.what();
+            }
         }
+        if (!refused.empty()) throw std::runtime_error(refused);
     }
 
     void exec(const std::string& sql) {
@@ -674,7 +696,7 @@ private:
     uint64_t counts_[kCountKinds] = {};
     uint64_t schema_ = 0;  // generation of the schema, see Authorize
     ReadCache cache_;
-    LaterRows later_;
+    std::deque<LaterRows> later_;  // one batch per table and kind of add
 };
 
 SqliteCursor::SqliteCursor(SqliteBackend& owner, Compiled* shared, std::unique_ptr<Compiled> owned)
