@@ -77,41 +77,47 @@ std::string ReadDate(std::string_view text, Cell& out) {
     return {};
 }
 
-// An optional sign, digits, and "." or "," as the decimal mark; with both,
-// the last one is the decimal mark and the other groups thousands.
-bool ParseAmount(std::string_view v, double& out) {
-    std::string s(v);
-    const size_t dot = s.rfind('.'), comma = s.rfind(',');
-    if (dot != std::string::npos && comma != std::string::npos) {
-        const char group = dot > comma ? ',' : '.';
-        const size_t decimal = std::max(dot, comma);
-        // each group of thousands three digits
-        std::string whole;
-        size_t sinceGroup = 0;
-        bool grouped = false;
-        for (size_t i = 0; i < decimal; ++i) {
-            if (s[i] == group) {
-                if (sinceGroup == 0 || (grouped && sinceGroup != 3)) return false;
-                grouped = true;
-                sinceGroup = 0;
-                continue;
-            }
-            whole += s[i];
-            if (s[i] >= '0' && s[i] <= '9') ++sinceGroup;
+// `whole` without its marks `group`, which must part it in threes after a
+// first group of one to three digits; false when they do not.
+bool Ungrouped(std::string_view whole, char group, std::string& out) {
+    size_t sinceGroup = 0;
+    bool grouped = false;
+    for (char c : whole) {
+        if (c == group) {
+            if (sinceGroup == 0 || sinceGroup > 3 || (grouped && sinceGroup != 3)) return false;
+            grouped = true;
+            sinceGroup = 0;
+            continue;
         }
-        if (sinceGroup != 3) return false;
-        s = whole + "." + s.substr(decimal + 1);
-    } else if (comma != std::string::npos) {
-        if (s.find(',') != comma) return false;
-        s[comma] = '.';
-    } else if (dot != std::string::npos && s.find('.') != dot) {
-        return false;
+        out += c;
+        if (c >= '0' && c <= '9') ++sinceGroup;
+    }
+    return !grouped || sinceGroup == 3;
+}
+
+// An optional sign, digits, and "." or "," as the decimal mark. With both,
+// the last one is the decimal mark and the other groups thousands; one mark
+// that comes more than once groups thousands ("2.400.000").
+bool ParseAmount(std::string_view v, double& out) {
+    std::string s;
+    const size_t dot = v.rfind('.'), comma = v.rfind(',');
+    const bool both = dot != std::string_view::npos && comma != std::string_view::npos;
+    const size_t mark = both ? std::max(dot, comma) : std::min(dot, comma);
+    const char markChar = mark == std::string_view::npos ? '.' : v[mark];
+    if (both) {
+        if (!Ungrouped(v.substr(0, mark), markChar == '.' ? ',' : '.', s)) return false;
+        s += "." + std::string(v.substr(mark + 1));
+    } else if (mark != std::string_view::npos && v.find(markChar) != v.rfind(markChar)) {
+        if (!Ungrouped(v, markChar, s)) return false;
+    } else {
+        s = v;
+        if (mark != std::string_view::npos) s[mark] = '.';
     }
     std::string_view n = s;
     if (!n.empty() && (n.front() == '+' || n.front() == '-')) n.remove_prefix(1);
-    const size_t mark = n.find('.');
-    const std::string_view intPart = n.substr(0, mark);
-    const std::string_view frac = mark == std::string_view::npos ? std::string_view{} : n.substr(mark + 1);
+    const size_t point = n.find('.');
+    const std::string_view intPart = n.substr(0, point);
+    const std::string_view frac = point == std::string_view::npos ? std::string_view{} : n.substr(point + 1);
     if (intPart.empty() && frac.empty()) return false;
     if ((!intPart.empty() && !AllDigits(intPart)) || (!frac.empty() && !AllDigits(frac))) return false;
     const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
