@@ -1,5 +1,7 @@
-// The frtgn command line: init, demo, run, explain, runs, trace, novelties,
-// undo and help. Every command says what it needs, with an example, in
+// The frtgn command line: init, demo, check, run, explain, runs, trace,
+// novelties, undo, import, export, serve, user and help, as one table of commands (kCommands
+// below), each with a function that adds its options and one that carries it
+// out. Every command says what it needs, with an example, in
 // --help; bad usage is reported with the option it concerns, prefixed
 // "frtgn:", and exit status 2, before anything is written.
 #include "cli/cli.h"
@@ -15,11 +17,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/table_import.h"
-#include "backend/backend.h"
-#include "backend/table_layout.h"
 #include "app/check.h"
-#include "cli/cli_docs.h"
 #include "app/demo.h"
 #include "app/listing.h"
 #include "app/register_listing.h"
@@ -28,6 +26,10 @@
 #include "app/run_options.h"
 #include "app/run_register.h"
 #include "app/run_request.h"
+#include "app/table_import.h"
+#include "backend/backend.h"
+#include "backend/table_layout.h"
+#include "cli/cli_docs.h"
 #include "cli/web_commands.h"
 #include "platform/values.h"
 
@@ -160,39 +162,6 @@ std::unique_ptr<Backend> OpenPayroll(const std::string& target, const TableDef& 
     return be;
 }
 
-int ImportCommand(const std::string& db, const std::string& tableName, const std::string& file, bool replace,
-                  int waitSeconds) {
-    std::string why;
-    const TableDef* t = ImportableTable(tableName, why);
-    if (!t) throw UsageError(why);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UsageError("cannot read the file '" + file + "'");
-    auto be = OpenPayroll(db, *t);
-    be->setLockWait(waitSeconds * 1000);
-    try {
-        be->begin();
-    } catch (const DatabaseError& e) {
-        if (!be->isLockedError(e)) throw;
-        throw UsageError("the database " + shownTarget(db) + " is locked by another program: gave up after " +
-                         std::to_string(waitSeconds) + " s (--wait SECONDS waits longer); nothing was loaded");
-    }
-    const ImportOutcome o = ImportTable(*be, *t, in, replace);
-    if (o.refused > 0) {
-        for (const auto& r : o.refusals) std::cerr << "frtgn: " << file << ": " << r << "\n";
-        if (o.refused > static_cast<int64_t>(o.refusals.size()))
-            std::cerr << "frtgn: " << file << ": " << (o.refused - static_cast<int64_t>(o.refusals.size()))
-                      << " more refused\n";
-        std::cerr << "frtgn: ";
-        if (o.refused > 1) std::cerr << file << ": " << o.refused << " refused; ";
-        std::cerr << "nothing was loaded into " << t->name << "\n";
-        return 2;
-    }
-    std::cout << "imported " << o.rows << (o.rows == 1 ? " row" : " rows") << " into " << t->name;
-    if (replace) std::cout << ", replacing " << o.replaced << (o.replaced == 1 ? " row" : " rows");
-    std::cout << "\n";
-    return 0;
-}
-
 // The register's own totals of a run, to set beside the novelties' totals.
 std::string RegisterSummary(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
@@ -221,254 +190,378 @@ void PrintStats(const RunOutcome& o) {
     std::cerr << "frtgn stats: concepts=" << o.concepts << " statements=" << issued << kinds << "\n";
 }
 
-}  // namespace
+// The options of every command, one group per command. One command is
+// given a time, so only its group is filled.
+struct Args {
+    struct {
+        std::string db;
+    } init;
+    struct {
+        std::string db;
+        int employees = 0;
+        uint64_t seed = 1;
+    } demo;
+    struct {
+        std::string db;
+        std::vector<std::string> processes;
+    } check;
+    RunRequest run;
+    struct {
+        RunRequest request;
+        std::string employee;
+    } explain;
+    struct {
+        std::string db, format = "table";
+    } runs;
+    struct {
+        std::string db, format = "table";
+        int64_t run = 0;
+    } trace;
+    struct {
+        std::string db, format = "table";
+        int64_t run = 0;
+        bool summary = false;
+    } novelties;
+    struct {
+        std::string db;
+        int64_t run = 0;
+    } undo;
+    struct {
+        std::string db, table, file;
+        bool replace = false;
+        int wait = 60;
+    } import;
+    struct {
+        std::string db, table;
+    } exportTable;
+    web::ServeArgs serve;
+    web::UserArgs user;
+    struct {
+        std::string command;
+    } help;
+    struct {
+        std::string shell;
+    } completion;
+};
 
-int RunCommandLine(int argc, char** argv) {
-    SetCommandLineLanguage(LanguageFromEnvironment());
-    CLI::App app{
-        "frtgn: global generation of retroactive pay.\n"
-        "Finds each employee's old and new salary, values every configured concept over the "
-        "retroactive range and writes the differences as payroll novelties."};
-    NameInHelp(app);
-    app.require_subcommand(1);
-    app.set_version_flag("--version", "frtgn 0.1");
+// init
 
-    std::string dbInit;
-    auto* init = app.add_subcommand("init", "create every missing table and index (never drops or changes data)");
-    init->add_option("--db", dbInit, "SQLite file (created when missing) or postgresql:// URI")->required();
+void InitOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.init.db, "SQLite file (created when missing) or postgresql:// URI")->required();
+}
 
-    std::string dbDemo;
-    int employees = 0;
-    uint64_t seed = 1;
-    auto* demo = app.add_subcommand("demo", "init plus a sample company whose run produces novelties");
-    demo->add_option("--db", dbDemo, "SQLite file or postgresql:// URI; refused when it already holds employees")
+int Init(Args& a, CLI::App&) {
+    RefuseConnectionStringFile(a.init.db);
+    auto be = openBackend(a.init.db, false);
+    be->createSchema();
+    std::cout << "initialised " << shownTarget(a.init.db) << "\n";
+    return 0;
+}
+
+// demo
+
+void DemoOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.demo.db, "SQLite file or postgresql:// URI; refused when it already holds employees")
         ->required();
-    demo->add_option("--employees", employees, "size of a synthetic company (default: the sample company)")
+    cmd.add_option("--employees", a.demo.employees, "size of a synthetic company (default: the sample company)")
         ->check(CLI::Range(1, 10000000));
-    demo->add_option("--seed", seed, "seed of the synthetic company (same seed, same company)");
+    cmd.add_option("--seed", a.demo.seed, "seed of the synthetic company (same seed, same company)");
+}
 
-    std::string dbCheck;
-    std::vector<std::string> checkProcesses;
-    auto* check = app.add_subcommand(
-        "check",
-        "list the schema and data problems a run would meet, one a line, writing nothing; exit 0 when "
-        "there are none, 1 when there are");
-    check->add_option("--db", dbCheck, "SQLite file or postgresql:// URI")->required();
-    check->add_option("--process", checkProcesses, "check only the concepts of this process (repeatable)");
+int Demo(Args& a, CLI::App&) {
+    RefuseConnectionStringFile(a.demo.db);
+    auto be = openBackend(a.demo.db, false);
+    be->createSchema();
+    DemoSummary s = CreateDemo(*be, a.demo.employees, a.demo.seed);
+    std::cout << s.text << "\n";
+    return 0;
+}
 
-    RunRequest runReq;
-    std::string unused, explained;
-    auto* run = app.add_subcommand("run", "run the retroactive generation for one process and paying period");
-    AddRunOptions(*run, runReq, unused, false);
+// check
 
-    RunRequest explainReq;
-    auto* explain = app.add_subcommand(
-        "explain", "dry run that tells how one employee's concepts were calculated (--trace: its raw trace lines)");
-    AddRunOptions(*explain, explainReq, explained, true);
+void CheckOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.check.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--process", a.check.processes, "check only the concepts of this process (repeatable)");
+}
 
-    std::string dbRuns;
-    auto* runs = app.add_subcommand("runs", "list the register of runs");
-    runs->add_option("--db", dbRuns, "SQLite file or postgresql:// URI")->required();
-    std::string runsFormat = "table";
-    runs->add_option("--format", runsFormat, "table (default, |-separated), csv or json");
+int Check(Args& a, CLI::App&) {
+    const std::string& db = a.check.db;
+    if (!IsPostgresTarget(db) && !std::filesystem::exists(db)) throw UsageError("database '" + db + "' does not exist");
+    auto be = openBackend(db, true);
+    const auto problems = CheckDatabase(*be, a.check.processes);
+    for (const auto& p : problems) std::cout << p << "\n";
+    if (problems.empty()) std::cout << "no problems found in " << shownTarget(db) << "\n";
+    return problems.empty() ? 0 : 1;
+}
 
-    std::string dbTrace;
-    int64_t traceRun = 0;
-    auto* trace = app.add_subcommand("trace", "print the trace log of one run");
-    trace->add_option("--db", dbTrace, "SQLite file or postgresql:// URI")->required();
-    trace->add_option("--run", traceRun, "run id (see frtgn runs)")->required();
-    std::string traceFormat = "table";
-    trace->add_option("--format", traceFormat, "table (default: the lines as written), csv or json");
+// run and explain
 
-    std::string dbNov, novFormat = "table";
-    int64_t novRun = 0;
-    bool novSummary = false;
-    auto* novelties =
-        app.add_subcommand("novelties", "list the novelties one run wrote (a dry run: would have written)");
-    novelties->add_option("--db", dbNov, "SQLite file or postgresql:// URI")->required();
-    novelties->add_option("--run", novRun, "run id (see frtgn runs)")->required();
-    novelties->add_option("--format", novFormat, "table (default), csv (for a spreadsheet) or json");
-    novelties->add_flag("--summary", novSummary, "totals per concept instead of one line per novelty");
+// A run or explain as the request says, its notes and outcome told on the
+// terminal; the exit status of the run.
+int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
+    // an option given blank still counts as given: --user "" is a blank user
+    r.userGiven = cmd.count("--user") > 0;
+    r.companyGiven = cmd.count("--company") > 0;
+    r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    StopOnSignals stop;
+    r.stopRequested = &stop.requested;
+    RunOutcome o = ExecuteRun(r);
+    if (o.exitCode == kExitStopRequested) o.exitCode = stop.exitCode();
+    for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
+    if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")
+        PrintStats(o);
+    if (r.explain && !r.explainTrace && !o.explanation.empty()) {
+        std::cout << o.explanation;
+        if (o.exitCode == 0) std::cout << "\n(a dry run: no novelty was kept)\n";
+    } else if (r.explain) {
+        for (const auto& line : o.trace) std::cout << line << "\n";
+        if (o.trace.empty() && o.exitCode == 0)
+            std::cerr << "frtgn: process " << r.process << " did not select employee " << r.employees[0] << "\n";
+    }
+    if (!o.error.empty()) std::cerr << "frtgn: " << o.error << "\n";
+    // explain's totals are the explained employee's novelties, which its
+    // lines already show
+    if (!o.summary.empty() && !(r.explain && o.exitCode == 0)) (r.explain ? std::cerr : std::cout) << o.summary << "\n";
+    return o.exitCode;
+}
 
-    std::string dbUndo;
-    int64_t undoRun = 0;
-    auto* undo = app.add_subcommand("undo", "delete the novelties one run wrote and mark the run undone");
-    undo->add_option("--db", dbUndo, "SQLite file or postgresql:// URI")->required();
-    undo->add_option("--run", undoRun, "run id (see frtgn runs)")->required();
+void RunProcessOptions(CLI::App& cmd, Args& a) {
+    std::string unused;
+    AddRunOptions(cmd, a.run, unused, false);
+}
 
-    std::string dbImport, importTable, importFile;
-    bool importReplace = false;
-    int importWait = 60;
-    auto* import = app.add_subcommand(
-        "import",
-        "load one table from a CSV file whose header names its columns; every row or none (a refused value "
-        "is named with its line and column, exit 2)");
-    import->add_option("--db", dbImport, "SQLite file or postgresql:// URI")->required();
-    import->add_option("--table", importTable, "the table to load (EMP, HSL, LIQ, ...: see docs/schema.md)")
-        ->required();
-    import->add_option("file", importFile, "the CSV file: UTF-8, \",\" or \";\" between values")->required();
-    import->add_flag("--replace", importReplace, "delete the rows the table holds first (in the same transaction)");
-    import->add_option("--wait", importWait,
-                       "seconds to wait for an SQLite database another program is writing (default 60), then refuse")
+int RunProcess(Args& a, CLI::App& cmd) { return ExecuteAndTell(a.run, cmd); }
+
+void ExplainOptions(CLI::App& cmd, Args& a) { AddRunOptions(cmd, a.explain.request, a.explain.employee, true); }
+
+int Explain(Args& a, CLI::App& cmd) {
+    RunRequest& r = a.explain.request;
+    r.explain = true;
+    r.employees = {a.explain.employee};
+    return ExecuteAndTell(r, cmd);
+}
+
+// runs, trace, novelties, undo: the register of an existing database
+
+void RunsOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.runs.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--format", a.runs.format, "table (default, |-separated), csv or json");
+}
+
+int Runs(Args& a, CLI::App&) {
+    const ListingFormat format = ParseListingFormat(a.runs.format);
+    auto be = OpenExisting(a.runs.db);
+    Listing l = RunsListing(*be);
+    if (format == ListingFormat::Table)
+        l.WriteSeparated(std::cout, '|', kRunsShownColumns);
+    else
+        l.Write(std::cout, format);
+    return 0;
+}
+
+void TraceOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.trace.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--run", a.trace.run, "run id (see frtgn runs)")->required();
+    cmd.add_option("--format", a.trace.format, "table (default: the lines as written), csv or json");
+}
+
+int Trace(Args& a, CLI::App&) {
+    const ListingFormat format = ParseListingFormat(a.trace.format);
+    auto be = OpenExisting(a.trace.db);
+    RequireRun(*be, a.trace.run);
+    if (format == ListingFormat::Table)
+        for (const auto& line : RunTrace(*be, a.trace.run)) std::cout << line << "\n";
+    else
+        TraceListing(*be, a.trace.run).Write(std::cout, format);
+    return 0;
+}
+
+void NoveltiesOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.novelties.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--run", a.novelties.run, "run id (see frtgn runs)")->required();
+    cmd.add_option("--format", a.novelties.format, "table (default), csv (for a spreadsheet) or json");
+    cmd.add_flag("--summary", a.novelties.summary, "totals per concept instead of one line per novelty");
+}
+
+int Novelties(Args& a, CLI::App&) {
+    const auto& n = a.novelties;
+    const ListingFormat format = ParseListingFormat(n.format);
+    auto be = OpenExisting(n.db);
+    Listing l = n.summary ? RunNoveltiesSummary(*be, n.run) : RunNoveltiesListing(*be, n.run);
+    l.Write(std::cout, format);
+    if (n.summary && format == ListingFormat::Table) std::cout << RegisterSummary(*be, n.run) << "\n";
+    return 0;
+}
+
+void UndoOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.undo.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--run", a.undo.run, "run id (see frtgn runs)")->required();
+}
+
+int Undo(Args& a, CLI::App&) {
+    auto be = OpenExisting(a.undo.db);
+    std::cout << UndoRun(*be, a.undo.run) << "\n";
+    return 0;
+}
+
+// import and export: one table from and to a CSV file
+
+void ImportOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.import.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--table", a.import.table, "the table to load (EMP, HSL, LIQ, ...: see docs/schema.md)")->required();
+    cmd.add_option("file", a.import.file, "the CSV file: UTF-8, \",\" or \";\" between values")->required();
+    cmd.add_flag("--replace", a.import.replace, "delete the rows the table holds first (in the same transaction)");
+    cmd.add_option("--wait", a.import.wait,
+                   "seconds to wait for an SQLite database another program is writing (default 60), then refuse")
         ->check(CLI::NonNegativeNumber);
+}
 
-    std::string dbExport, exportTable;
-    auto* exportCmd =
-        app.add_subcommand("export", "write one table as CSV on stdout, in the form frtgn import reads back");
-    exportCmd->add_option("--db", dbExport, "SQLite file or postgresql:// URI")->required();
-    exportCmd->add_option("--table", exportTable, "the table to write")->required();
-
-    web::WebCommands webCommands(app);
-
-    std::string helpOn;
-    auto* help = app.add_subcommand("help", "describe a command: frtgn help COMMAND");
-    help->add_option("command", helpOn, "the command to describe (none: all of them)");
-
-    // made at build time: the bash completion script and the man page
-    std::string shell;
-    auto* completion = app.add_subcommand("completion", "print the completion script of a shell")->group("");
-    completion->add_option("shell", shell, "bash")->required()->check(CLI::IsMember({"bash"}));
-    auto* manpage = app.add_subcommand("manpage", "print the man page")->group("");
-
-    AddHelpFooters(app);
-    if (argc > 1 && argv[1][0] != '-' &&
-        app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[1]; }).empty()) {
-        std::cerr << "frtgn: '" << argv[1] << "' is not a command (frtgn --help lists them)\n";
-        return 2;
-    }
+int Import(Args& a, CLI::App&) {
+    const auto& i = a.import;
+    std::string why;
+    const TableDef* t = ImportableTable(i.table, why);
+    if (!t) throw UsageError(why);
+    std::ifstream in(i.file, std::ios::binary);
+    if (!in) throw UsageError("cannot read the file '" + i.file + "'");
+    auto be = OpenPayroll(i.db, *t);
+    be->setLockWait(i.wait * 1000);
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-        // the command the error concerns, for the pointer to its help
-        std::string where;
-        for (const CLI::App* c : app.get_subcommands()) where = " " + c->get_name();
-        std::cerr << "frtgn: " << e.what() << " (see frtgn" << where << " --help)\n";
+        be->begin();
+    } catch (const DatabaseError& e) {
+        if (!be->isLockedError(e)) throw;
+        throw UsageError("the database " + shownTarget(i.db) + " is locked by another program: gave up after " +
+                         std::to_string(i.wait) + " s (--wait SECONDS waits longer); nothing was loaded");
+    }
+    const ImportOutcome o = ImportTable(*be, *t, in, i.replace);
+    if (o.refused > 0) {
+        for (const auto& r : o.refusals) std::cerr << "frtgn: " << i.file << ": " << r << "\n";
+        if (o.refused > static_cast<int64_t>(o.refusals.size()))
+            std::cerr << "frtgn: " << i.file << ": " << (o.refused - static_cast<int64_t>(o.refusals.size()))
+                      << " more refused\n";
+        std::cerr << "frtgn: ";
+        if (o.refused > 1) std::cerr << i.file << ": " << o.refused << " refused; ";
+        std::cerr << "nothing was loaded into " << t->name << "\n";
         return 2;
     }
-    if (*help) {
-        if (helpOn.empty()) {
-            // app.help() would describe the command given, "help" itself
-            std::cout << app.get_formatter()->make_help(&app, "frtgn", CLI::AppFormatMode::Normal);
-            return 0;
-        }
-        for (const CLI::App* c : app.get_subcommands([](const CLI::App*) { return true; }))
-            if (c->get_name() == helpOn && !c->get_group().empty()) {
-                std::cout << c->help();
-                return 0;
-            }
-        std::cerr << "frtgn: there is no command '" << helpOn << "' (frtgn --help lists them)\n";
-        return 2;
-    }
-    if (*completion) {
-        std::cout << BashCompletion(app);
+    std::cout << "imported " << o.rows << (o.rows == 1 ? " row" : " rows") << " into " << t->name;
+    if (i.replace) std::cout << ", replacing " << o.replaced << (o.replaced == 1 ? " row" : " rows");
+    std::cout << "\n";
+    return 0;
+}
+
+void ExportOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("--db", a.exportTable.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--table", a.exportTable.table, "the table to write")->required();
+}
+
+int Export(Args& a, CLI::App&) {
+    std::string why;
+    const TableDef* t = ExportableTable(a.exportTable.table, why);
+    if (!t) throw UsageError(why);
+    auto be = OpenPayroll(a.exportTable.db, *t);
+    ExportTable(*be, *t, std::cout);
+    return 0;
+}
+
+// serve and user: the web host (cli/web_commands)
+
+void ServeOptions(CLI::App& cmd, Args& a) { web::ServeCommandOptions(cmd, a.serve); }
+int Serve(Args& a, CLI::App&) { return web::ServeCommand(a.serve); }
+void UserOptions(CLI::App& cmd, Args& a) { web::UserCommandOptions(cmd, a.user); }
+int User(Args& a, CLI::App& cmd) { return web::UserCommand(a.user, cmd); }
+
+// help, completion, manpage
+
+void HelpOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("command", a.help.command, "the command to describe (none: all of them)");
+}
+
+int Help(Args& a, CLI::App& cmd) {
+    CLI::App& app = *cmd.get_parent();
+    const std::string& on = a.help.command;
+    if (on.empty()) {
+        // app.help() would describe the command given, "help" itself
+        std::cout << app.get_formatter()->make_help(&app, "frtgn", CLI::AppFormatMode::Normal);
         return 0;
     }
-    if (*manpage) {
-        std::cout << ManPage(app);
-        return 0;
-    }
-    if (*explain) explainReq.employees = {explained};
+    for (const CLI::App* c : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (c->get_name() == on && !c->get_group().empty()) {
+            std::cout << c->help();
+            return 0;
+        }
+    std::cerr << "frtgn: there is no command '" << on << "' (frtgn --help lists them)\n";
+    return 2;
+}
 
+void CompletionOptions(CLI::App& cmd, Args& a) {
+    cmd.add_option("shell", a.completion.shell, "bash")->required()->check(CLI::IsMember({"bash"}));
+}
+
+int Completion(Args&, CLI::App& cmd) {
+    std::cout << BashCompletion(*cmd.get_parent());
+    return 0;
+}
+
+void NoOptions(CLI::App&, Args&) {}
+
+int Manpage(Args&, CLI::App& cmd) {
+    std::cout << ManPage(*cmd.get_parent());
+    return 0;
+}
+
+// The commands, in the order --help lists them: name, description, the
+// function that adds its options and the one that carries it out. A hidden
+// command (completion, manpage) is made at build time and left out of
+// --help.
+struct Command {
+    const char* name;
+    const char* description;
+    void (*options)(CLI::App& cmd, Args& a);
+    int (*run)(Args& a, CLI::App& cmd);
+    bool hidden = false;
+};
+
+const Command kCommands[] = {
+    {"init", "create every missing table and index (never drops or changes data)", InitOptions, Init},
+    {"demo", "init plus a sample company whose run produces novelties", DemoOptions, Demo},
+    {"check",
+     "list the schema and data problems a run would meet, one a line, writing nothing; exit 0 when "
+     "there are none, 1 when there are",
+     CheckOptions, Check},
+    {"run", "run the retroactive generation for one process and paying period", RunProcessOptions, RunProcess},
+    {"explain", "dry run that tells how one employee's concepts were calculated (--trace: its raw trace lines)",
+     ExplainOptions, Explain},
+    {"runs", "list the register of runs", RunsOptions, Runs},
+    {"trace", "print the trace log of one run", TraceOptions, Trace},
+    {"novelties", "list the novelties one run wrote (a dry run: would have written)", NoveltiesOptions, Novelties},
+    {"undo", "delete the novelties one run wrote and mark the run undone", UndoOptions, Undo},
+    {"import",
+     "load one table from a CSV file whose header names its columns; every row or none (a refused value "
+     "is named with its line and column, exit 2)",
+     ImportOptions, Import},
+    {"export", "write one table as CSV on stdout, in the form frtgn import reads back", ExportOptions, Export},
+    {"serve", web::kServeDescription, ServeOptions, Serve},
+    {"user", web::kUserDescription, UserOptions, User},
+    {"help", "describe a command: frtgn help COMMAND", HelpOptions, Help},
+    {"completion", "print the completion script of a shell", CompletionOptions, Completion, true},
+    {"manpage", "print the man page", NoOptions, Manpage, true},
+};
+
+// The error of a bad command line, with the pointer to the help of the
+// command it concerns; exit status 2.
+int TellParseError(const CLI::App& app, const CLI::ParseError& e) {
+    std::string where;
+    for (const CLI::App* c : app.get_subcommands()) where = " " + c->get_name();
+    std::cerr << "frtgn: " << e.what() << " (see frtgn" << where << " --help)\n";
+    return 2;
+}
+
+// The command given carried out; failures told as "frtgn: ..." with exit
+// status 2 for bad usage and 1 for the rest.
+int RunGiven(Args& a, const std::vector<CLI::App*>& commands) {
     try {
-        if (int rc = webCommands.Run(); rc >= 0) return rc;
-        if (*init) {
-            RefuseConnectionStringFile(dbInit);
-            auto be = openBackend(dbInit, false);
-            be->createSchema();
-            std::cout << "initialised " << shownTarget(dbInit) << "\n";
-            return 0;
-        }
-        if (*demo) {
-            RefuseConnectionStringFile(dbDemo);
-            auto be = openBackend(dbDemo, false);
-            be->createSchema();
-            DemoSummary s = CreateDemo(*be, employees, seed);
-            std::cout << s.text << "\n";
-            return 0;
-        }
-        if (*run || *explain) {
-            RunRequest& r = *run ? runReq : explainReq;
-            CLI::App& cmd = *run ? *run : *explain;
-            r.explain = static_cast<bool>(*explain);
-            // an option given blank still counts as given: --user "" is a blank user
-            r.userGiven = cmd.count("--user") > 0;
-            r.companyGiven = cmd.count("--company") > 0;
-            r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
-            StopOnSignals stop;
-            r.stopRequested = &stop.requested;
-            RunOutcome o = ExecuteRun(r);
-            if (o.exitCode == kExitStopRequested) o.exitCode = stop.exitCode();
-            for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
-            if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")
-                PrintStats(o);
-            if (r.explain && !r.explainTrace && !o.explanation.empty()) {
-                std::cout << o.explanation;
-                if (o.exitCode == 0) std::cout << "\n(a dry run: no novelty was kept)\n";
-            } else if (r.explain) {
-                for (const auto& line : o.trace) std::cout << line << "\n";
-                if (o.trace.empty() && o.exitCode == 0)
-                    std::cerr << "frtgn: process " << r.process << " did not select employee " << r.employees[0]
-                              << "\n";
-            }
-            if (!o.error.empty()) std::cerr << "frtgn: " << o.error << "\n";
-            // explain's totals are the explained employee's novelties, which its
-            // lines already show
-            if (!o.summary.empty() && !(r.explain && o.exitCode == 0))
-                (r.explain ? std::cerr : std::cout) << o.summary << "\n";
-            return o.exitCode;
-        }
-        if (*runs) {
-            const ListingFormat format = ParseListingFormat(runsFormat);
-            auto be = OpenExisting(dbRuns);
-            Listing l = RunsListing(*be);
-            if (format == ListingFormat::Table)
-                l.WriteSeparated(std::cout, '|', kRunsShownColumns);
-            else
-                l.Write(std::cout, format);
-            return 0;
-        }
-        if (*novelties) {
-            const ListingFormat format = ParseListingFormat(novFormat);
-            auto be = OpenExisting(dbNov);
-            Listing l = novSummary ? RunNoveltiesSummary(*be, novRun) : RunNoveltiesListing(*be, novRun);
-            l.Write(std::cout, format);
-            if (novSummary && format == ListingFormat::Table) std::cout << RegisterSummary(*be, novRun) << "\n";
-            return 0;
-        }
-        if (*undo) {
-            auto be = OpenExisting(dbUndo);
-            std::cout << UndoRun(*be, undoRun) << "\n";
-            return 0;
-        }
-        if (*import) return ImportCommand(dbImport, importTable, importFile, importReplace, importWait);
-        if (*exportCmd) {
-            std::string why;
-            const TableDef* t = ExportableTable(exportTable, why);
-            if (!t) throw UsageError(why);
-            auto be = OpenPayroll(dbExport, *t);
-            ExportTable(*be, *t, std::cout);
-            return 0;
-        }
-        if (*check) {
-            if (!IsPostgresTarget(dbCheck) && !std::filesystem::exists(dbCheck))
-                throw UsageError("database '" + dbCheck + "' does not exist");
-            auto be = openBackend(dbCheck, true);
-            const auto problems = CheckDatabase(*be, checkProcesses);
-            for (const auto& p : problems) std::cout << p << "\n";
-            if (problems.empty()) std::cout << "no problems found in " << shownTarget(dbCheck) << "\n";
-            return problems.empty() ? 0 : 1;
-        }
-        if (*trace) {
-            const ListingFormat format = ParseListingFormat(traceFormat);
-            auto be = OpenExisting(dbTrace);
-            RequireRun(*be, traceRun);
-            if (format == ListingFormat::Table)
-                for (const auto& line : RunTrace(*be, traceRun)) std::cout << line << "\n";
-            else
-                TraceListing(*be, traceRun).Write(std::cout, format);
-            return 0;
-        }
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (*commands[i]) return kCommands[i].run(a, *commands[i]);
     } catch (const UsageError& e) {
         std::cerr << "frtgn: " << e.Text(CurrentLanguage(), Naming::Options) << "\n";
         return 2;
@@ -483,6 +576,42 @@ int RunCommandLine(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    SetCommandLineLanguage(LanguageFromEnvironment());
+    CLI::App app{
+        "frtgn: global generation of retroactive pay.\n"
+        "Finds each employee's old and new salary, values every configured concept over the "
+        "retroactive range and writes the differences as payroll novelties."};
+    NameInHelp(app);
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "frtgn 0.1");
+
+    Args args;
+    std::vector<CLI::App*> commands;
+    for (const Command& c : kCommands) {
+        CLI::App* cmd = app.add_subcommand(c.name, c.description);
+        if (c.hidden) cmd->group("");
+        c.options(*cmd, args);
+        commands.push_back(cmd);
+    }
+    AddHelpFooters(app);
+
+    if (argc > 1 && argv[1][0] != '-' &&
+        app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[1]; }).empty()) {
+        std::cerr << "frtgn: '" << argv[1] << "' is not a command (frtgn --help lists them)\n";
+        return 2;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        return TellParseError(app, e);
+    }
+    return RunGiven(args, commands);
 }
 
 }  // namespace frtgn

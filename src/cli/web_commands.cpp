@@ -1,4 +1,4 @@
-// `frtgn serve` and `frtgn user`.
+// `frtgn serve` and `frtgn user`: their options and what they do.
 #include "cli/web_commands.h"
 
 #include <termios.h>
@@ -14,16 +14,6 @@
 #include "web/users.h"
 
 namespace frtgn::web {
-
-struct WebCommands::Options {
-    CLI::App* serve = nullptr;
-    CLI::App* user = nullptr;
-    CLI::App *add = nullptr, *list = nullptr, *remove = nullptr;
-    ServeOptions serveOptions;
-    std::string listen = "127.0.0.1:8080";
-    int sessionMinutes = 30;
-    std::string db, name, role;
-};
 
 namespace {
 
@@ -60,73 +50,102 @@ std::unique_ptr<Backend> OpenUsers(const std::string& db) {
 
 }  // namespace
 
-WebCommands::WebCommands(CLI::App& app) : o_(std::make_unique<Options>()) {
-    Options& o = *o_;
-    o.serve = app.add_subcommand("serve", "the web host: analysts run, review, approve and undo in a browser");
-    o.serve->add_option("--db", o.serveOptions.db, "SQLite file or postgresql:// URI of the payroll database")
-        ->required();
-    o.serve->add_option("--listen", o.listen, "address and port to listen on (default 127.0.0.1:8080; port 0: any)");
-    o.serve->add_option("--app-path", o.serveOptions.appPath,
-                        "folder of the runs' files (default: the current directory)");
-    o.serve->add_option("--tls-cert", o.serveOptions.tlsCert, "certificate (PEM) for HTTPS");
-    o.serve->add_option("--tls-key", o.serveOptions.tlsKey, "private key (PEM) of the certificate");
-    o.serve->add_option("--session-minutes", o.sessionMinutes, "a session unused this long ends (default 30)");
-    o.serve->footer(
+// serve
+
+void ServeCommandOptions(CLI::App& cmd, ServeArgs& a) {
+    cmd.add_option("--db", a.options.db, "SQLite file or postgresql:// URI of the payroll database")->required();
+    cmd.add_option("--listen", a.listen, "address and port to listen on (default 127.0.0.1:8080; port 0: any)");
+    cmd.add_option("--app-path", a.options.appPath, "folder of the runs' files (default: the current directory)");
+    cmd.add_option("--tls-cert", a.options.tlsCert, "certificate (PEM) for HTTPS");
+    cmd.add_option("--tls-key", a.options.tlsKey, "private key (PEM) of the certificate");
+    cmd.add_option("--session-minutes", a.sessionMinutes, "a session unused this long ends (default 30)");
+    cmd.footer(
         "Example: frtgn serve --db company.db   then open http://127.0.0.1:8080/\n"
         "Users: frtgn user add NAME --role analyst|approver|admin --db company.db");
-
-    o.user = app.add_subcommand("user", "users of the web host and their roles");
-    o.user->require_subcommand(1);
-    o.add = o.user->add_subcommand("add", "add a user; the password is read from the terminal (or stdin)");
-    o.add->add_option("NAME", o.name, "user name: 1 to 20 letters, digits, '.', '_' or '-'")->required();
-    o.add
-        ->add_option("--role", o.role,
-                     "analyst (dry runs, explain, export), approver (also commit and undo) or "
-                     "admin (also users)")
-        ->required();
-    o.add->add_option("--db", o.db, "SQLite file or postgresql:// URI")->required();
-    o.list = o.user->add_subcommand("list", "list the users and their roles");
-    o.list->add_option("--db", o.db, "SQLite file or postgresql:// URI")->required();
-    o.remove = o.user->add_subcommand("remove", "remove a user");
-    o.remove->add_option("NAME", o.name, "user name")->required();
-    o.remove->add_option("--db", o.db, "SQLite file or postgresql:// URI")->required();
 }
 
-WebCommands::~WebCommands() = default;
+int ServeCommand(ServeArgs& a) {
+    ParseListen(a.listen, a.options);
+    if (a.sessionMinutes < 1) throw UsageError("--session-minutes must be at least 1");
+    a.options.idle = std::chrono::minutes(a.sessionMinutes);
+    return RunServe(a.options);
+}
 
-int WebCommands::Run() {
-    Options& o = *o_;
-    if (*o.serve) {
-        ParseListen(o.listen, o.serveOptions);
-        if (o.sessionMinutes < 1) throw UsageError("--session-minutes must be at least 1");
-        o.serveOptions.idle = std::chrono::minutes(o.sessionMinutes);
-        return RunServe(o.serveOptions);
-    }
-    if (*o.add) {
-        auto role = ParseRole(o.role);
-        if (!role) throw UsageError("--role must be analyst, approver or admin, got '" + o.role + "'");
-        if (!ValidUserName(o.name))
-            throw UsageError("user name '" + o.name + "' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'");
-        auto be = OpenUsers(o.db);
-        std::string password = ReadPassword("password for " + o.name + ": ");
-        CheckNewPassword(password);
-        if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password) throw UsageError("the two passwords differ");
-        AddUser(*be, o.name, *role, password);
-        std::cout << "added user " << o.name << " (" << RoleName(*role) << ")\n";
-        return 0;
-    }
-    if (*o.list) {
-        auto be = OpenUsers(o.db);
-        std::cout << "user|role|created\n";
-        for (const auto& u : ListUsers(*be)) std::cout << u.name << "|" << RoleName(u.role) << "|" << u.created << "\n";
-        return 0;
-    }
-    if (*o.remove) {
-        auto be = OpenUsers(o.db);
-        if (!RemoveUser(*be, o.name)) throw UsageError("there is no user '" + o.name + "'");
-        std::cout << "removed user " << o.name << "\n";
-        return 0;
-    }
+// user add, list, remove
+
+namespace {
+
+void AddOptions(CLI::App& cmd, UserArgs& a) {
+    cmd.add_option("NAME", a.name, "user name: 1 to 20 letters, digits, '.', '_' or '-'")->required();
+    cmd.add_option("--role", a.role,
+                   "analyst (dry runs, explain, export), approver (also commit and undo) or "
+                   "admin (also users)")
+        ->required();
+    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+}
+
+int Add(UserArgs& a) {
+    auto role = ParseRole(a.role);
+    if (!role) throw UsageError("--role must be analyst, approver or admin, got '" + a.role + "'");
+    if (!ValidUserName(a.name))
+        throw UsageError("user name '" + a.name + "' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'");
+    auto be = OpenUsers(a.db);
+    std::string password = ReadPassword("password for " + a.name + ": ");
+    CheckNewPassword(password);
+    if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password) throw UsageError("the two passwords differ");
+    AddUser(*be, a.name, *role, password);
+    std::cout << "added user " << a.name << " (" << RoleName(*role) << ")\n";
+    return 0;
+}
+
+void ListOptions(CLI::App& cmd, UserArgs& a) {
+    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+}
+
+int List(UserArgs& a) {
+    auto be = OpenUsers(a.db);
+    std::cout << "user|role|created\n";
+    for (const auto& u : ListUsers(*be)) std::cout << u.name << "|" << RoleName(u.role) << "|" << u.created << "\n";
+    return 0;
+}
+
+void RemoveOptions(CLI::App& cmd, UserArgs& a) {
+    cmd.add_option("NAME", a.name, "user name")->required();
+    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+}
+
+int Remove(UserArgs& a) {
+    auto be = OpenUsers(a.db);
+    if (!RemoveUser(*be, a.name)) throw UsageError("there is no user '" + a.name + "'");
+    std::cout << "removed user " << a.name << "\n";
+    return 0;
+}
+
+// The user commands, in the order --help lists them: name, description,
+// the function that adds its options and the one that carries it out.
+struct UserAction {
+    const char* name;
+    const char* description;
+    void (*options)(CLI::App& cmd, UserArgs& a);
+    int (*run)(UserArgs& a);
+};
+
+const UserAction kUserActions[] = {
+    {"add", "add a user; the password is read from the terminal (or stdin)", AddOptions, Add},
+    {"list", "list the users and their roles", ListOptions, List},
+    {"remove", "remove a user", RemoveOptions, Remove},
+};
+
+}  // namespace
+
+void UserCommandOptions(CLI::App& cmd, UserArgs& a) {
+    cmd.require_subcommand(1);
+    for (const UserAction& u : kUserActions) u.options(*cmd.add_subcommand(u.name, u.description), a);
+}
+
+int UserCommand(UserArgs& a, CLI::App& cmd) {
+    for (const UserAction& u : kUserActions)
+        if (*cmd.get_subcommand(u.name)) return u.run(a);
     return -1;
 }
 

@@ -1,8 +1,10 @@
 // The command-line side of the web host: `frtgn serve` and `frtgn user
-// add|list|remove`.
+// add|list|remove`, rows of the command table in cli/cli.cpp.
 #pragma once
 
-#include <memory>
+#include <string>
+
+#include "web/server.h"
 
 namespace CLI {
 class App;
@@ -10,17 +12,28 @@ class App;
 
 namespace frtgn::web {
 
-class WebCommands {
-public:
-    explicit WebCommands(CLI::App& app);  // adds the subcommands
-    ~WebCommands();
-    // The exit status when one of these commands was given; -1 otherwise.
-    // Throws UsageError for bad usage.
-    int Run();
+inline constexpr const char* kServeDescription = "the web host: analysts run, review, approve and undo in a browser";
+inline constexpr const char* kUserDescription = "users of the web host and their roles";
 
-private:
-    struct Options;
-    std::unique_ptr<Options> o_;
+struct ServeArgs {
+    ServeOptions options;
+    std::string listen = "127.0.0.1:8080";
+    int sessionMinutes = 30;
 };
+
+// The options of every `frtgn user` command (one is given a time).
+struct UserArgs {
+    std::string db, name, role;
+};
+
+void ServeCommandOptions(CLI::App& cmd, ServeArgs& a);
+// Serves until stopped; the exit status. Throws UsageError for bad usage.
+int ServeCommand(ServeArgs& a);
+
+// Adds the user commands (add, list, remove) under `cmd`.
+void UserCommandOptions(CLI::App& cmd, UserArgs& a);
+// Carries out the user command given under `cmd`; the exit status. Throws
+// UsageError for bad usage.
+int UserCommand(UserArgs& a, CLI::App& cmd);
 
 }  // namespace frtgn::web
