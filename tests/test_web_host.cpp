@@ -499,10 +499,12 @@ TEST_F(WebHost, ApprovalCommitsWhatWasReviewedAndUndoTakesItBack) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 2871);
     // an analyst may not undo; the approver may, once
     analyst.Expect(analyst.Post("/api/runs/" + std::to_string(paid) + "/undo"), 403);
-    approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 200);
+    EXPECT_EQ(approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 200)["message"],
+              "Ejecución " + std::to_string(paid) + " deshecha: 2.871 novedades borradas, valor 683.141.909.");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
     EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(paid)), 200)["status"], "undone");
-    approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 409);
+    EXPECT_EQ(approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 409)["error"],
+              "la ejecución " + std::to_string(paid) + " ya está deshecha");
     // a dry run is not approved twice nor is a paid run approved
     approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/approve"), 409);
 }
@@ -672,10 +674,16 @@ TEST_F(WebHost, InjectionAndPathTraversalInEveryParameterReadNothingExtra) {
 TEST_F(WebHost, AdminsManageUsersAndPasswordsAreKeptOnlyAsArgon2idHashes) {
     Browser root = As("root", Role::Admin);
     root.Expect(root.Post("/api/users", {{"user", "luz"}, {"password", "una clave larga"}, {"role", "approver"}}), 201);
-    root.Expect(root.Post("/api/users", {{"user", "luz"}, {"password", "otra clave larga"}, {"role", "analyst"}}), 400);
-    root.Expect(root.Post("/api/users", {{"user", "../x"}, {"password", "una clave larga"}, {"role", "analyst"}}), 400);
-    root.Expect(root.Post("/api/users", {{"user", "corta"}, {"password", "1234"}, {"role", "analyst"}}), 400);
-    root.Expect(root.Post("/api/users", {{"user", "rol"}, {"password", "una clave larga"}, {"role", "owner"}}), 400);
+    // refused in the page's words: no command to type
+    const std::vector<std::pair<json, std::string>> refused = {
+        {{{"user", "luz"}, {"password", "otra clave larga"}, {"role", "analyst"}}, "el usuario 'luz' ya existe"},
+        {{{"user", "../x"}, {"password", "una clave larga"}, {"role", "analyst"}},
+         "el nombre de usuario '../x' no es válido: use de 1 a 20 letras, cifras, '.', '_' o '-'"},
+        {{{"user", "corta"}, {"password", "1234"}, {"role", "analyst"}}, "la contraseña debe tener al menos 8 caracteres"},
+        {{{"user", "rol"}, {"password", "una clave larga"}, {"role", "owner"}}, "el rol debe ser analyst, approver o admin"},
+    };
+    for (const auto& [body, message] : refused)
+        EXPECT_EQ(root.Expect(root.Post("/api/users", body), 400)["error"], message);
     auto hashes = Rows(*db->backend, "SELECT CLAVE FROM USR WHERE USUARIO = 'luz'");
     ASSERT_EQ(hashes.size(), 1u);
     EXPECT_EQ(hashes[0].rfind("CLAVE=$argon2id$", 0), 0u) << hashes[0];

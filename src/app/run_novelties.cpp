@@ -170,14 +170,26 @@ Listing RunNoveltiesSummary(Backend& be, int64_t runId) {
     return out;
 }
 
-std::string UndoRun(Backend& be, int64_t runId) {
+std::string Undone::Line() const {
+    return "undone: run " + std::to_string(run) + ", " + std::to_string(novelties) + " novelties deleted, value " +
+           TraceNumber(RoundDecimal(value, 2)) + ", hours " + TraceNumber(RoundDecimal(hours, 2));
+}
+
+std::string Undone::ForPeople() const {
+    const Language l = CurrentLanguage();
+    return Say(N_("Run {run} undone: {count} novelties deleted, value {value}."), fmt::arg("run", run),
+               fmt::arg("count", WholeForPeople(novelties, l)), fmt::arg("value", DecimalForPeople(value, 0, l)));
+}
+
+Undone UndoRun(Backend& be, int64_t runId) {
     const RunRow run = ReadRun(be, runId);
     const std::string id = std::to_string(runId);
-    if (run.status == "dry run") throw UsageError("run " + id + " is a dry run: it wrote no novelties to undo");
-    if (run.status == "undone") throw UsageError("run " + id + " is already undone");
-    if (run.status == "running") throw UsageError("run " + id + " is still running");
+    auto refuse = [&id](const char* text) { throw UsageError(Say(text, fmt::arg("run", id))); };
+    if (run.status == "dry run") refuse(N_("run {run} is a dry run: it wrote no novelties to undo"));
+    if (run.status == "undone") refuse(N_("run {run} is already undone"));
+    if (run.status == "running") refuse(N_("run {run} is still running"));
     if (run.status == "stopped")
-        throw UsageError("run " + id + " was stopped: its novelties were rolled back, there is nothing to undo");
+        refuse(N_("run {run} was stopped: its novelties were rolled back, there is nothing to undo"));
     const Cell key[] = {Cell::text(run.type),  Cell::text(run.klass),  Cell::text(run.year),
                         Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)};
     be.begin();
@@ -194,8 +206,8 @@ std::string UndoRun(Backend& be, int64_t runId) {
                 p);
             std::vector<Cell> row;
             if (c->next(row) && !row[0].isNull())
-                throw UsageError("run " + id + "'s novelties were replaced by run " + row[0].asText() + ": undo run " +
-                                 row[0].asText() + " first");
+                throw UsageError(Say(N_("run {run}'s novelties were replaced by run {later}: undo run {later} first"),
+                                     fmt::arg("run", id), fmt::arg("later", row[0].asText())));
         }
         Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId)};
         auto c = be.query(
@@ -233,7 +245,7 @@ std::string UndoRun(Backend& be, int64_t runId) {
         if (changed > 0)
             throw UsageError("run " + id + "'s novelties changed since it wrote them (" + std::to_string(changed) +
                              " of " + std::to_string(numbers.size()) + "; " + first + "): nothing was undone");
-        if (numbers.empty()) throw UsageError("run " + id + " wrote no novelties: there is nothing to undo");
+        if (numbers.empty()) refuse(N_("run {run} wrote no novelties: there is nothing to undo"));
         for (double n : numbers) {
             Cell d[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::real(n)};
             be.execute(
@@ -244,8 +256,7 @@ std::string UndoRun(Backend& be, int64_t runId) {
         Cell u[] = {Cell::integer(runId)};
         be.execute("UPDATE RUN SET ESTADO = 'undone' WHERE ID = ?", u);
         be.commit();
-        return "undone: run " + id + ", " + std::to_string(numbers.size()) + " novelties deleted, value " +
-               TraceNumber(RoundDecimal(value, 2)) + ", hours " + TraceNumber(RoundDecimal(hours, 2));
+        return {runId, static_cast<int64_t>(numbers.size()), value, hours};
     } catch (...) {
         try {
             be.rollback();

@@ -57,7 +57,19 @@ Listing RunNoveltiesSummary(Backend& backend, int64_t runId);
 // Deletes exactly the novelties run `runId` wrote, in one transaction, and
 // marks the run "undone". Refused (UsageError) for a run that wrote none it
 // still owns: a dry run, an undone, stopped or running run, or novelties
-// changed or replaced since. Returns the line to print.
-std::string UndoRun(Backend& backend, int64_t runId);
+// changed or replaced since.
+struct Undone {
+    int64_t run = 0;
+    int64_t novelties = 0;
+    double value = 0, hours = 0;
+    // The line the command line prints, the same in every language (it
+    // mirrors the run's summary line): "undone: run 5, 2871 novelties
+    // deleted, value 683141909, hours 875485.46".
+    std::string Line() const;
+    // For people, in the current language: "Run 5 undone: 2,871 novelties
+    // deleted, value 683,141,909."
+    std::string ForPeople() const;
+};
+Undone UndoRun(Backend& backend, int64_t runId);
 
 }  // namespace frtgn

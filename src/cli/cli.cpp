@@ -400,7 +400,7 @@ void UndoOptions(CLI::App& cmd, Args& a) {
 
 int Undo(Args& a, CLI::App&) {
     auto be = OpenExisting(a.undo.db);
-    std::cout << UndoRun(*be, a.undo.run) << "\n";
+    std::cout << UndoRun(*be, a.undo.run).Line() << "\n";
     return 0;
 }
 

@@ -14,6 +14,8 @@
 // frtgn itself, not through the process-wide locale of the C library.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,6 +62,12 @@ const char* Translate(Language language, const char* id);
 inline const char* _(const char* id) { return Translate(CurrentLanguage(), id); }
 // Marks a text for the catalogs where it is translated later.
 constexpr const char* N_(const char* id) { return id; }
+// The text of `id` in the current language with its {placeholders} filled:
+// Say(N_("run {run} was undone"), fmt::arg("run", 5)).
+template <class... Args>
+std::string Say(const char* id, Args&&... args) {
+    return fmt::format(fmt::runtime(_(id)), std::forward<Args>(args)...);
+}
 
 // The message ids of a language's catalog with their texts (for the tests).
 std::vector<std::pair<std::string, std::string>> CatalogEntries(Language language);

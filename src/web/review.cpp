@@ -184,9 +184,9 @@ std::optional<json> RegisterEntry(Backend& be, int64_t runId) {
 
 json NoveltyPage(Backend& be, int64_t runId, const NoveltyQuery& q, std::optional<int64_t> knownCount) {
     const char* column = SortColumn(q.sort);
-    if (!column) throw UsageError("unknown sort key '" + q.sort + "'");
-    if (q.page < 1) throw UsageError("page must be at least 1");
-    if (q.size < 1 || q.size > 1000) throw UsageError("page size must be 1 to 1000");
+    if (!column) throw UsageError(Say(N_("unknown sort key '{key}'"), fmt::arg("key", q.sort)));
+    if (q.page < 1) throw UsageError(_("page must be at least 1"));
+    if (q.size < 1 || q.size > 1000) throw UsageError(_("page size must be 1 to 1000"));
     std::vector<Cell> params;
     const std::string where = Filter(be, runId, q, params);
     int64_t count = knownCount.value_or(0);

@@ -61,10 +61,10 @@ bool TakesParameter(const Route& r, const std::string& name) {
 // the route would not apply is refused, never dropped.
 void CheckParameters(const Route& r, const httplib::Request& req) {
     for (const auto& [name, value] : req.params) {
-        if (!ValidUtf8(name)) throw UsageError("a parameter's name is not valid UTF-8");
+        if (!ValidUtf8(name)) throw UsageError(_("a parameter's name is not valid UTF-8"));
         if (!TakesParameter(r, name))
-            throw UsageError("parameter '" + LogSafe(name) + "' is not one this route takes");
-        if (!ValidUtf8(value)) throw UsageError("parameter '" + name + "' is not valid UTF-8");
+            throw UsageError(Say(N_("parameter '{parameter}' is not one this route takes"), fmt::arg("parameter", LogSafe(name))));
+        if (!ValidUtf8(value)) throw UsageError(Say(N_("parameter '{parameter}' is not valid UTF-8"), fmt::arg("parameter", LogSafe(name))));
     }
 }
 
@@ -73,14 +73,14 @@ void CheckParameters(const Route& r, const httplib::Request& req) {
 bool FromThisSite(const WebService::State& s, const httplib::Request& req, httplib::Response& res) {
     const std::string type = req.get_header_value("Content-Type");
     if (type.substr(0, type.find(';')) != "application/json") {
-        SendError(res, 415, "Las peticiones que cambian datos van en JSON (Content-Type: application/json).");
+        SendError(res, 415, _("Requests that change data are sent as JSON (Content-Type: application/json)."));
         return false;
     }
     const std::string site = req.get_header_value("Sec-Fetch-Site");
     const std::string origin = req.get_header_value("Origin");
     const bool sameSite = site.empty() ? !origin.empty() && origin == RequestOrigin(s, req) : site == "same-origin";
     if (!sameSite || (!origin.empty() && origin != RequestOrigin(s, req))) {
-        SendError(res, 403, "La petición no viene de una página de este sitio.");
+        SendError(res, 403, _("The request does not come from a page of this site."));
         return false;
     }
     return true;
@@ -94,11 +94,12 @@ void Serve(WebService::State& s, const Route& r, const httplib::Request& req, ht
     Exchange x{s, req, res, std::nullopt, ClientAddress(s, req)};
     if (r.role) {
         x.session = FindSession(s, req);
-        if (!x.session) return SendError(res, 401, "Inicie sesión.");
+        if (!x.session) return SendError(res, 401, _("Sign in."));
         if (!Allows(x.session->role, *r.role))
-            return SendError(res, 403, std::string("Su rol no permite esta acción (hace falta ") + RoleName(*r.role) + ").");
+            return SendError(res, 403,
+                             Say(N_("Your role does not allow this (it takes {role})."), fmt::arg("role", RoleName(*r.role))));
         if (r.changesState && !SameToken(req.get_header_value("X-CSRF-Token"), x.session->csrf))
-            return SendError(res, 403, "Falta la ficha CSRF de la sesión o no coincide: recargue la página.");
+            return SendError(res, 403, _("The session's CSRF token is missing or does not match: reload the page."));
     }
     r.handler(x);
     if (res.get_header_value("Content-Type").rfind("application/json", 0) == 0) res.body = HidePaths(s, res.body);

@@ -53,7 +53,7 @@ void route::TextFile(Exchange& x) {
     const std::string user = (*run)["user"];
     std::filesystem::path file = x.s.runs.RunFolder(id) / ("FRTGN" + user + ".txt");
     if (!ValidUserName(user) || !std::filesystem::is_regular_file(file))
-        return SendError(x.res, 404, "Esta ejecución no dejó archivo de texto en este servidor.");
+        return SendError(x.res, 404, _("This run left no text file on this server."));
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -18,8 +18,8 @@ int64_t Number(const httplib::Request& req, const char* name, int64_t fallback, 
     if (!req.has_param(name)) return fallback;
     auto v = WholeNumber(req.get_param_value(name), min, max);
     if (!v)
-        throw UsageError(std::string("parameter '") + name + "' must be a whole number from " + std::to_string(min) +
-                         " to " + std::to_string(max));
+        throw UsageError(Say(N_("parameter '{parameter}' must be a whole number from {min} to {max}"),
+                             fmt::arg("parameter", name), fmt::arg("min", min), fmt::arg("max", max)));
     return *v;
 }
 
@@ -28,7 +28,8 @@ int64_t Number(const httplib::Request& req, const char* name, int64_t fallback, 
 std::string Filter(const httplib::Request& req, const char* name, size_t size) {
     std::string v = req.get_param_value(name);
     if (v.size() > size)
-        throw UsageError(std::string("parameter '") + name + "' has at most " + std::to_string(size) + " characters");
+        throw UsageError(Say(N_("parameter '{parameter}' has at most {size} characters"), fmt::arg("parameter", name),
+                             fmt::arg("size", size)));
     return v;
 }
 
@@ -58,7 +59,7 @@ std::optional<json> RunOf(WebService::State& s, const httplib::Request& req, htt
         auto db = s.db.Borrow();
         entry = RegisterEntry(*db, *id);
     }
-    if (!entry) SendError(res, 404, "No existe esa ejecución en el registro.");
+    if (!entry) SendError(res, 404, _("There is no such run in the register."));
     return entry;
 }
 
@@ -80,7 +81,7 @@ void route::Novelties(Exchange& x) {
     q.size = Number(x.req, "size", 50, 1, 1000);
     if (x.req.has_param("sort")) q.sort = x.req.get_param_value("sort");
     const std::string dir = x.req.get_param_value("dir");
-    if (!dir.empty() && dir != "asc" && dir != "desc") throw UsageError("parameter 'dir' must be asc or desc");
+    if (!dir.empty() && dir != "asc" && dir != "desc") throw UsageError(_("parameter 'dir' must be asc or desc"));
     q.descending = dir == "desc";
     q.text = Filter(x.req, "q", 60);
     q.conceptCode = Filter(x.req, "concept", 4);
@@ -111,7 +112,7 @@ void route::Explain(Exchange& x) {
     auto run = RunOf(x.s, x.req, x.res);
     if (!run) return;
     const std::string employee = x.req.get_param_value("employee");
-    if (employee.empty() || employee.size() > 20) throw UsageError("parameter 'employee' must be an employee code");
+    if (employee.empty() || employee.size() > 20) throw UsageError(_("parameter 'employee' must be an employee code"));
     RunRequest r = RegisterRequest(*run);
     r.db = x.s.options.db;
     r.otherPayroll = ParseRunOptions((*run)["options"].get<std::string>()).otherPayroll;

@@ -32,9 +32,9 @@ RunRequest RequestFrom(const json& body) {
     r.otherPayroll = FlagField(body, "otherPayroll");
     r.again = FlagField(body, "again");
     if (auto it = body.find("employees"); it != body.end() && !it->is_null()) {
-        if (!it->is_array()) throw UsageError("field 'employees' must be a list of employee codes");
+        if (!it->is_array()) throw UsageError(_("field 'employees' must be a list of employee codes"));
         for (const auto& e : *it) {
-            if (!e.is_string()) throw UsageError("field 'employees' must be a list of employee codes");
+            if (!e.is_string()) throw UsageError(_("field 'employees' must be a list of employee codes"));
             if (!e.get<std::string>().empty()) r.employees.push_back(e.get<std::string>());
         }
     }
@@ -80,6 +80,8 @@ std::shared_ptr<Job> JobOf(WebService::State& s, const httplib::Request& req) {
 
 void Started(httplib::Response& res, const std::shared_ptr<Job>& job) { SendJson(res, 202, JobJson(*job)); }
 
+std::string NoRun(int64_t id) { return Say(N_("There is no run {run}."), fmt::arg("run", id)); }
+
 }  // namespace
 
 void route::Processes(Exchange& x) {
@@ -109,7 +111,7 @@ void route::Jobs(Exchange& x) {
 
 void route::Job(Exchange& x) {
     auto job = JobOf(x.s, x.req);
-    if (!job) return SendError(x.res, 404, "No existe esa ejecución.");
+    if (!job) return SendError(x.res, 404, _("There is no such run."));
     SendJson(x.res, 200, JobJson(*job));
 }
 
@@ -117,7 +119,7 @@ void route::Job(Exchange& x) {
 // while the run goes, then one "finished" event.
 void route::JobEvents(Exchange& x) {
     auto job = JobOf(x.s, x.req);
-    if (!job) return SendError(x.res, 404, "No existe esa ejecución.");
+    if (!job) return SendError(x.res, 404, _("There is no such run."));
     x.res.set_header("X-Accel-Buffering", "no");
     x.res.set_chunked_content_provider("text/event-stream", [job, &s = x.s](size_t, httplib::DataSink& sink) {
         json j = JobJson(*job);
@@ -136,9 +138,9 @@ void route::JobEvents(Exchange& x) {
 
 void route::StopJob(Exchange& x) {
     auto job = JobOf(x.s, x.req);
-    if (!job) return SendError(x.res, 404, "No existe esa ejecución.");
+    if (!job) return SendError(x.res, 404, _("There is no such run."));
     if (job->user != x.session->user && !Allows(x.session->role, Role::Approver))
-        return SendError(x.res, 403, "Solo quien la inició o un aprobador puede detener esta ejecución.");
+        return SendError(x.res, 403, _("Only who started this run or an approver may stop it."));
     job->stop = true;
     SendJson(x.res, 202, JobJson(*job));
 }
@@ -157,11 +159,11 @@ void route::ApproveRun(Exchange& x) {
         auto db = x.s.db.Borrow();
         entry = RegisterEntry(*db, *id);
     }
-    if (!entry) return SendError(x.res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
+    if (!entry) return SendError(x.res, 404, NoRun(*id));
     if ((*entry)["status"] != "dry run" || (*entry)["explain"].get<bool>())
         return SendError(x.res, 409,
-                         "Solo se aprueba una simulación terminada; la ejecución " + std::to_string(*id) +
-                             " está en estado " + (*entry)["status"].get<std::string>() + ".");
+                         Say(N_("Only a finished dry run is approved; run {run} is {status}."), fmt::arg("run", *id),
+                             fmt::arg("status", (*entry)["status"].get<std::string>())));
     RunRequest r = x.s.runs.RequestOfRun(*id).value_or(RegisterRequest(*entry));
     // what the command line refuses is allowed only by the approver's own choice
     r.replace = mode == "replace";
@@ -169,7 +171,7 @@ void route::ApproveRun(Exchange& x) {
     r.again = FlagField(body, "again");
     r.otherPayroll = FlagField(body, "otherPayroll");
     if (!mode.empty() && !r.replace && !r.append)
-        throw UsageError("mode must be replace or append, got '" + mode + "'");
+        throw UsageError(Say(N_("mode must be replace or append, got '{mode}'"), fmt::arg("mode", mode)));
     try {
         Started(x.res, x.s.runs.Start(r, x.session->user, *id));
     } catch (const RunRefused& e) {
@@ -180,9 +182,9 @@ void route::ApproveRun(Exchange& x) {
 void route::UndoRun(Exchange& x) {
     auto id = WholeNumber(x.req.matches[1], 1, INT64_MAX);
     auto db = x.s.db.Borrow();
-    if (!RegisterEntry(*db, *id)) return SendError(x.res, 404, "No existe la ejecución " + std::to_string(*id) + ".");
+    if (!RegisterEntry(*db, *id)) return SendError(x.res, 404, NoRun(*id));
     try {
-        SendJson(x.res, 200, {{"message", frtgn::UndoRun(*db, *id)}});
+        SendJson(x.res, 200, {{"message", frtgn::UndoRun(*db, *id).ForPeople()}});
     } catch (const UsageError& e) {
         SendRefusal(x.res, 409, e, CurrentLanguage());
     }

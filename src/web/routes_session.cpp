@@ -21,8 +21,8 @@ void route::SignIn(Exchange& x) {
     if (int wait = std::max(s.userLimiter.Wait(userKey), s.addressLimiter.Wait(addressKey)); wait > 0) {
         x.res.set_header("Retry-After", std::to_string(wait));
         SendError(x.res, 429,
-                  "Demasiados intentos fallidos: espere " + std::to_string(wait) +
-                      " segundos antes de volver a intentarlo.");
+                  Say(N_("Too many failed attempts: wait {seconds} seconds before trying again."),
+                      fmt::arg("seconds", wait)));
         return;
     }
     std::optional<User> found;
@@ -33,7 +33,7 @@ void route::SignIn(Exchange& x) {
     if (!found) {
         s.userLimiter.Failed(userKey);
         s.addressLimiter.Failed(addressKey);
-        SendError(x.res, 401, "Usuario o contraseña incorrectos.");
+        SendError(x.res, 401, _("Wrong user or password."));
         return;
     }
     s.userLimiter.Succeeded(userKey);

@@ -18,7 +18,7 @@ void route::ListUsers(Exchange& x) {
 void route::AddUser(Exchange& x) {
     json body = JsonBody(x.req);
     auto role = ParseRole(TextField(body, "role"));
-    if (!role) throw UsageError("el rol debe ser analyst, approver o admin");
+    if (!role) throw UsageError(_("the role must be analyst, approver or admin"));
     auto db = x.s.db.Borrow();
     web::AddUser(*db, TextField(body, "user"), *role, TextField(body, "password"));
     SendJson(x.res, 201, {{"user", TextField(body, "user")}, {"role", RoleName(*role)}});
@@ -26,13 +26,13 @@ void route::AddUser(Exchange& x) {
 
 void route::RemoveUser(Exchange& x) {
     const std::string name = x.req.matches[1];
-    if (name == x.session->user) throw UsageError("no puede eliminar su propio usuario");
+    if (name == x.session->user) throw UsageError(_("you cannot remove your own user"));
     bool removed;
     {
         auto db = x.s.db.Borrow();
         removed = web::RemoveUser(*db, name);
     }
-    if (!removed) return SendError(x.res, 404, "No existe el usuario " + name + ".");
+    if (!removed) return SendError(x.res, 404, Say(N_("There is no user {user}."), fmt::arg("user", name)));
     x.s.sessions.CloseUser(name);
     SendJson(x.res, 200, {{"removed", name}});
 }

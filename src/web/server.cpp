@@ -94,7 +94,7 @@ Language RequestLanguage(const httplib::Request& req) {
 
 nlohmann::json JsonBody(const httplib::Request& req) {
     auto body = nlohmann::json::parse(req.body, nullptr, false);
-    if (!body.is_object()) throw UsageError("the request body must be a JSON object");
+    if (!body.is_object()) throw UsageError(_("the request body must be a JSON object"));
     return body;
 }
 
@@ -102,14 +102,15 @@ std::string TextField(const nlohmann::json& body, const char* name) {
     auto it = body.find(name);
     if (it == body.end() || it->is_null()) return "";
     if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-    if (!it->is_string()) throw UsageError(std::string("field '") + name + "' must be text");
+    if (!it->is_string()) throw UsageError(Say(N_("field '{field}' must be text"), fmt::arg("field", name)));
     return it->get<std::string>();
 }
 
 bool FlagField(const nlohmann::json& body, const char* name) {
     auto it = body.find(name);
     if (it == body.end() || it->is_null()) return false;
-    if (!it->is_boolean()) throw UsageError(std::string("field '") + name + "' must be true or false");
+    if (!it->is_boolean())
+        throw UsageError(Say(N_("field '{field}' must be true or false"), fmt::arg("field", name)));
     return it->get<bool>();
 }
 
@@ -165,7 +166,7 @@ std::string LogSafe(const std::string& text) {
 void SendServerError(const WebService::State& s, httplib::Response& res, const std::string& detail) {
     const std::string id = RandomToken(4);
     if (s.options.log) s.options.log("frtgn serve: error " + id + ": " + LogSafe(detail));
-    SendJson(res, 500, {{"error", "Error del servidor (referencia " + id + ")."}, {"id", id}});
+    SendJson(res, 500, {{"error", Say(N_("Server error (reference {id})."), fmt::arg("id", id))}, {"id", id}});
 }
 
 std::string SessionCookie(const WebService::State& s, const std::string& token, bool expire) {
@@ -235,6 +236,7 @@ WebService::WebService(ServeOptions options) {
                           LogSafe(req.path) + " " + std::to_string(res.status));
         });
     svr.set_exception_handler([&s](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        LanguageScope language(RequestLanguage(req));
         try {
             std::rethrow_exception(ep);
         } catch (const UsageError& e) {

@@ -50,8 +50,10 @@ bool ValidUserName(const std::string& name) {
 }
 
 void CheckNewPassword(const std::string& password) {
-    if (password.size() < 8) throw UsageError("the password must have at least 8 characters");
-    if (password.size() > 1024) throw UsageError("the password must have at most 1024 characters");
+    if (password.size() < 8)
+        throw UsageError(Refusal{N_("the password must have at least 8 characters"), Control::Password});
+    if (password.size() > 1024)
+        throw UsageError(Refusal{N_("the password must have at most 1024 characters"), Control::Password});
 }
 
 std::string HashPassword(const std::string& password) {
@@ -70,12 +72,15 @@ bool VerifyPassword(const std::string& hash, const std::string& password) {
 
 void AddUser(Backend& be, const std::string& name, Role role, const std::string& password) {
     if (!ValidUserName(name))
-        throw UsageError("user name '" + name + "' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'");
+        throw UsageError(Refusal{N_("user name '{value}' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'"),
+                                 Control::User,
+                                 {{"value", name}}});
     CheckNewPassword(password);
     Cell key[] = {Cell::text(name)};
     std::vector<Cell> row;
     if (be.query("SELECT 1 FROM USR WHERE USUARIO = ?", key)->next(row))
-        throw UsageError("user '" + name + "' already exists (frtgn user remove " + name + " first)");
+        throw UsageError(Refusal{N_("user '{value}' already exists (frtgn user remove {value} first)"), Control::User,
+                                 {{"value", name}}, N_("user '{value}' already exists")});
     std::vector<std::string> cols{"USUARIO", "ROL", "CLAVE", "CREADO"};
     Cell vals[] = {Cell::text(name), Cell::text(RoleName(role)), Cell::text(HashPassword(password)),
                    Cell::text(LocalTime())};
