@@ -8,13 +8,11 @@
 #include <cmath>
 
 #include "platform/values.h"
+#include "validation/data_rules.h"
 
 namespace frtgn {
 
 namespace {
-
-// The amounts and factors a run computes with stay within this.
-constexpr double kLargestAmount = 1e15;
 
 std::string_view Trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -207,15 +205,21 @@ std::string RealText(double d) {
 
 }  // namespace
 
-std::string ReadColumnValue(std::string_view /*table*/, const ColumnDef& c, std::string_view text, Cell& out) {
+std::string ReadColumnValue(std::string_view table, const ColumnDef& c, std::string_view text, Cell& out) {
+    std::string why;
     switch (c.kind) {
-        case ColumnKind::Text: return ReadText(c, text, out);
-        case ColumnKind::Date: return ReadDate(text, out);
-        case ColumnKind::Real: return ReadReal(text, out);
-        case ColumnKind::Integer: return ReadInteger(text, out);
-        case ColumnKind::Time: return ReadTime(text, out);
+        case ColumnKind::Text: why = ReadText(c, text, out); break;
+        case ColumnKind::Date: why = ReadDate(text, out); break;
+        case ColumnKind::Real: why = ReadReal(text, out); break;
+        case ColumnKind::Integer: why = ReadInteger(text, out); break;
+        case ColumnKind::Time: why = ReadTime(text, out); break;
     }
-    return "has a kind of column this program does not know";
+    // the rules a run reads the value by (a date the row needs, ...)
+    return why.empty() ? ValueProblem(table, c.name, c.kind, c.width, out) : why;
+}
+
+std::string ParameterProblem(std::string_view key, std::string_view value) {
+    return ParameterValueProblem(KindOfParameter(key), value);
 }
 
 std::string WrittenColumnValue(const ColumnDef& c, const Cell& stored) {

@@ -15,7 +15,9 @@ namespace frtgn {
 
 // Reads `text` as a value of column `c` of table `table` into `out`.
 // Empty when accepted; otherwise why not, to follow the quoted value
-// ("is not a date (yyyymmdd, yyyy-mm-dd or dd/mm/yyyy)").
+// ("is not a date (yyyymmdd, yyyy-mm-dd or dd/mm/yyyy)"). A value read is
+// then held to the data rules a run reads it by (validation/data_rules.h:
+// a date the row needs, ...).
 //  - texts: trailing blanks dropped, at most the column's width in
 //    characters; a one-digit month or period is written zero-padded, as
 //    the payroll periods hold them;
@@ -36,6 +38,10 @@ std::string ReadColumnValue(std::string_view table, const ColumnDef& c, std::str
 // what its column means (a date column holding 'abc') is written as stored,
 // so that an import of the file names it.
 std::string WrittenColumnValue(const ColumnDef& c, const Cell& stored);
+
+// What is wrong with `value` as the parameter `key` (VSV, VCP) a run
+// computes with: empty when the run takes it.
+std::string ParameterProblem(std::string_view key, std::string_view value);
 
 // Whether key column `column` of `table` compares ignoring case (the
 // parameters' keys).

@@ -214,6 +214,14 @@ private:
                 ok = false;
             }
         }
+        if (ok && (t_.name == "VSV" || t_.name == "VCP")) {
+            const Cell& value = values_[ColumnIndex("VALOR")];
+            if (std::string why = ParameterProblem(values_[ColumnIndex("CLAVE")].s, value.s); !why.empty()) {
+                refuse(at + ", column VALOR: " + Quoted(value.s) + " " + why + " (parameter " +
+                       values_[ColumnIndex("CLAVE")].s + ")");
+                ok = false;
+            }
+        }
         if (!ok) return;
         for (size_t k = 0; k < keys_.size(); ++k) {
             std::string key;
