@@ -44,12 +44,10 @@ TEST(RealDataOutputs, MalformedUtf8NeverStopsTheReportOrItsPictures) {
     const std::vector<std::string> pages = PdfPages(PdfText(pdf));
     ASSERT_EQ(pages.size(), report.previewList().size());
     ASSERT_GE(pages.size(), 3u);
-    // the grand total's page (its reconciliation may run onto the next)
-    auto grand = std::find_if(pages.begin(), pages.end(),
-                              [](const std::string& p) { return p.find("Total General") != std::string::npos; });
-    ASSERT_NE(grand, pages.end());
-    EXPECT_NE(grand->find("C199"), std::string::npos) << *grand;
-    EXPECT_NE(pages.back().find("Total Novedades de la corrida"), std::string::npos) << pages.back();
+    // the grand total ends the last page
+    EXPECT_NE(pages.back().find("Total General"), std::string::npos) << pages.back();
+    EXPECT_NE(pages.back().find("C199"), std::string::npos) << pages.back();
+    EXPECT_EQ(pages.back().find("Conciliacion"), std::string::npos) << pages.back();
     EXPECT_NE(pages[0].find("Mart\xC3\xADnez Guti\xC3\xA9rrez de Ord\xC3\xB3\xEF\xBF\xBD"), std::string::npos);
     for (const std::string& text : report.pageTexts()) EXPECT_TRUE(IsValidUtf8(text));
     for (const std::string& picture : report.previewList()) EXPECT_GT(std::filesystem::file_size(picture), 0u);

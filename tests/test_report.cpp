@@ -118,14 +118,13 @@ TEST_F(ReportTest, DetailColumnsFollowTheirPictures) {
          {"0106", "Recargo nocturno", 0.125, 12500.5, 13000.49, -2.5, -0.005, 0.005, -31250.5, 1234567.5, -0.5},
          {"0106", "Recargo", "nocturno", "0.13", "12,501", "13,000", "-2.50", "-0.01", "0.01", "-31,251", "1,234,568",
           "-1"}},
-        {"concept cut to S4, a long description whole in a smaller face, too wide numbers as #",
+        {"texts cut to S4 and S25, too wide numbers as #",
          {"010789", "Descripcion muy larga que no cabe", 12345.6, 1e12, 0, 0, 0, 0, 1e13, 1e11, 0},
-         {"0107", "Descripcion", "muy", "larga", "que", "no", "cabe", "######", "###########", "0", "0.00", "0.00",
-          "0.00", "#############", "###########", "0"}},
-        {"a description too long even for the smaller face is cut at two thirds of it",
+         {"0107", "Descripcion", "muy", "larga", "que", "######", "###########", "0", "0.00", "0.00", "0.00",
+          "#############", "###########", "0"}},
+        {"a description cut at 25 characters, in the draft face",
          {"0108", "Sueldo con promedio de extras y recargos nocturnos", 1, 0, 0, 0, 0, 0, 0, 0, 0},
-         {"0108", "Sueldo", "con", "promedio", "de", "extras", "y", "recargos", "n", "1.00", "0", "0", "0.00", "0.00",
-          "0.00", "0", "0", "0"}},
+         {"0108", "Sueldo", "con", "promedio", "de", "ex", "1.00", "0", "0", "0.00", "0.00", "0.00", "0", "0", "0"}},
     };
     report.open(Header(), ReportFont{}, false);
     for (const Case& c : cases) report.detail("E01", "Rojas, Ana", c.line);
@@ -162,12 +161,12 @@ TEST_F(ReportTest, TextPreviewKeepsTheColumnsOfTheDraftFace) {
               "         2.50           31,250        162,500            5,000");
     EXPECT_EQ(page.at(0).rfind("Industrias Andinas S.A.", 0), 0u);
     EXPECT_NE(page.at(1).find("Pagina    1"), std::string::npos) << "the page number picture keeps its four cells";
-    // a description set smaller shows in the preview as far as its cells go
+    // a description is cut at its column's 25 characters
     report.open(Header(), ReportFont{}, false);
     report.detail("E01", "Rojas, Ana", {"0200", "Sueldo con promedio de extras", 1, 0, 0, 0, 0, 0, 0, 0, 0});
     report.close();
     page = Lines(report.pageTexts().at(0));
-    EXPECT_EQ(row("0200").substr(0, 41), "0200  Sueldo con promedio de extra   1.00");
+    EXPECT_EQ(row("0200").substr(0, 41), "0200  Sueldo con promedio de ex      1.00");
 }
 
 TEST_F(ReportTest, TotalsPerEmployeeAndGrandTotal) {
@@ -246,7 +245,7 @@ TEST_F(ReportTest, TotalsOfTheLargestPayrollShowTheirWholeFigure) {
 // wrote no novelty taken off, the accumulator novelties (operation 5) per
 // concept with their count and value, and the run's novelties in total.
 TEST_F(ReportTest, LastBlockReconcilesTheGrandTotalWithTheRunSummary) {
-    report.open(Header(), ReportFont{}, false);
+    report.open(Header(), ReportFont{}, false, true);
     report.detail("E01", "Rojas, Ana", Line("0101", "Salario basico", 8, 1000));
     report.novelty("0101", 1000, false);
     report.novelty("0900", 1000, true);
@@ -260,7 +259,7 @@ TEST_F(ReportTest, LastBlockReconcilesTheGrandTotalWithTheRunSummary) {
     const std::vector<std::vector<std::string>> rows = {
         {"Total", "General", "..........................", "20.00", "20.00", "3.00", "30,000", "264,000", "3,250"},
         {"Conciliacion", "con", "el", "resumen", "de", "la", "corrida", "Novedades", "Valor"},
-        {"Reajuste", "del", "Total", "General", "3,250"},
+        {"Reajuste", "del", "Total", "General", "3", "3,250"},
         {"Reajustes", "sin", "novedad", "(sin", "valor", "o", "ya", "pagados)", "-250"},
         {"0900", "Acumulado", "(operacion", "5)", "2", "3,000"},
         {"0950", "Acumulado", "(operacion", "5)", "1", "500"},
@@ -276,6 +275,16 @@ TEST_F(ReportTest, LastBlockReconcilesTheGrandTotalWithTheRunSummary) {
     }
     while (at < lines.size() && Words(lines[at]).empty()) ++at;
     EXPECT_EQ(at, lines.size()) << "the block ends the report";
+
+    // without being asked for, the report ends with its grand total
+    report.open(Header(), ReportFont{}, false);
+    report.detail("E01", "Rojas, Ana", Line("0101", "Salario basico", 8, 1000));
+    report.novelty("0900", 1000, true);
+    report.close();
+    const std::vector<std::string> plain = Lines(PdfText(PdfOf(report)));
+    at = FindWords(plain, {"Total", "General"});
+    ASSERT_LT(at, plain.size());
+    for (++at; at < plain.size(); ++at) EXPECT_TRUE(Words(plain[at]).empty()) << plain[at];
 }
 
 TEST_F(ReportTest, ReportWithoutDetailsStillClosesWithAGrandTotal) {

@@ -68,6 +68,7 @@ RunHost MakeRunHost(const RunRequest& r, RunOutcome& out) {
     host.answerPrint = r.print;
     host.answerNoPrint = r.noPrint;
     host.debugOverride = r.debug || r.explain ? 1 : -1;
+    host.reconcile = r.reconcile;
     host.conceptDebug = r.explain;
     // explain: an employee's lines may show what the employees before it
     // left in the run's variables, as in a full run; the selection processes

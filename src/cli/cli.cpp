@@ -66,6 +66,9 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
     cmd.add_option("--file", r.file, "file of the destinations Disco, Archivo and MetaFile");
     cmd.add_option("--copies", r.copies, "printed copies");
     cmd.add_flag("--landscape", r.landscape, "print the report in landscape");
+    cmd.add_flag("--reconcile", r.reconcile,
+                 "end the report with how its grand total comes to the run's summary (lines without a novelty, "
+                 "accumulator novelties, the run's novelties)");
     cmd.add_option("--font", r.font, "FACE,SIZE: font of every control of the report");
     auto* print = cmd.add_flag("--print", r.print,
                                "print without asking (Pantalla: after the preview); the default without a terminal "

@@ -1,11 +1,16 @@
-// The salary history of the employee in hand: one statement text, one rule
-// for the rows before the change date.
+// The salary history of the employee in hand: the statement texts of its
+// routines, one rule for the rows before the change date.
 #include "history/salary_history.h"
 
 #include "external/payroll_library.h"
 #include "platform/values.h"
 
 namespace frtgn {
+
+std::string SalaryHistory::SearchStatement(std::string_view employee) {
+    return " SELECT * FROM HSL  WHERE  HSL.Empleado = " + PayrollLibrary::FNSQLFMT(employee) +
+           " ORDER BY HSL.F_AUMENTO ";
+}
 
 std::string SalaryHistory::Statement(std::string_view employee) {
     return " SELECT * FROM HSL  WHERE  HSL.EMPLEADO = " + PayrollLibrary::FNSQLFMT(employee) +

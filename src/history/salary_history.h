@@ -15,7 +15,11 @@ class SalaryHistory {
 public:
     SalaryHistory(DataLibrary& database, const Frt& conceptParams) : db(database), frt(conceptParams) {}
 
-    // The statement of the employee's salary history in date order.
+    // The statement of the employee's salary history in date order, as the
+    // salary search and the previous salary row (BuscarSlr, BUSCAHSLANT)
+    // write it, and as the routines of salary periods and salary by subject
+    // write it: the same rows, each routine its own text.
+    static std::string SearchStatement(std::string_view employee);
     static std::string Statement(std::string_view employee);
     // Reads the salary-history statement in hand on to the next row that
     // counts as a salary in force before the change date; false at the end.

@@ -91,14 +91,16 @@ void RetroReport::Sums::add(const ReportDetailData& d) {
     vlrpgd += d.vlrpgd;
     vlrttl += d.vlrttl;
     vlrret += d.vlrret;
+    lines += 1;
 }
 
 RetroReport::RetroReport() : engine_(std::make_unique<ReportEngine>(false)) {}
 
 RetroReport::~RetroReport() = default;
 
-void RetroReport::open(const ReportHeaderData& header, const ReportFont& font, bool landscape) {
+void RetroReport::open(const ReportHeaderData& header, const ReportFont& font, bool landscape, bool reconcile) {
     engine_ = std::make_unique<ReportEngine>(landscape);
+    reconcile_ = reconcile;
     header_ = header;
     font_ = FontSpec{};
     if (font.set) font_ = FontSpec{font.typeface, static_cast<double>(font.size), font.color, font.style};
@@ -150,21 +152,6 @@ void RetroReport::total(ReportColumn column, int y, double value, int decimals) 
     const int cells = std::min(std::max(length, column.cells), room);
     const int cell = column.cell + column.cells - cells;
     text(cell, y, cells, s, Align::Right);
-    if (length > room) engine_->page().texts.back().font.scale = static_cast<double>(room) / length;
-}
-
-// A concept's description: in its column where it fits, and else in the
-// blank cells after it but one, in a face small enough for the whole text
-// (down to two thirds of the draft face; a longer text is cut there).
-void RetroReport::description(int y, std::string_view descripcion) {
-    const int room = kFactor.cell - kDescripcion.cell - 1;
-    std::string s = FitText(descripcion, static_cast<size_t>(room * 3 / 2));
-    const int length = static_cast<int>(TextLength(s));
-    if (length <= kDescripcion.cells) {
-        text(kDescripcion.cell, y, kDescripcion.cells, s);
-        return;
-    }
-    text(kDescripcion.cell, y, room, s);
     if (length > room) engine_->page().texts.back().font.scale = static_cast<double>(room) / length;
 }
 
@@ -310,7 +297,7 @@ void RetroReport::detail(std::string_view empleado, std::string_view apenmb, con
     makeRoom(1);
     const int y = bandTop() + kBandTextOffset;
     text(kConcepto.cell, y, kConcepto.cells, FitText(d.concepto, 4));
-    description(y, d.descripcion);
+    text(kDescripcion.cell, y, kDescripcion.cells, FitText(d.descripcion, 25));
     number(kFactor.cell, y, kFactor.cells, d.fctbsc, "N-6.2");
     number(kSlrAnt.cell, y, kSlrAnt.cells, d.slrant, "n11");
     number(kSlrAct.cell, y, kSlrAct.cells, d.slract, "n11");
@@ -366,7 +353,7 @@ void RetroReport::reconciliation() {
     text(kVlrTtl.cell, y, kVlrTtl.cells, "Novedades", Align::Right);
     text(kVlrRet.cell, y, kVlrRet.cells, "Valor", Align::Right);
     rule(kTotalLabelCell, kLastCell, bandTop() + 5);
-    total(kVlrRet, line("Reajuste del Total General"), grandSums_.vlrret, 0);
+    countAndValue(line("Reajuste del Total General"), grandSums_.lines, grandSums_.vlrret);
     if (unwritten != 0) total(kVlrRet, line("Reajustes sin novedad (sin valor o ya pagados)"), unwritten, 0);
     for (const auto& [code, counted] : accumulators_) {
         y = line("Acumulado (operacion 5)");
@@ -383,7 +370,7 @@ void RetroReport::close() {
     employeeOpen_ = false;
     employeeShown_ = false;
     totalLine(kTotalGeneral, grandSums_, true);
-    reconciliation();
+    if (reconcile_) reconciliation();
     engine_->endPage();
     closed_ = true;
 }

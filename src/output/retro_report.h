@@ -54,7 +54,9 @@ public:
     RetroReport& operator=(const RetroReport&) = delete;
 
     // Starts a report (dropping any earlier one).
-    void open(const ReportHeaderData& header, const ReportFont& font, bool landscape);
+    // With `reconcile`, the grand total is followed by its reconciliation
+    // with the run's summary; else the report ends with the grand total.
+    void open(const ReportHeaderData& header, const ReportFont& font, bool landscape, bool reconcile = false);
     // One accepted concept of an employee; a new employee code first closes
     // the previous employee with its total and prints the new one's line.
     void detail(std::string_view empleado, std::string_view apenmb, const ReportDetailData& line);
@@ -62,7 +64,7 @@ public:
     // operation 5, included), for the reconciliation after the grand total.
     void novelty(std::string_view concepto, double valor, bool accumulator);
     // Closes the last page: the last employee's total, the grand total and
-    // its reconciliation with the run's summary.
+    // (when asked for) its reconciliation with the run's summary.
     void close();
 
     const std::vector<std::string>& previewList() const;  // page pictures in page order
@@ -79,6 +81,7 @@ public:
 private:
     struct Sums {
         double horant = 0, horact = 0, horpgd = 0, vlrpgd = 0, vlrttl = 0, vlrret = 0;
+        double lines = 0;  // the concept lines summed
         void add(const ReportDetailData& d);
     };
 
@@ -89,7 +92,6 @@ private:
     void columnHeads();
     void text(int cell, int y, int cells, std::string text, Align align = Align::Left);
     void number(int cell, int y, int cells, double value, std::string_view picture);
-    void description(int y, std::string_view descripcion);
     void total(ReportColumn column, int y, double value, int decimals);
     void rule(int fromCell, int toCell, int y);
     void totalLine(std::string_view label, const Sums& sums, bool grand);
@@ -103,6 +105,7 @@ private:
     FontSpec font_;
     bool open_ = false;
     bool closed_ = false;
+    bool reconcile_ = false;
     int y_ = 0;  // top of the next band on the page in hand
     bool employeeOpen_ = false;
     std::string employee_;

@@ -51,7 +51,7 @@ void Output::AbrirReporte() {
         font.color = db.SYF.FONTCOLOR;
         font.style = db.SYF.FONTSTYLE;
     }
-    report->open(h, font, db.SYF.LANDSCAPE);
+    report->open(h, font, db.SYF.LANDSCAPE, host.reconcile);
     // drawn page by page as the run goes: a report of any length holds one
     // page in memory, and ends with the last employee
     report->streamPdf();

@@ -8,7 +8,7 @@
 namespace frtgn {
 
 void Retro::AbrirHistoria() {
-    db.GLO.FILTRADO = SalaryHistory::Statement(db.EMP.rec.EMPLEADO);
+    db.GLO.FILTRADO = SalaryHistory::SearchStatement(db.EMP.rec.EMPLEADO);
     if (!db.HSL.SetStatement(Clip(db.GLO.FILTRADO))) Stop(std::to_string(db.ErrorCode()) + " " + db.Error());
 }
 

@@ -215,6 +215,7 @@ struct RunHost {
     bool answerPrint = false;            // "print?" answered yes
     bool answerNoPrint = false;          // "print?" answered no
     int debugOverride = -1;              // >= 0 replaces "Frt:Debug"
+    bool reconcile = false;              // the report ends with its reconciliation with the summary
     bool conceptDebug = false;           // every concept traced, whatever its "Frt:Debug"
     std::vector<std::string> employees;  // only these employees (empty = all)
     // explain: the one employee whose trace lines are wanted (blank: none).
