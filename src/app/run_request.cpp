@@ -2,9 +2,7 @@
 // database it names. Nothing here writes.
 #include "app/run_request.h"
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "backend/backend.h"
 #include "external/data_library.h"
@@ -134,39 +132,18 @@ void CheckRequest(RunRequest& r) {
     CheckOutputPaths(r);
 }
 
-std::string SqliteFileProblem(const std::string& path) {
-    std::error_code ec;
-    const auto st = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(st)) return "does not exist";
-    if (std::filesystem::is_directory(st)) return "is a folder, not a database file";
-    if (!std::filesystem::is_regular_file(st)) return "is not a plain file";
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size == 0) return ec ? "cannot be read (" + ec.message() + ")" : "";
-    std::ifstream in(path, std::ios::binary);
-    unsigned char h[100] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    if (!in || std::memcmp(h, "SQLite format 3", 16) != 0) return "is not an SQLite database";
-    // The header's page size and page count (when the count is current)
-    // give the file's size: a shorter file was cut.
-    uint64_t pageSize = (uint64_t{h[16]} << 8) | h[17];
-    if (pageSize == 1) pageSize = 65536;
-    const uint64_t pages = (uint64_t{h[28]} << 24) | (uint64_t{h[29]} << 16) | (uint64_t{h[30]} << 8) | h[31];
-    const bool countCurrent = std::memcmp(h + 24, h + 92, 4) == 0;
-    if (countCurrent && pages > 0 && size < pages * pageSize)
-        return "is cut short (" + std::to_string(size) + " bytes of " + std::to_string(pages * pageSize) + ")";
-    return "";
+std::unique_ptr<Backend> OpenGivenDatabase(const std::string& target) {
+    try {
+        return openBackend(target, true);
+    } catch (const UnusableDatabase& e) {
+        if (e.why() == "does not exist")
+            throw UsageError("database '" + shownTarget(target) + "' does not exist (create it with frtgn init --db " +
+                             shownTarget(target) + " or frtgn demo --db " + shownTarget(target) + ")");
+        throw UsageError("database '" + shownTarget(target) + "' " + e.why());
+    }
 }
 
-std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) {
-    if (!IsPostgresTarget(r.db)) {
-        const std::string why = SqliteFileProblem(r.db);
-        if (why == "does not exist")
-            throw UsageError("database '" + shownTarget(r.db) + "' does not exist (create it with frtgn init --db " +
-                             shownTarget(r.db) + " or frtgn demo --db " + shownTarget(r.db) + ")");
-        if (!why.empty()) throw UsageError("database '" + shownTarget(r.db) + "' " + why);
-    }
-    return openBackend(r.db, true);
-}
+std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) { return OpenGivenDatabase(r.db); }
 
 std::vector<std::string> CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
     Backend& be = db.backend();

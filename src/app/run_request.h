@@ -21,13 +21,12 @@ void ValidatePeriod(RunRequest& request);
 // only explain needs).
 void CheckRequest(RunRequest& request);
 
-// Why the SQLite file `path` cannot be a payroll database: missing, a
-// folder or device, not an SQLite file, cut short. Empty when it can (an
-// empty file is an empty database).
-std::string SqliteFileProblem(const std::string& path);
+// Opens an existing database; refuses (UsageError) one that cannot be used
+// as given (missing, a folder, not a database, cut short), as its engine
+// judges it.
+std::unique_ptr<Backend> OpenGivenDatabase(const std::string& target);
 
-// Opens the database the request names; refuses (UsageError) a file that
-// SqliteFileProblem finds fault with.
+// Opens the database the request names, as OpenGivenDatabase does.
 std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& request);
 
 // The schema, the process (left in the PRT buffer with its payroll in NOM),

@@ -107,6 +107,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A database that cannot be used as given: a file that is missing, a folder
+// or a device, not a database of its engine, cut short or damaged, as the
+// engine itself judges it. why() is the phrase that follows the database's
+// name in a message ("does not exist", "is not an SQLite database", ...).
+class UnusableDatabase : public ConnectionError {
+public:
+    UnusableDatabase(const std::string& target, std::string why)
+        : ConnectionError("database '" + target + "' " + why), why_(std::move(why)) {}
+    const std::string& why() const { return why_; }
+
+private:
+    std::string why_;
+};
+
 // The rows of one statement, read one at a time.
 class Cursor {
 public:

@@ -132,10 +132,7 @@ private:
 
 // The register and the trace log of an existing database (runs, trace).
 std::unique_ptr<Backend> OpenExisting(const std::string& target) {
-    if (!IsPostgresTarget(target))
-        if (std::string why = SqliteFileProblem(target); !why.empty())
-            throw UsageError("database '" + shownTarget(target) + "' " + why);
-    auto be = openBackend(target, true);
+    auto be = OpenGivenDatabase(target);
     for (const char* t : {"RUN", "RRU", "RNV"})
         if (!be->hasTable(t))
             throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
@@ -155,10 +152,7 @@ void RefuseConnectionStringFile(const std::string& target) {
 
 // A payroll database that exists and holds `table`.
 std::unique_ptr<Backend> OpenPayroll(const std::string& target, const TableDef& table) {
-    if (!IsPostgresTarget(target))
-        if (std::string why = SqliteFileProblem(target); !why.empty())
-            throw UsageError("database '" + shownTarget(target) + "' " + why);
-    auto be = openBackend(target, true);
+    auto be = OpenGivenDatabase(target);
     if (!be->hasTable(table.name))
         throw UsageError("database '" + shownTarget(target) + "' has no table " + table.name +
                          ": run frtgn init --db " + shownTarget(target));
