@@ -182,6 +182,31 @@ TEST_F(AtomicRerun, ReplaceReplacesTheEarlierNovelties) {
     ASSERT_EQ(r.status, 0) << r.all();
     EXPECT_EQ(r.out, "completed: 2 novelties, value 30000, hours 0\n");
     EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"1|E1|H001|10000", "2|E1|H002|20000"}));
+    // after the summary, on stderr: how many it replaced, and its number in the register
+    EXPECT_EQ(r.err,
+              "replaced 4 novelties of this payroll, paying period and origin (--replace)\n"
+              "run 2 registered (frtgn novelties --run 2)\n");
+}
+
+// A dry run over novelties of its period and origin shows what a run with
+// --replace would write, and says so; with --replace it says how many it
+// would replace; nothing is said of novelties when there are none.
+TEST_F(AtomicRerun, DryRunSaysItAssumesReplace) {
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--dry-run"}), dir.path());
+    ASSERT_EQ(r.status, 0) << r.all();
+    EXPECT_EQ(r.out, "dry run: 4 novelties would be written, value 54000, hours 0\n");
+    EXPECT_EQ(r.err,
+              "the dry run assumes --replace: NVN already holds 4 novelties of this payroll, paying period and origin, "
+              "which it would replace (a run without --replace or --append is refused)\n"
+              "run 2 registered (frtgn novelties --run 2)\n");
+    r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--dry-run", "--replace"}), dir.path());
+    EXPECT_EQ(r.err.rfind("would replace 4 novelties of this payroll, paying period and origin (--replace)\n", 0), 0u)
+        << r.all();
+    EXPECT_EQ(c.Novelties(), first);
+    Result undo = Frtgn({"undo", "--db", c.path, "--run", "1"}, dir.path());
+    ASSERT_EQ(undo.status, 0) << undo.all();
+    r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--dry-run"}), dir.path());
+    EXPECT_EQ(r.err, "run 4 registered (frtgn novelties --run 4)\n") << r.all();
 }
 
 // The delete of --replace belongs to the run's transaction: a run that is

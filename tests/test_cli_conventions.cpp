@@ -110,9 +110,23 @@ TEST(CliConventions, BashCompletionKnowsCommandsOptionsAndValues) {
                         "printf '%s\\n' \"${COMPREPLY[@]}\"");
     };
     EXPECT_EQ(complete("frtgn nov"), "novelties\n");
-    EXPECT_EQ(complete("frtgn ''"),
-              "init\ndemo\ncheck\nrun\nexplain\nruns\ntrace\nnovelties\nundo\nserve\nuser\nhelp\n--help\n--version\n");
+    // every command --help lists, and every option of each, the commands under one too
+    std::string all;
+    for (const auto& cmd : kCommands) all += cmd + "\n";
+    EXPECT_EQ(complete("frtgn ''"), all + "--help\n--version\n");
+    for (const auto& cmd : kCommands) {
+        Result h = Frtgn({cmd, "--help"}, dir.path());
+        std::smatch m;
+        for (std::string rest = h.out; std::regex_search(rest, m, std::regex("\n  (--[a-z-]+)")); rest = m.suffix())
+            EXPECT_NE(complete("frtgn " + cmd + " --").find(m[1].str() + "\n"), std::string::npos)
+                << cmd << " " << m[1];
+    }
     EXPECT_EQ(complete("frtgn user ''"), "add\nlist\nremove\n--help\n");
+    EXPECT_EQ(complete("frtgn user add x --r"), "--role\n");
+    EXPECT_EQ(complete("frtgn user add x --role ''"), "analyst\napprover\nadmin\n");
+    EXPECT_EQ(complete("frtgn user remove x --"), "--help\n--db\n");
+    EXPECT_EQ(complete("frtgn import --table EM"), "EMP\nEMPM\nEMPC\nEMR\n");
+    EXPECT_EQ(complete("frtgn help com"), "completion\n");
     EXPECT_EQ(complete("frtgn run --db x.db --dry"), "--dry-run\n");
     EXPECT_EQ(complete("frtgn run --destination D"), "Disco\n");
     EXPECT_EQ(complete("frtgn novelties --format ''"), "table\ncsv\njson\n");

@@ -14,7 +14,7 @@ TEST(DestinationsWithoutTerminal, DiscoPrintsUnlessToldNot) {
     Result disco = Frtgn(RunArgs(c.path, "RET1", {"--destination", "Disco", "--file", pdf}), dir.path());
     ASSERT_EQ(disco.status, 0) << disco.all();
     EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
-    EXPECT_EQ(disco.err, "frtgn: report printed to the file " + pdf + "\n");
+    EXPECT_EQ(disco.err, "frtgn: report printed to the file " + pdf + "\nrun 1 registered (frtgn novelties --run 1)\n");
 
     const std::string other = dir / "s.pdf";
     Result no = Frtgn(RunArgs(c.path, "RET1", {"--destination", "Disco", "--file", other, "--no-print", "--dry-run"}),
@@ -31,9 +31,11 @@ TEST(DestinationsWithoutTerminal, DiscoPrintsUnlessToldNot) {
     Result screen = Frtgn(RunArgs(c.path, "RET1", {"--dry-run"}), dir.path());
     ASSERT_EQ(screen.status, 0) << screen.all();
     if (!display) {
-        EXPECT_EQ(screen.err,
-                  "frtgn: no terminal or display to show the preview on: the report was not shown "
-                  "(--destination Disco --file FILE.pdf writes it to a file)\n");
+        EXPECT_EQ(screen.err.rfind("frtgn: no terminal or display to show the preview on: the report was not shown "
+                                   "(--destination Disco --file FILE.pdf writes it to a file)\n",
+                                   0),
+                  0u)
+            << screen.err;
     }
 
     Result both = Frtgn(RunArgs(c.path, "RET1", {"--print", "--no-print"}), dir.path());

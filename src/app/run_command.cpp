@@ -55,15 +55,20 @@ void NoteAlreadyPaid(RunOutcome& o) {
 }
 
 // A dry run shows what a run with --replace would write, unless it is asked
-// to show an --append; its transaction is rolled back anyway.
-void DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
-    if (!(r.replace || ((r.dryRun || r.explain) && !r.append))) return;
+// to show an --append; its transaction is rolled back anyway. The count of
+// the novelties deleted.
+int64_t DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
+    if (!(r.replace || ((r.dryRun || r.explain) && !r.append))) return 0;
     Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
                 Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
-    db.backend().execute(
-        "DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
-        "AND PERIODO = ? AND ORIGEN = ?",
-        p);
+    const std::string where = " FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
+                              "AND PERIODO = ? AND ORIGEN = ?";
+    std::vector<Cell> row;
+    auto held = db.backend().query("SELECT COUNT(*)" + where, p);
+    const int64_t count = held->next(row) ? row[0].asInteger() : 0;
+    held.reset();
+    if (count > 0) db.backend().execute("DELETE" + where, p);
+    return count;
 }
 
 // An employee of no payroll type, class or state (NULL) is never selected
@@ -136,7 +141,7 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
     OutputFiles files;
     host.outputFiles = &files;
     try {
-        DeleteReplacedNovelties(db, r);
+        out.replaced = DeleteReplacedNovelties(db, r);
         NameUnselectableEmployees(db);
         FrtgnRun run(db, std::move(host));
         run.FRTGN();

@@ -56,6 +56,7 @@ struct RunOutcome {
     std::vector<std::string> notes;  // remarks for stderr (no printer, ...)
     int64_t runId = 0;
     int64_t novelties = 0, failed = 0;
+    int64_t replaced = 0;                  // novelties of the period and origin deleted first (--replace; a dry run's)
     std::vector<std::string> alreadyPaid;  // "employee/concept" not added: already in NVN (--append)
     int64_t refusedRows = 0;               // rows no record buffer could hold (a code too long, a date that is no date)
     double value = 0, hours = 0;

@@ -293,6 +293,22 @@ int Check(Args& a, CLI::App&) {
 
 // run and explain
 
+// After a run's summary, on stderr: the novelties it replaced (or, a dry
+// run, would replace) and the number of its register row, which every
+// command about it takes.
+void TellRegistered(const RunRequest& r, const RunOutcome& o) {
+    const std::string n = std::to_string(o.replaced) + (o.replaced == 1 ? " novelty" : " novelties");
+    if (o.replaced > 0 && r.replace)
+        std::cerr << (r.dryRun ? "would replace " : "replaced ") << n
+                  << " of this payroll, paying period and origin (--replace)\n";
+    else if (o.replaced > 0)
+        std::cerr << "the dry run assumes --replace: NVN already holds " << n
+                  << " of this payroll, paying period and origin, which it would replace (a run without "
+                     "--replace or --append is refused)\n";
+    if (o.runId > 0)
+        std::cerr << "run " << o.runId << " registered (frtgn novelties --run " << o.runId << ")\n";
+}
+
 // A run or explain as the request says, its notes and outcome told on the
 // terminal; the exit status of the run.
 int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
@@ -319,6 +335,7 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
     // explain's totals are the explained employee's novelties, which its
     // lines already show
     if (!o.summary.empty() && !(r.explain && o.exitCode == 0)) (r.explain ? std::cerr : std::cout) << o.summary << "\n";
+    if (!r.explain && !o.summary.empty()) TellRegistered(r, o);
     return o.exitCode;
 }
 
@@ -405,7 +422,7 @@ int Undo(Args& a, CLI::App&) {
 
 void ImportOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--db", a.import.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--table", a.import.table, "the table to load (EMP, HSL, LIQ, ...: see docs/schema.md)")->required();
+    cmd.add_option("--table", a.import.table, "the table to load, by its name in docs/schema.md (any case)")->required();
     cmd.add_option("file", a.import.file, "the CSV file: UTF-8, \",\" or \";\" between values")->required();
     cmd.add_flag("--replace", a.import.replace, "delete the rows the table holds first (in the same transaction)");
     cmd.add_option("--wait", a.import.wait,
@@ -507,15 +524,12 @@ int Manpage(Args&, CLI::App& cmd) {
 }
 
 // The commands, in the order --help lists them: name, description, the
-// function that adds its options and the one that carries it out. A hidden
-// command (completion, manpage) is made at build time and left out of
-// --help.
+// function that adds its options and the one that carries it out.
 struct Command {
     const char* name;
     const char* description;
     void (*options)(CLI::App& cmd, Args& a);
     int (*run)(Args& a, CLI::App& cmd);
-    bool hidden = false;
 };
 
 const Command kCommands[] = {
@@ -540,8 +554,8 @@ const Command kCommands[] = {
     {"serve", web::kServeDescription, ServeOptions, Serve},
     {"user", web::kUserDescription, UserOptions, User},
     {"help", "describe a command: frtgn help COMMAND", HelpOptions, Help},
-    {"completion", "print the completion script of a shell", CompletionOptions, Completion, true},
-    {"manpage", "print the man page", NoOptions, Manpage, true},
+    {"completion", "print the completion script of a shell (the build installs it)", CompletionOptions, Completion},
+    {"manpage", "print the man page (the build installs it)", NoOptions, Manpage},
 };
 
 // The error of a bad command line, with the pointer to the help of the
@@ -591,7 +605,6 @@ int RunCommandLine(int argc, char** argv) {
     std::vector<CLI::App*> commands;
     for (const Command& c : kCommands) {
         CLI::App* cmd = app.add_subcommand(c.name, c.description);
-        if (c.hidden) cmd->group("");
         c.options(*cmd, args);
         commands.push_back(cmd);
     }

@@ -1,6 +1,9 @@
 // Help footers, bash completion and the man page of the command line.
 #include "cli/cli_docs.h"
 
+#include "app/table_import.h"
+#include "backend/table_layout.h"
+
 #include <CLI/CLI.hpp>
 #include <map>
 #include <vector>
@@ -35,6 +38,12 @@ const std::map<std::string, std::vector<std::string>>& Examples() {
         {"help", {"frtgn help run"}},
         {"serve", {"frtgn serve --db company.db"}},
         {"user", {"frtgn user add ana --role analyst --db company.db"}},
+        {"import",
+         {"frtgn import --db company.db --table hsl salaries.csv",
+          "frtgn import --db company.db --table emp employees.csv --replace"}},
+        {"export", {"frtgn export --db company.db --table liq > payments.csv"}},
+        {"completion", {"frtgn completion bash > ~/.local/share/bash-completion/completions/frtgn"}},
+        {"manpage", {"frtgn manpage > frtgn.1 && man ./frtgn.1"}},
     };
     return examples;
 }
@@ -61,6 +70,13 @@ const std::map<std::string, std::string>& OptionWords() {
     static const std::map<std::string, std::string> words{
         {"--destination", "Pantalla Impresora Disco Archivo MetaFile"},
         {"--format", "table csv json"},
+        {"--role", "analyst approver admin"},
+        {"--table", [] {
+             std::string names, why;
+             for (const TableDef& t : schemaTables())
+                 if (ExportableTable(t.name, why)) names += (names.empty() ? "" : " ") + t.name;
+             return names;
+         }()},
     };
     return words;
 }
@@ -175,13 +191,35 @@ std::string BashCompletion(const CLI::App& app) {
          "    case \"$cmd\" in\n"
          "        \"\") COMPREPLY=($(compgen -W \"" +
          Join(names) + " --help --version\" -- \"$cur\")) ;;\n";
+    auto reply = [](const std::vector<std::string>& words) {
+        return "COMPREPLY=($(compgen -W \"" + Join(words) + "\" -- \"$cur\"))";
+    };
     for (const CLI::App* c : Commands(app)) {
         if (c->get_name() == "help") {
-            s += "        help) COMPREPLY=($(compgen -W \"" + Join(names) + "\" -- \"$cur\")) ;;\n";
+            s += "        help) " + reply(names) + " ;;\n";
             continue;
         }
-        s +=
-            "        " + c->get_name() + ") COMPREPLY=($(compgen -W \"" + Join(LongNames(*c)) + "\" -- \"$cur\")) ;;\n";
+        const auto subs = Commands(*c);
+        if (subs.empty()) {
+            s += "        " + c->get_name() + ") " + reply(LongNames(*c)) + " ;;\n";
+            continue;
+        }
+        // a command with commands under it ("user add"): the options of the one given
+        std::vector<std::string> subNames;
+        for (const CLI::App* sub : subs) subNames.push_back(sub->get_name());
+        s += "        " + c->get_name() +
+             ")\n"
+             "            local sub=\"\" j\n"
+             "            for ((j = i + 1; j < COMP_CWORD; j++)); do\n"
+             "                case \"${COMP_WORDS[j]}\" in " +
+             Join(subNames, " | ") +
+             ") sub=\"${COMP_WORDS[j]}\"; break ;; esac\n"
+             "            done\n"
+             "            case \"$sub\" in\n";
+        for (const CLI::App* sub : subs) s += "                " + sub->get_name() + ") " + reply(LongNames(*sub)) + " ;;\n";
+        s += "                *) " + reply(LongNames(*c)) +
+             " ;;\n"
+             "            esac ;;\n";
     }
     s += "    esac\n"
          "}\n"
