@@ -1,0 +1,176 @@
+// Never a silent wrong sum: the sample company changed by one hostile
+// statement at a time. For each, check names the table and column, and the
+// run either refuses before it starts (nothing written) or completes with
+// the bad rows not read and counted, never paying more than the sample.
+// On the engine the environment names (SQLite, or PostgreSQL with
+// FRTGN_TEST_BACKEND=postgresql); the values PostgreSQL's typed columns
+// cannot hold are SQLite's only.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/check.h"
+#include "app/demo.h"
+#include "backend_support.h"
+#include "temp_folder.h"
+#include "validation/data_rules.h"
+
+namespace frtgn::test {
+namespace {
+
+constexpr double kSampleValue = 683141909;
+
+struct HostileCase {
+    const char* what;
+    std::vector<std::string> statements;
+    const char* named;  // what check names: "TABLE.COLUMN" or the words of its line
+    bool sqliteOnly = false;
+    bool teachers = false;  // read by RET4, the teachers' process of payroll 01/02
+};
+
+const std::vector<HostileCase>& Cases() {
+    static const std::vector<HostileCase> cases = {
+        {"PRT start period blank", {"UPDATE PRT SET ANO_INI = '', MES_INI = '', PER_INI = '' WHERE PROCESO = 'RET1'"},
+         "PRT.ANO_INI"},
+        {"PRT start month '1' where CPR holds '01'", {"UPDATE PRT SET MES_INI = '1' WHERE PROCESO = 'RET1'"},
+         "PRT.ANO_INI, MES_INI, PER_INI"},
+        {"PRT end period not a row of CPR", {"UPDATE PRT SET PER_FIN = '07' WHERE PROCESO = 'RET1'"},
+         "PRT.ANO_FIN"},
+        {"VAC.F_SAL_R of 0", {"UPDATE VAC SET F_SAL_R = 0"}, "VAC.F_SAL_R", true},
+        {"VAC.F_REG_R NULL", {"UPDATE VAC SET F_REG_R = NULL"}, "VAC.F_REG_R"},
+        {"HSL.SALARIO NULL", {"UPDATE HSL SET SALARIO = NULL WHERE EMPLEADO < 'E00100'"}, "HSL.SALARIO"},
+        {"HSL.SALARIO huge", {"UPDATE HSL SET SALARIO = 9223372036854775807 WHERE EMPLEADO < 'E00100'"},
+         "HSL.SALARIO"},
+        {"HSL.SALARIO infinite", {"UPDATE HSL SET SALARIO = 1e308 * 10 WHERE EMPLEADO < 'E00100'"}, "HSL.SALARIO",
+         true},
+        {"HSL.SALARIO not a number", {"UPDATE HSL SET SALARIO = 'abc' WHERE EMPLEADO < 'E00100'"}, "HSL.SALARIO",
+         true},
+        {"HSL.F_AUMENTO NULL", {"UPDATE HSL SET F_AUMENTO = NULL WHERE EMPLEADO < 'E00050'"}, "HSL.F_AUMENTO"},
+        {"CPT.FCTBSC huge", {"UPDATE CPT SET FCTBSC = 9223372036854775807"}, "CPT.FCTBSC"},
+        {"CPT.FCTBSC NULL", {"UPDATE CPT SET FCTBSC = NULL"}, "CPT.FCTBSC"},
+        {"CPR.F_INICIAL NULL", {"UPDATE CPR SET F_INICIAL = NULL"}, "CPR.F_INICIAL"},
+        {"TNM.HRS_DIA NULL", {"UPDATE TNM SET HRS_DIA = NULL"}, "TNM.HRS_DIA"},
+        {"TNM.DIAS_P huge", {"UPDATE TNM SET DIAS_P = 1e300"}, "TNM.DIAS_P"},
+        {"TNM.HORS_POR_MES NULL", {"UPDATE TNM SET HORS_POR_MES = NULL"}, "TNM.HORS_POR_MES"},
+        {"Frt:Factor NaN", {"UPDATE VCP SET VALOR = 'NaN' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
+        {"Frt:Factor abc", {"UPDATE VCP SET VALOR = 'abc' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
+        {"Frt:Factor -1", {"UPDATE VCP SET VALOR = '-1' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
+        {"Frt:Factor -0", {"UPDATE VCP SET VALOR = '-0' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
+        {"Frt:Factor inf", {"UPDATE VCP SET VALOR = 'inf' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
+        {"Frt:Factor 1e308", {"UPDATE VCP SET VALOR = '1e308' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
+        {"Frt:Fecha 1e308", {"INSERT INTO VSV (CLAVE, DESCRIPCION, TIPO, VALOR) VALUES ('Frt:Fecha', '', 'Fecha', '1e308')"},
+         "Frt:Fecha"},
+        {"Frt:FactDiasPag NaN", {"UPDATE VCP SET VALOR = 'NaN' WHERE CLAVE = 'Frt:FactDiasPag'"}, "Frt:FactDiasPag"},
+        {"EMP rows twice (no key)",
+         {"CREATE TABLE E2 AS SELECT * FROM EMP", "DROP TABLE EMP", "CREATE TABLE EMP AS SELECT * FROM E2",
+          "INSERT INTO EMP SELECT * FROM E2"},
+         "EMP holds 2 rows of the key EMPLEADO"},
+        {"CAD rows twice (no key)",
+         {"CREATE TABLE C2 AS SELECT * FROM CAD", "DROP TABLE CAD", "CREATE TABLE CAD AS SELECT * FROM C2",
+          "INSERT INTO CAD SELECT * FROM C2"},
+         "CAD holds 2 rows of the key AGRUPACION"},
+        {"EMP.ESTADO NULL",
+         {"CREATE TABLE E2 AS SELECT * FROM EMP", "DROP TABLE EMP", "CREATE TABLE EMP AS SELECT * FROM E2",
+          "UPDATE EMP SET ESTADO = NULL WHERE EMPLEADO < 'E00100'"},
+         "EMP.ESTADO"},
+        {"ISO text dates in EMP, HSL, CPR",
+         {"UPDATE EMP SET F_ULT_SALAR = substr(F_ULT_SALAR, 1, 4) || '-' || substr(F_ULT_SALAR, 5, 2) || '-' || "
+          "substr(F_ULT_SALAR, 7, 2)",
+          "UPDATE HSL SET F_AUMENTO = substr(F_AUMENTO, 1, 4) || '-' || substr(F_AUMENTO, 5, 2) || '-' || "
+          "substr(F_AUMENTO, 7, 2)",
+          "UPDATE CPR SET F_INICIAL = substr(F_INICIAL, 1, 4) || '-' || substr(F_INICIAL, 5, 2) || '-' || "
+          "substr(F_INICIAL, 7, 2)"},
+         "HSL.F_AUMENTO holds", true},
+        {"LIQ.F_PAGO 20240230", {"UPDATE LIQ SET F_PAGO = 20240230 WHERE EMPLEADO < 'E00100'"}, "LIQ.F_PAGO", true},
+        {"LIQ.VALOR NULL", {"UPDATE LIQ SET VALOR = NULL WHERE EMPLEADO < 'E00100'"}, "LIQ.VALOR"},
+        {"LIQ.VALOR huge", {"UPDATE LIQ SET VALOR = -1e300 WHERE EMPLEADO < 'E00100'"}, "LIQ.VALOR"},
+        {"LIQ.HORAS not a number", {"UPDATE LIQ SET HORAS = 'x' WHERE EMPLEADO < 'E00100'"}, "LIQ.HORAS", true},
+        {"EMPM.VALOR NULL", {"UPDATE EMPM SET VALOR = NULL"}, "EMPM.VALOR", false, true},
+        {"EMPC.VALOR huge", {"UPDATE EMPC SET VALOR = 1e300"}, "EMPC.VALOR"},
+        {"PTLQ.HORAS_AUT NULL", {"UPDATE PTLQ SET HORAS_AUT = NULL"}, "PTLQ.HORAS_AUT", false, true},
+        {"EMR.F_ANTIGUEDAD NULL", {"UPDATE EMR SET F_ANTIGUEDAD = NULL"}, "EMR.F_ANTIGUEDAD"},
+        {"TAG.PORCENTAJE huge", {"UPDATE TAG SET PORCENTAJE = 1e300"}, "TAG.PORCENTAJE"},
+        {"HCP.HORAS NULL", {"UPDATE HCP SET HORAS = NULL"}, "HCP.HORAS"},
+        {"EMP.F_ULT_SALAR NULL", {"UPDATE EMP SET F_ULT_SALAR = NULL WHERE EMPLEADO < 'E00100'"}, "EMP.F_ULT_SALAR"},
+    };
+    return cases;
+}
+
+int64_t CountOf(Backend& be, const std::string& table) {
+    auto c = be.query("SELECT COUNT(*) FROM " + table);
+    std::vector<Cell> row;
+    return c->next(row) ? row[0].asInteger() : -1;
+}
+
+TEST(DataRules, EveryHostileValueIsRefusedOrSkippedAndNamedByCheck) {
+    TempFolder dir("data-rules");
+    for (const HostileCase& k : Cases()) {
+        auto t = TestDb::ForEnvironment();
+        Backend& be = *t->backend;
+        if (k.sqliteOnly && be.engine() != "sqlite") continue;
+        SCOPED_TRACE(k.what);
+        CreateDemo(be, 0, 1);
+        for (const auto& s : k.statements) be.execute(s);
+
+        const auto problems = CheckDatabase(be, {k.teachers ? "RET4" : "RET1"});
+        bool named = false;
+        for (const auto& p : problems) named = named || p.find(k.named) != std::string::npos;
+        EXPECT_TRUE(named) << "check does not name " << k.named;
+
+        const RunRequest r =
+            k.teachers ? HeadlessRequest("RET4", dir.path().string(), "01", "02") : HeadlessRequest("RET1", dir.path().string());
+        try {
+            const RunResult out = RunAndCollect(be, r);
+            ASSERT_EQ(out.exitCode, 0) << out.error;
+            EXPECT_NE(out.summary.find(" rows not read"), std::string::npos) << out.summary;
+            double value = 0;
+            for (const auto& row : out.novelties) {
+                const size_t at = row.find("|VALOR=");
+                if (at != std::string::npos) value += std::strtod(row.c_str() + at + 7, nullptr);
+            }
+            EXPECT_LE(value, kSampleValue) << out.summary;
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("nothing was written"), std::string::npos) << e.what();
+            EXPECT_EQ(CountOf(be, "NVN"), 0);
+            EXPECT_EQ(CountOf(be, "RUN"), 0);
+        }
+    }
+}
+
+// The rules an importer calls value by value.
+TEST(DataRules, OneValueAtATime) {
+    struct Case {
+        const char *table, *column;
+        ColumnKind kind;
+        int width;
+        Cell value;
+        const char* problem;
+    } cases[] = {
+        {"HSL", "SALARIO", ColumnKind::Real, 0, Cell::real(1800000), ""},
+        {"HSL", "SALARIO", ColumnKind::Real, 0, Cell::null(), "is NULL"},
+        {"HSL", "SALARIO", ColumnKind::Real, 0, Cell::text("abc"), "is not a number"},
+        {"HSL", "SALARIO", ColumnKind::Real, 0, Cell::real(2e15), "is beyond 1e15"},
+        {"HSL", "SALARIO", ColumnKind::Real, 0, Cell::real(std::nan("")), "is not a number"},
+        {"HCP", "DCTO_ALIM", ColumnKind::Real, 0, Cell::null(), ""},
+        {"HSL", "F_AUMENTO", ColumnKind::Date, 0, Cell::integer(0), "is no date, and the row needs one"},
+        {"EMP", "F_ANTIGUEDAD", ColumnKind::Date, 0, Cell::integer(0), ""},
+        {"LIQ", "F_PAGO", ColumnKind::Date, 0, Cell::integer(20240230), "is not a date"},
+        {"EMP", "EMPLEADO", ColumnKind::Text, 4, Cell::text("E00001"), "is longer than 4 characters"},
+        {"EMP", "ESTADO", ColumnKind::Text, 1, Cell::null(), "is NULL"},
+        {"PTUD", "H_INICIO", ColumnKind::Time, 0, Cell::null(), ""},
+        {"PTUD", "H_INICIO", ColumnKind::Time, 0, Cell::integer(9000000), "is not a time of day"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValueProblem(c.table, c.column, c.kind, c.width, c.value), c.problem) << c.table << "." << c.column;
+    struct Param {
+        const char *key, *value;
+        bool fine;
+    } params[] = {{"Frt:Factor", "1500", true},   {"Frt:Factor", "", true},       {"Frt:Factor", "NaN", false},
+                  {"Frt:Factor", "-0", false},    {"Frt:Factor", "1e308", false}, {"Frt:DiasPago", "-30", true},
+                  {"Frt:Fecha", "20240131", true}, {"Frt:Fecha", "20240231", false}, {"Frt:TpRtr", "ZZ", true}};
+    for (const Param& p : params)
+        EXPECT_EQ(ParameterValueProblem(KindOfParameter(p.key), p.value).empty(), p.fine) << p.key << " " << p.value;
+}
+
+}  // namespace
+}  // namespace frtgn::test
