@@ -55,6 +55,22 @@ TEST(Undo, TakesOutOnlyItsOwnNoveltiesOfThePeriod) {
     EXPECT_EQ(c.Novelties(), (std::vector<std::string>{"3|E2|H001|10000", "4|E2|H002|20000"}));
 }
 
+// The run's numbers one after the other go by their range, unless another
+// program's novelty sits between them (numbered 2.5): it stays.
+TEST(Undo, LeavesANoveltyNumberedBetweenTheRunsOwn) {
+    TempDir dir;
+    Company c(dir);
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path()).status, 0);
+    ASSERT_EQ(c.Count("NVN"), 4);
+    c.Exec(
+        "INSERT INTO NVN (CONSECUTIVO, EMPLEADO, CONCEPTO, VALOR, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN, "
+        "OPERACION) VALUES (2.5, 'E9', 'H001', 7, '01', '01', '2024', '04', '01', 'RT', '')");
+    Result r = Undo(c, dir, "1");
+    EXPECT_EQ(r.status, 0) << r.all();
+    EXPECT_EQ(r.out, "undone: run 1, 4 novelties deleted, value 54000, hours 0\n");
+    EXPECT_EQ(Sql(c.path).Rows("SELECT CONSECUTIVO || ' ' || EMPLEADO FROM NVN"), std::vector<std::string>{"2.5 E9"});
+}
+
 TEST(Undo, IsRefusedWithNothingDeletedWhereTheRunOwnsNoNovelties) {
     TempDir dir;
     Company c(dir);

@@ -2,6 +2,7 @@
 #include "app/run_novelties.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 
@@ -51,6 +52,40 @@ RunRow ReadRun(Backend& be, int64_t runId) {
 }
 
 int32_t DayOf(const Cell& c) { return c.isNull() ? 0 : static_cast<int32_t>(c.asInteger()); }
+
+// Deletes the novelties numbered `numbers` (sorted) of the paying period and
+// origin `key` from NVN: a stretch of whole numbers one after the other by
+// one statement over its range, once a count shows that the range holds no
+// other novelty (one another program added between them); else one by one.
+void DeleteNumbers(Backend& be, const Cell (&key)[6], const std::vector<double>& numbers) {
+    constexpr const char* kPeriod =
+        "FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ? AND ORIGEN = ? AND ";
+    const auto one = [&](double n) {
+        Cell d[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::real(n)};
+        be.execute(std::string("DELETE ") + kPeriod + "CONSECUTIVO = ?", d);
+    };
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i + 1;
+        while (j < numbers.size() && numbers[j] == numbers[j - 1] + 1 && numbers[j] == std::floor(numbers[j])) ++j;
+        if (j - i < 3 || numbers[i] != std::floor(numbers[i])) {
+            for (size_t k = i; k < j; ++k) one(numbers[k]);
+            i = j;
+            continue;
+        }
+        Cell d[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::real(numbers[i]), Cell::real(numbers[j - 1])};
+        const std::string range = std::string(kPeriod) + "CONSECUTIVO BETWEEN ? AND ?";
+        auto c = be.query("SELECT COUNT(*) " + range, d);
+        std::vector<Cell> row;
+        if (c->next(row) && row[0].asInteger() == static_cast<int64_t>(j - i)) {
+            c.reset();
+            be.execute("DELETE " + range, d);
+        } else {
+            c.reset();
+            for (size_t k = i; k < j; ++k) one(numbers[k]);
+        }
+        i = j;
+    }
+}
 
 }  // namespace
 
@@ -246,13 +281,8 @@ Undone UndoRun(Backend& be, int64_t runId) {
             throw UsageError("run " + id + "'s novelties changed since it wrote them (" + std::to_string(changed) +
                              " of " + std::to_string(numbers.size()) + "; " + first + "): nothing was undone");
         if (numbers.empty()) refuse(N_("run {run} wrote no novelties: there is nothing to undo"));
-        for (double n : numbers) {
-            Cell d[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::real(n)};
-            be.execute(
-                "DELETE FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ? "
-                "AND ORIGEN = ? AND CONSECUTIVO = ?",
-                d);
-        }
+        std::sort(numbers.begin(), numbers.end());
+        DeleteNumbers(be, key, numbers);
         Cell u[] = {Cell::integer(runId)};
         be.execute("UPDATE RUN SET ESTADO = 'undone' WHERE ID = ?", u);
         be.commit();
