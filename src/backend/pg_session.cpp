@@ -1,11 +1,14 @@
 // The session with a PostgreSQL server (see pg_session.h).
 #include "backend/pg_session.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 #include "backend/pg_cursor.h"
 #include "backend/pg_messages.h"
+#include "backend/statement_shape.h"
 #include "backend/table_layout.h"
 #include "platform/values.h"
 
@@ -208,10 +211,14 @@ void Session::flushLater() {
 }
 
 bool Session::laterTouches(std::string_view sql) const {
-    if (later_.empty()) return false;
-    const std::string text = Upper(sql);
-    for (const LaterAdd& a : later_)
-        if (text.find(a.table) != std::string::npos) return true;
+    // each table of the waiting adds looked for once
+    std::string_view seen[4];
+    size_t count = 0;
+    for (const LaterAdd& a : later_) {
+        if (std::find(seen, seen + count, a.table) != seen + count) continue;
+        if (ContainsNoCase(sql, a.table)) return true;
+        if (count < std::size(seen)) seen[count++] = a.table;
+    }
     return false;
 }
 

@@ -109,11 +109,7 @@ struct Plan {
             if (Holds(l, table)) return true;
         return false;
     }
-    static bool Holds(std::string_view text, std::string_view word) {
-        for (size_t i = 0; i + word.size() <= text.size(); ++i)
-            if (EqualsNoCase(text.substr(i, word.size()), word)) return true;
-        return false;
-    }
+    static bool Holds(std::string_view text, std::string_view word) { return ContainsNoCase(text, word); }
 };
 
 struct TextHash {

@@ -90,4 +90,17 @@ bool ShapeOf(std::string_view sql, std::string& shape, std::vector<std::string>&
     return true;
 }
 
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (word.empty()) return true;
+    const char first = lower(word[0]);
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        if (lower(text[i]) != first) continue;
+        size_t k = 1;
+        while (k < word.size() && lower(text[i + k]) == lower(word[k])) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
 }  // namespace frtgn

@@ -17,4 +17,9 @@ namespace frtgn {
 // stands.
 bool ShapeOf(std::string_view sql, std::string& shape, std::vector<std::string>& values);
 
+// True when `text` holds `word` anywhere, ASCII letters matched without
+// regard to case (how a backend tells that a statement names the table of
+// rows still waiting to be added).
+bool ContainsNoCase(std::string_view text, std::string_view word);
+
 }  // namespace frtgn
