@@ -2,8 +2,10 @@
 # Sets up, builds and runs the whole test suite, three times:
 #
 #   1. on SQLite (the fixtures use in-memory databases; tests that need a
-#      PostgreSQL server skip), with the layer test Layers.IncludesPointDown
-#      (an #include that points up the layer order of CMakeLists.txt fails);
+#      PostgreSQL server skip), with the layer tests Layers.IncludesPointDown
+#      (an #include that points up the layer order of CMakeLists.txt fails)
+#      and Layers.EngineCodeOnlyInTheBackend (an engine name or engine-only
+#      statement outside src/backend fails);
 #   2. on PostgreSQL: a throwaway server is started (scripts/pg_test_server.sh),
 #      FRTGN_PG_URI names it and FRTGN_TEST_BACKEND=postgresql puts every
 #      fixture in a schema of its own there; the tests of the PostgreSQL

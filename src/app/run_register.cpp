@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "backend/backend.h"
 #include "app/run_options.h"
+#include "backend/backend.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -23,18 +23,6 @@ std::string LocalTime() {
 }
 
 namespace {
-
-// On PostgreSQL a run holds a session lock keyed by its schema and id for
-// as long as its connection lives; nobody holding it means the run is gone.
-constexpr const char* kHoldRun =
-    "SELECT 1 FROM (SELECT pg_advisory_lock(hashtext(current_schema()), CAST(? AS integer))) AS held";
-constexpr const char* kReleaseRun =
-    "SELECT 1 FROM (SELECT pg_advisory_unlock(hashtext(current_schema()), CAST(? AS integer))) AS released";
-constexpr const char* kRunHeld =
-    "SELECT COUNT(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND granted "
-    "AND database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()) "
-    "AND classid = CAST(hashtext(current_schema()) AS oid) AND objid = CAST(CAST(? AS integer) AS oid) "
-    "AND objsubid = 2";
 
 bool ProcessGone(int64_t pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
@@ -78,20 +66,11 @@ int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user,
         throw UsageError(std::string("the register of runs lacks a column this version writes (") + e.what() +
                          "): run frtgn init --db " + shownTarget(r.db) + " to add it");
     }
-    if (be.engine() == "postgresql") {
-        Cell p[] = {Cell::integer(id)};
-        std::vector<Cell> row;
-        be.query(kHoldRun, p)->next(row);
-    }
+    be.holdRun(id);
     return id;
 }
 
-void ReleaseRun(Backend& be, int64_t id) {
-    if (be.engine() != "postgresql") return;
-    Cell p[] = {Cell::integer(id)};
-    std::vector<Cell> row;
-    be.query(kReleaseRun, p)->next(row);
-}
+void ReleaseRun(Backend& be, int64_t id) { be.releaseRun(id); }
 
 void FinishRegister(Backend& be, int64_t id, const RegisterEnd& end, const RunOutcome& o) {
     const bool kept = end.status != "stopped" && end.status != "failed" && end.status != "refused";
@@ -125,12 +104,8 @@ void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& 
 
 std::string ShownStatus(Backend& be, int64_t id, const std::string& status, const std::string& host, int64_t pid) {
     if (status != "running") return status;
-    if (be.engine() == "postgresql") {
-        Cell p[] = {Cell::integer(id)};
-        std::vector<Cell> row;
-        auto c = be.query(kRunHeld, p);
-        return c->next(row) && row[0].asInteger() == 0 ? "interrupted" : status;
-    }
+    // a run is alive while its connection holds it, or else while its process lives
+    if (const std::optional<bool> held = be.runHeld(id)) return *held ? status : "interrupted";
     return host == HostName() && ProcessGone(pid) ? "interrupted" : status;
 }
 

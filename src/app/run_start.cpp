@@ -5,10 +5,10 @@
 #include <iostream>
 #include <thread>
 
-#include "backend/backend.h"
-#include "external/data_library.h"
 #include "app/run_register.h"
 #include "app/run_request.h"
+#include "backend/backend.h"
+#include "external/data_library.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -110,15 +110,9 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
     BeginWaiting(be, r);
     int64_t id = 0;
     try {
-        if (be.engine() == "postgresql") {
-            // PostgreSQL locks rows, not the database: the checks of two
-            // starts of one period are made one after the other
-            Cell p[] = {Cell::text(r.process + "|" + r.payrollType + "|" + r.payrollClass + "|" + r.year + "|" +
-                                   r.month + "|" + r.period)};
-            std::vector<Cell> row;
-            be.query("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(current_schema()), hashtext(?))) AS l", p)
-                ->next(row);
-        }
+        // the checks of two starts of one period are made one after the other
+        be.lockUntilEnd(r.process + "|" + r.payrollType + "|" + r.payrollClass + "|" + r.year + "|" + r.month + "|" +
+                        r.period);
         RefuseSameRunRunning(be, r);
         CheckRerun(db, r);
         id = StartRegister(be, r, user, Clip(db.PRT.rec.ORIGEN));

@@ -60,6 +60,7 @@ bool IsPostgresTarget(std::string_view target) {
 }
 
 bool LooksLikeConnectionString(std::string_view target) {
+    if (IsPostgresTarget(target)) return false;
     std::string lower;
     for (char c : target) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower.starts_with("postgres") || lower.find("://") != std::string::npos) return true;

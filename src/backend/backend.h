@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -197,6 +198,30 @@ public:
     // error, a damaged file), not the statement being refused.
     virtual bool isStorageError(const DatabaseError& /*error*/) const { return false; }
 
+    // Runs held and starts made one at a time, where the engine needs it.
+    // An engine whose writers lock the whole database (SQLite) needs none
+    // of it: the register's host and process tell whether a run is alive,
+    // and its write lock already puts starts one after the other.
+    // Holds run `id` for as long as this connection lives (PostgreSQL: a
+    // session lock keyed by the schema and the id).
+    virtual void holdRun(int64_t /*id*/) {}
+    virtual void releaseRun(int64_t /*id*/) {}
+    // Whether a connection holds run `id`; nullopt when the engine does not
+    // hold runs.
+    virtual std::optional<bool> runHeld(int64_t /*id*/) { return std::nullopt; }
+    // Until the open transaction ends, another transaction that takes the
+    // same `key` waits (PostgreSQL locks rows, not the database).
+    virtual void lockUntilEnd(std::string_view /*key*/) {}
+
+    // The values of `table`.`column` kept as non-blank text although the
+    // column is declared otherwise: how many, and the least of them. An
+    // engine whose columns keep their declared type has none.
+    struct TextValues {
+        int64_t count = 0;
+        std::string least;
+    };
+    virtual TextValues textValuesIn(std::string_view /*table*/, std::string_view /*column*/) { return {}; }
+
     // Schema: true when the table exists; creates every missing table and
     // index of the schema (never drops or changes data).
     virtual bool hasTable(std::string_view table) = 0;
@@ -215,6 +240,10 @@ bool IsPostgresTarget(std::string_view target);
 // string (a "postgres" prefix, a "://", or a key/value pair such as
 // "dbname=" or "password="): no database file is made under such a name.
 bool LooksLikeConnectionString(std::string_view target);
+
+// True when `target` names a database file of this machine, not a
+// database server's.
+inline bool IsDatabaseFile(std::string_view target) { return !IsPostgresTarget(target); }
 
 // Opens the backend named by `target`: a PostgreSQL URI (IsPostgresTarget)
 // or a path to an SQLite file. `mustExist` refuses to create a file.

@@ -234,6 +234,31 @@ public:
         return (e.code() >= 53000 && e.code() < 54000) || (e.code() >= 58000 && e.code() < 59000);
     }
 
+    // A run holds a session lock keyed by its schema and id for as long as
+    // its connection lives; nobody holding it means the run is gone.
+    void holdRun(int64_t id) override {
+        One("SELECT 1 FROM (SELECT pg_advisory_lock(hashtext(current_schema()), CAST(? AS integer))) AS held", id);
+    }
+    void releaseRun(int64_t id) override {
+        One("SELECT 1 FROM (SELECT pg_advisory_unlock(hashtext(current_schema()), CAST(? AS integer))) AS released",
+            id);
+    }
+    std::optional<bool> runHeld(int64_t id) override {
+        const std::vector<Cell> row =
+            One("SELECT COUNT(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND granted "
+                "AND database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()) "
+                "AND classid = CAST(hashtext(current_schema()) AS oid) AND objid = CAST(CAST(? AS integer) AS oid) "
+                "AND objsubid = 2",
+                id);
+        return row.empty() || row[0].asInteger() != 0;
+    }
+    void lockUntilEnd(std::string_view key) override {
+        Cell p[] = {Cell::text(std::string(key))};
+        std::vector<Cell> row;
+        query("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(current_schema()), hashtext(?))) AS l", p)
+            ->next(row);
+    }
+
     bool hasTable(std::string_view table) override {
         std::vector<std::optional<std::string>> values{std::string(table)};
         PgCursor c(
@@ -259,6 +284,14 @@ public:
     }
 
 private:
+    // The first row of `sql` with one id bound (empty when none).
+    std::vector<Cell> One(const char* sql, int64_t id) {
+        Cell p[] = {Cell::integer(id)};
+        std::vector<Cell> row;
+        if (!query(sql, p)->next(row)) row.clear();
+        return row;
+    }
+
     // A statement with values runs as a prepared statement, prepared once.
     std::vector<Step> statementSteps(const std::string& sql, const std::vector<std::optional<std::string>>& values) {
         std::vector<Step> steps;

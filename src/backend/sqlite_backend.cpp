@@ -527,6 +527,17 @@ public:
         }
     }
 
+    // A column takes any value whatever its declared type.
+    TextValues textValuesIn(std::string_view table, std::string_view column) override {
+        const std::string c(column);
+        auto n = query("SELECT COUNT(*), MIN(" + c + ") FROM " + std::string(table) + " WHERE typeof(" + c +
+                           ") = 'text' AND trim(" + c + ") <> ''",
+                       {});
+        std::vector<Cell> row;
+        if (!n->next(row)) return {};
+        return {row[0].asInteger(), row[1].asText()};
+    }
+
     bool hasTable(std::string_view table) override {
         std::unique_ptr<Compiled> owned;
         Compiled* c =

@@ -144,7 +144,7 @@ std::unique_ptr<Backend> OpenExisting(const std::string& target) {
 // one that was meant as a connection string (its name would keep the
 // password, and the database would not be where it was meant to be).
 void RefuseConnectionStringFile(const std::string& target) {
-    if (IsPostgresTarget(target) || !LooksLikeConnectionString(target)) return;
+    if (!LooksLikeConnectionString(target)) return;
     throw UsageError("--db '" + shownTarget(target) +
                      "' reads like a PostgreSQL connection string, not a file name: write it as "
                      "postgresql://user@host/database; no file was made");
@@ -283,7 +283,7 @@ void CheckOptions(CLI::App& cmd, Args& a) {
 
 int Check(Args& a, CLI::App&) {
     const std::string& db = a.check.db;
-    if (!IsPostgresTarget(db) && !std::filesystem::exists(db)) throw UsageError("database '" + db + "' does not exist");
+    if (IsDatabaseFile(db) && !std::filesystem::exists(db)) throw UsageError("database '" + db + "' does not exist");
     auto be = openBackend(db, true);
     const auto problems = CheckDatabase(*be, a.check.processes);
     for (const auto& p : problems) std::cout << p << "\n";

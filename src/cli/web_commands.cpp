@@ -40,8 +40,8 @@ std::string ReadPassword(const std::string& prompt) {
 }
 
 std::unique_ptr<Backend> OpenUsers(const std::string& db) {
-    const bool isUri = db.rfind("postgres", 0) == 0;
-    if (!isUri && !std::filesystem::is_regular_file(db)) throw UsageError("database '" + db + "' does not exist");
+    if (IsDatabaseFile(db) && !std::filesystem::is_regular_file(db))
+        throw UsageError("database '" + db + "' does not exist");
     auto be = openBackend(db, true);
     if (!be->hasTable("USR"))
         throw UsageError("database '" + shownTarget(db) + "' has no table USR: run frtgn init --db " + shownTarget(db));

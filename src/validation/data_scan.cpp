@@ -92,8 +92,7 @@ std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table) {
     std::vector<Cell> row;
     while (c->next(row)) {
         std::string shown;
-        for (size_t i = 0; i < key.size(); ++i)
-            shown += (i ? ", " : "") + key[i] + " " + Quoted(row[i]);
+        for (size_t i = 0; i < key.size(); ++i) shown += (i ? ", " : "") + key[i] + " " + Quoted(row[i]);
         out.push_back({std::string(table), key.back(),
                        std::string(table) + " holds " + row[key.size()].asText() + " rows of the key " + shown +
                            ", which the run reads by key",
@@ -105,16 +104,13 @@ std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table) {
 std::vector<DataProblem> DatesAsTextOf(Backend& be, std::string_view table) {
     std::vector<DataProblem> out;
     const TableDef* t = findTable(table);
-    if (!t || be.engine() != "sqlite") return out;
-    std::vector<Cell> row;
+    if (!t) return out;
     for (const auto& col : t->columns) {
         if (col.kind != ColumnKind::Date || !ComparedAsDate(t->name, col.name)) continue;
-        auto n = be.query("SELECT COUNT(*), MIN(" + col.name + ") FROM " + t->name + " WHERE typeof(" + col.name +
-                          ") = 'text' AND trim(" + col.name + ") <> ''");
-        if (n->next(row) && row[0].asInteger() > 0)
+        if (const Backend::TextValues text = be.textValuesIn(t->name, col.name); text.count > 0)
             out.push_back({t->name, col.name,
-                           t->name + "." + col.name + " holds " + row[0].asText() + " dates as text (such as '" +
-                               Clip(row[1].asText()) +
+                           t->name + "." + col.name + " holds " + std::to_string(text.count) +
+                               " dates as text (such as '" + Clip(text.least) +
                                "'), which the procedure's statements compare as text; store them as yyyymmdd "
                                "integers",
                            OnBadValue::RefuseRun});

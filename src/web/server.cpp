@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include "backend/backend.h"
 #include "app/run_options.h"
 #include "app/run_types.h"
+#include "backend/backend.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {
@@ -28,8 +28,7 @@ std::filesystem::path AppFolder(const std::string& appPath) {
 }
 
 void CheckDatabase(const std::string& db) {
-    const bool isUri = db.rfind("postgres", 0) == 0;
-    if (!isUri && !std::filesystem::is_regular_file(db))
+    if (IsDatabaseFile(db) && !std::filesystem::is_regular_file(db))
         throw UsageError("database '" + db + "' does not exist (create it with frtgn demo --db " + db + ")");
     auto be = openBackend(db, true);
     for (const char* t : {"PRT", "CPR", "EMP", "CPT", "NVN", "RUN", "RRU", "RNV", "USR"})
@@ -65,7 +64,7 @@ WebService::State::State(ServeOptions o)
             if (q.string().size() > 1) paths.emplace_back(q.string(), shown);
     };
     add(runs.appPath(), "[carpeta de la aplicación]");
-    if (!options.db.empty() && options.db.rfind("postgres", 0) != 0) add(options.db, "[base de datos]");
+    if (!options.db.empty() && IsDatabaseFile(options.db)) add(options.db, "[base de datos]");
     std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
 }
 
