@@ -241,6 +241,74 @@ TEST(PayingPeriod, ARangePaidInAnotherPeriodIsPaidAgainOnlyWhenAskedFor) {
     EXPECT_EQ(c.Count("NVN"), 8);
 }
 
+// The procedure's own cancellations at its start come before the host's
+// refusals (period, payroll, paid again), with their trace line and exit 3.
+TEST(PayingPeriod, StartUpCancellationsComeBeforeTheRefusals) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sql, args;
+        const char* traced;
+        const char* note;
+    } cases[] = {
+        {"a payroll type that is not a row of TNM", {}, {"--payroll-type", "ZZ99"},
+         " Tipo de Nomina no Definido Envio Generado ZZ99", ""},
+        {"a payroll type typed without its leading zero", {}, {"--payroll-type", "1"},
+         " Tipo de Nomina no Definido Envio Generado 1", "--payroll-type '1' is not a row of table TNM, which holds '01'"},
+        {"a retroactive concept that is not defined", {"UPDATE PRT SET CPT_RET = 'NONE' WHERE PROCESO = 'RET1'"},
+         {"--period", "02"}, "Concepto no Definido NONE", ""},
+        {"no grouping and no concept", {"UPDATE PRT SET AGRUP_CPT = '', CPT_RET = '' WHERE PROCESO = 'RET1'"},
+         {"--payroll-class", "02"}, "Debe Definir Agrupacion o Concepto En Parametros", ""},
+    };
+    for (const auto& k : cases) {
+        TempDir dir;
+        Company c(dir);
+        for (const auto& q : k.sql) c.Exec(q);
+        std::vector<std::string> extra{"--headless"};
+        extra.insert(extra.end(), k.args.begin(), k.args.end());
+        Result r = Frtgn(RunArgs(c.path, "RET1", extra), dir.path());
+        EXPECT_EQ(r.status, 3) << k.what << "\n" << r.all();
+        EXPECT_EQ(r.out, "cancelled\n") << k.what;
+        EXPECT_TRUE(Contains(TraceOf(c), k.traced)) << k.what << "\n" << TraceOf(c);
+        EXPECT_TRUE(Contains(r.err, k.note)) << k.what << "\n" << r.err;
+        EXPECT_EQ(c.Count("NVN"), 0);
+    }
+}
+
+// A PRT.NOMINA written with a slash selects nobody: check says so, and the
+// refusal of the paying payroll names what each side joins to.
+TEST(PayingPeriod, AProcessPayrollNotTypeAndClassJoinedIsNamed) {
+    TempDir dir;
+    Company c(dir);
+    c.Exec("UPDATE PRT SET NOMINA = '01/01' WHERE PROCESO = 'RET1'");
+    Result chk = Frtgn({"check", "--db", c.path, "--process", "RET1"}, dir.path());
+    EXPECT_EQ(chk.status, 1) << chk.all();
+    EXPECT_TRUE(Contains(chk.out, "process RET1: PRT.NOMINA '01/01' is not a payroll type and class of CPR joined"))
+        << chk.out;
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+    EXPECT_EQ(r.status, 2) << r.all();
+    EXPECT_TRUE(Contains(r.err, "payroll '01/01' (PRT.NOMINA), while payroll type and class 01/01 join to '0101'"))
+        << r.err;
+    EXPECT_EQ(c.Count("RUN"), 0);
+}
+
+// After a run that wrote the novelties and an appending one that added
+// none, the refusal to pay the range again names the first.
+TEST(PayingPeriod, ThePaidAgainRefusalNamesTheRunThatWroteTheNovelties) {
+    TempDir dir;
+    Company c(dir);
+    c.Exec(
+        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+        "VALUES ('01', '01', '2024', '05', '01', 20240501, 20240531, 'M')");
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path()).status, 0);
+    const std::string wrote = c.LastRunId();
+    Result again = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--append"}), dir.path());
+    ASSERT_EQ(again.status, 0) << again.all();
+    ASSERT_NE(c.LastRunId(), wrote);
+    Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--month", "05"}), dir.path());
+    EXPECT_EQ(r.status, 2) << r.all();
+    EXPECT_TRUE(Contains(r.err, "written by run " + wrote + " (see frtgn runs)")) << r.err;
+}
+
 // ------------------------------------------------- --append
 
 TEST(Append, AnotherEmployeeIsNumberedAfterTheHighestAndLosesNothing) {
