@@ -2,7 +2,8 @@
 // whose connection is cut while it writes (its server process terminated, or
 // the whole server stopped at once) ends with status 1 and a message that
 // says so, and leaves none of its novelties; a refused login ends with
-// status 1 and a message naming the cause. No password ever shows on stdout,
+// status 2 (a database that cannot be used as given) and a message naming
+// the cause. No password ever shows on stdout,
 // stderr, in the register or in the trace log. The tests drive the frtgn
 // binary, as a user or a script would. They need FRTGN_PG_URI; the stopped
 // server is a private one, started for the test by scripts/pg_test_server.sh.
@@ -218,7 +219,8 @@ TEST_F(PgConnection, RefusedLoginSaysSoWithoutThePassword) {
     for (const auto& args : commands) {
         SCOPED_TRACE(args[0]);
         auto r = RunFrtgn(args);
-        EXPECT_EQ(r.exitCode, 1) << r.err;
+        // a database that cannot be used as given, like a missing file
+        EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find("cannot connect to the PostgreSQL database"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("password authentication failed"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");

@@ -8,9 +8,11 @@
 #include <sys/mount.h>
 
 #include <cstring>
+#include <map>
 #include <regex>
 
 #include "cli_harness.h"
+#include "fixture.h"
 
 namespace frtgn::clitest {
 namespace {
@@ -18,6 +20,18 @@ namespace {
 using Args = std::vector<std::string>;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string ReplacedOnce(std::string text, const std::string& part, const std::string& by) {
+    if (size_t at = text.find(part); at != std::string::npos) text.replace(at, part.size(), by);
+    return text;
+}
+
+// The password of a PostgreSQL URI (postgresql://user:password@host...).
+std::string PostgresPassword(const std::string& uri) {
+    const size_t start = uri.find("://") + 3, at = uri.find('@', start), colon = uri.find(':', start);
+    return at == std::string::npos || colon == std::string::npos || colon > at ? ""
+                                                                               : uri.substr(colon + 1, at - colon - 1);
+}
 
 std::string ShellWord(const std::string& s) {
     std::string q = "'";
@@ -343,6 +357,92 @@ TEST(TruthfulOutcome, ADatabaseThatIsNotOneIsBadInputNamingTheFile) {
     }
 }
 
+// A database that cannot be used as given is exit 2 for every command that
+// names it, and nothing is written: a missing file, a folder, a database on
+// a read-only file system (in write-ahead-log mode it cannot even be read;
+// with a rollback journal it is read-only), a PostgreSQL server that is not
+// running, one that refuses the login.
+TEST(TruthfulOutcome, ADatabaseThatCannotBeUsedAsGivenIsExitTwoForEveryCommand) {
+    TempDir dir;
+    Company c(dir);
+    fs::create_directories(dir / "folder.db");
+    const fs::path ro = dir / "ro";
+    fs::create_directories(ro);
+    const bool mounted = mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=8m") == 0;
+    struct Unmount {
+        fs::path p;
+        bool on;
+        ~Unmount() {
+            if (on) umount(p.c_str());
+        }
+    } unmount{ro, mounted};
+    struct Case {
+        std::string db, message;
+        bool creates;          // init and demo make a missing file
+        bool readable = false; // commands that only read use it
+    };
+    std::vector<Case> cases = {
+        {dir / "missing.db", "does not exist", true},
+        {dir / "folder.db", "is a folder", false},
+        {"postgresql://frtgn@127.0.0.1:1/frtgn", "cannot connect to the PostgreSQL database", false},
+    };
+    if (mounted) {
+        fs::copy_file(c.path, ro / "wal.db");
+        fs::copy_file(c.path, ro / "journal.db");
+        Sql(ro / "journal.db").Exec("PRAGMA journal_mode=DELETE");
+        ASSERT_EQ(mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+        cases.push_back({ro / "wal.db", "read-only file system", false});
+        cases.push_back({ro / "journal.db", "is read-only", false, true});
+    }
+    if (auto uri = test::PostgresTestUri())
+        cases.push_back({ReplacedOnce(*uri, PostgresPassword(*uri), "Wr0ngPassword"), "password authentication failed",
+                         false});
+    const std::vector<Args> commands = {
+        RunArgs("-", "RET1", {"--headless", "--quiet"}),
+        RunArgs("-", "RET1", {"--headless", "--quiet", "--dry-run"}),
+        {"check"},
+        {"runs"},
+        {"trace", "--run", "1"},
+        {"novelties", "--run", "1"},
+        {"undo", "--run", "1"},
+        {"user", "add", "ana", "--role", "analyst"},
+        {"user", "list"},
+        {"user", "remove", "ana"},
+        {"serve", "--listen", "127.0.0.1:0"},
+        {"import", dir / "emp.csv", "--table", "EMP"},
+        {"export", "--table", "EMP"},
+        {"init"},
+        {"demo"},
+    };
+    { std::ofstream(dir / "emp.csv") << "EMPLEADO,APELLIDO\nE9,Zea\n"; }
+    const auto before = c.Count("RUN");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.db);
+        for (Args args : commands) {
+            SCOPED_TRACE(args[0]);
+            const bool makes = args[0] == "init" || args[0] == "demo";
+            const bool reads = args[0] == "check" || args[0] == "runs" || args[0] == "trace" || args[0] == "export" ||
+                               args[0] == "novelties" || (args[0] == "user" && args[1] == "list");
+            if ((makes && k.creates) || (reads && k.readable)) continue;
+            if (args[0] == "run") {
+                args[2] = k.db;
+            } else {
+                args.insert(args.end(), {"--db", k.db});
+            }
+            Process p(args, dir.path());
+            Result r = p.Wait(std::chrono::seconds(20));
+            EXPECT_EQ(r.status, 2) << r.all();
+            EXPECT_TRUE(Contains(r.err, k.message)) << r.all();
+            EXPECT_FALSE(Contains(r.out, "completed")) << r.all();
+        }
+        EXPECT_FALSE(fs::exists(dir / "missing.db")) << "only init and demo make a database";
+        EXPECT_TRUE(fs::is_empty(dir / "folder.db"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "FRTGNtester.txt"));
+    EXPECT_EQ(PartFiles(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(c.Count("RUN"), before);
+}
+
 TEST(TruthfulOutcome, CommandLineSlipsAreBadUsageSaidAsSuch) {
     TempDir dir;
     Result demo = Frtgn({"demo", "--db", dir / "neg.db", "--employees", "-5"}, dir.path());
@@ -364,29 +464,124 @@ TEST(TruthfulOutcome, CommandLineSlipsAreBadUsageSaidAsSuch) {
 
 // ---- passwords ----
 
-TEST(TruthfulOutcome, NoFormOfAConnectionStringShowsItsPassword) {
+// The commands `frtgn --help` lists (and those under them: "user add"),
+// each with the help it prints.
+std::vector<std::pair<std::string, std::string>> CommandsOfHelp(const Args& prefix = {}) {
+    Args args = prefix;
+    args.push_back("--help");
     TempDir dir;
-    const struct {
-        std::string db, secret;
-    } cases[] = {
-        {"postgresql:/user:Pw1secret@/db", "Pw1secret"},
-        {"postgres:user:Pw2secret@host/db", "Pw2secret"},
-        {"host=localhost password=Pw3secret dbname=x", "Pw3secret"},
-        {"host=localhost password = 'Pw4 secret' dbname=x", "Pw4 secret"},
-        {"dbname=payroll password=Pw5secret", "Pw5secret"},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.db);
-        for (const Args& args :
-             {RunArgs(k.db, "RET1", {"--headless"}), Args{"runs", "--db", k.db}, Args{"init", "--db", k.db}}) {
-            Result r = Frtgn(args, dir.path());
-            EXPECT_NE(r.status, 0) << r.all();
-            EXPECT_FALSE(Contains(r.out + r.err, k.secret)) << args[0] << ": " << r.all();
+    Result help = Frtgn(args, dir.path());
+    std::vector<std::pair<std::string, std::string>> out;
+    bool inList = false;
+    for (const auto& line : Lines(help.out)) {
+        if (line == "Subcommands:") {
+            inList = true;
+            continue;
+        }
+        if (!inList) continue;
+        if (line.empty()) break;
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        Args sub = prefix;
+        sub.push_back(name);
+        Args subHelp = sub;
+        subHelp.push_back("--help");
+        const std::string text = Frtgn(subHelp, dir.path()).out;
+        if (Contains(text, "Subcommands:")) {
+            for (auto& deeper : CommandsOfHelp(sub)) out.push_back(std::move(deeper));
+        } else {
+            std::string joined;
+            for (const auto& w : sub) joined += (joined.empty() ? "" : " ") + w;
+            out.emplace_back(joined, text);
         }
     }
-    // init made no file whose name keeps a password
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        EXPECT_FALSE(Contains(e.path().filename().string(), "secret")) << e.path();
+    return out;
+}
+
+// Every command of `frtgn --help` that takes --db, given every form of a
+// connection string with a password (well-formed, without "//", key/value
+// pairs, upper-case scheme, a blank before it, percent-encoded, an "@" in
+// the password, ...): no password on stdout or stderr, whatever the command
+// makes of the form, and no file whose name keeps one. With FRTGN_PG_URI,
+// the server's own URI with a wrong password (the login refused) and its
+// right one in a schema of its own (the commands work) join the forms.
+TEST(TruthfulOutcome, NoCommandShowsThePasswordOfAnyFormOfConnectionString) {
+    TempDir dir;
+    struct Form {
+        std::string db, secret;
+    };
+    std::vector<Form> forms = {
+        {"postgresql://u:PwSecretA@127.0.0.1:1/db", "PwSecretA"},
+        {"postgres://u:PwSecretB@127.0.0.1:1/db", "PwSecretB"},
+        {"postgresql://127.0.0.1:1/db?password=PwSecretC", "PwSecretC"},
+        {"postgresql:u:PwSecretD@127.0.0.1/db", "PwSecretD"},
+        {"postgresql:/u:PwSecretE@127.0.0.1/db", "PwSecretE"},
+        {"postgres:u:PwSecretF@host/db", "PwSecretF"},
+        {"POSTGRESQL://u:PwSecretG@127.0.0.1:1/db", "PwSecretG"},
+        {" postgresql://u:PwSecretH@127.0.0.1:1/db", "PwSecretH"},
+        {"host=127.0.0.1 port=1 password=PwSecretI dbname=x", "PwSecretI"},
+        {"host=127.0.0.1 port=1 password = 'PwSecretJ two' dbname=x", "PwSecretJ"},
+        {"dbname=x PASSWORD=PwSecretK", "PwSecretK"},
+        {"postgresql://u:PwSecretL%40x@127.0.0.1:1/db", "PwSecretL"},
+        {"postgresql://u:PwSecretM@x@127.0.0.1:1/db", "PwSecretM"},
+        {"postgresql://127.0.0.1:1/db?pass%77ord=PwSecretN", "PwSecretN"},
+        {"u:PwSecretO@127.0.0.1/db", "PwSecretO"},
+        {"Postgres://u:PwSecretP@127.0.0.1:1/db", "PwSecretP"},
+        {"postgresql://u:PwSecretQ@127.0.0.1:1/db?sslmode=disable&password=PwSecretR", "PwSecretR"},
+        {"host=127.0.0.1 port=1 password='PwSecretS", "PwSecretS"},
+    };
+    std::unique_ptr<test::TestDb> pg;
+    if (auto uri = test::PostgresTestUri()) {
+        pg = test::TestDb::Postgres(*uri);
+        const std::string right = PostgresPassword(*uri);
+        ASSERT_FALSE(right.empty());
+        forms.push_back({ReplacedOnce(*uri, right, "PwSecretWrong"), "PwSecretWrong"});
+        forms.push_back({pg->target(), right});
+        forms.push_back({ReplacedOnce(pg->target(), "://", ":"), right});
+    }
+    // what each command needs besides --db
+    const std::map<std::string, Args> needs = {
+        {"run", RunArgs("-", "RET1", {"--headless", "--quiet"})},
+        {"explain", RunArgs("-", "RET1", {"--employee", "E1"})},
+        {"trace", {"--run", "1"}},
+        {"novelties", {"--run", "1"}},
+        {"undo", {"--run", "1"}},
+        {"serve", {"--listen", "127.0.0.1:0"}},
+        {"user add", {"ana", "--role", "analyst"}},
+        {"user remove", {"ana"}},
+        {"import", {dir / "emp.csv", "--table", "EMP"}},
+        {"export", {"--table", "EMP"}},
+    };
+    { std::ofstream(dir / "emp.csv") << "EMPLEADO,APELLIDO\nE9,Zea\n"; }
+    int tried = 0;
+    for (const auto& [command, help] : CommandsOfHelp()) {
+        if (!Contains(help, "--db")) continue;
+        SCOPED_TRACE(command);
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.db);
+            Args args;
+            std::istringstream words(command);
+            for (std::string w; words >> w;) args.push_back(w);
+            if (auto it = needs.find(command); it != needs.end()) {
+                const Args& n = it->second;
+                // RunArgs lists the command and its --db first
+                const bool run = !n.empty() && n[0] == "run";
+                args.insert(args.end(), n.begin() + (run ? 3 : 0), n.end());
+            }
+            args.insert(args.end(), {"--db", form.db});
+            Process p(args, dir.path());
+            // a server that did start is stopped after a moment
+            Result r = p.Wait(std::chrono::seconds(command == "serve" ? 3 : 60));
+            ++tried;
+            EXPECT_FALSE(Contains(r.out + r.err, form.secret)) << r.all();
+            EXPECT_FALSE(r.out.empty() && r.err.empty()) << "the command says what it made of --db";
+        }
+    }
+    EXPECT_GE(tried, 12 * static_cast<int>(forms.size())) << "the commands of frtgn --help";
+    // no file whose name keeps a password
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        EXPECT_FALSE(Contains(e.path().string(), "Secret")) << e.path();
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The checks of a run request: its options, then the request against the
-// database it names. Nothing here writes.
+// database it names; and the opening of the database every command names,
+// with one rule for a database that cannot be used as given. Nothing here
+// writes.
 #include "app/run_request.h"
+
+#include <sys/statvfs.h>
 
 #include <filesystem>
 
@@ -132,18 +136,58 @@ void CheckRequest(RunRequest& r) {
     CheckOutputPaths(r);
 }
 
-std::unique_ptr<Backend> OpenGivenDatabase(const std::string& target) {
+std::unique_ptr<Backend> OpenDatabase(const std::string& target, DatabaseUse use,
+                                      std::initializer_list<const char*> tables) {
+    const std::string shown = shownTarget(target);
+    // init and demo make an SQLite file of a target that is not a URI: not of
+    // one that was meant as a connection string (its name would keep the
+    // password, and the database would not be where it was meant to be)
+    if (use == DatabaseUse::Create && LooksLikeConnectionString(target))
+        throw UsageError("--db '" + shown +
+                         "' reads like a PostgreSQL connection string, not a file name: write it as "
+                         "postgresql://user@host/database; no file was made");
+    std::unique_ptr<Backend> be;
     try {
-        return openBackend(target, true);
+        // a file that is there is judged as any other, even by init
+        std::error_code ec;
+        be = openBackend(target, use != DatabaseUse::Create || std::filesystem::exists(target, ec));
     } catch (const UnusableDatabase& e) {
         if (e.why() == "does not exist")
-            throw UsageError("database '" + shownTarget(target) + "' does not exist (create it with frtgn init --db " +
-                             shownTarget(target) + " or frtgn demo --db " + shownTarget(target) + ")");
-        throw UsageError("database '" + shownTarget(target) + "' " + e.why());
+            throw UsageError("database '" + shown + "' does not exist (create it with frtgn init --db " + shown +
+                             " or frtgn demo --db " + shown + ")");
+        throw UsageError("database '" + shown + "' " + e.why());
+    } catch (const ConnectionError& e) {
+        // a server that is not running, refuses the login, cannot be reached
+        throw UsageError(e.what());
+    } catch (const DatabaseError& e) {
+        // an SQLite file in write-ahead-log mode on a read-only file system
+        // cannot even be read (its shared-memory file cannot be made)
+        struct statvfs fs {};
+        const bool readOnlyFs = statvfs(target.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
+        throw UsageError("database '" + shown + "' cannot be opened: " + e.what() +
+                         (readOnlyFs ? " (it is on a read-only file system)" : ""));
     }
+    if (use != DatabaseUse::Read && be->readOnly())
+        throw UsageError("database '" + shown + "' is read-only (its file or its file system): nothing was written");
+    try {
+        // the first read opens the file's pages (and an SQLite write-ahead
+        // log, which a read-only file system cannot take)
+        be->hasTable("RUN");
+        for (const char* t : tables)
+            if (!be->hasTable(t))
+                throw UsageError("database '" + shown + "' has no frtgn schema (table " + t +
+                                 " is missing): run frtgn init --db " + shown);
+    } catch (const DatabaseError& e) {
+        throw UsageError("database '" + shown + "' cannot be read: " + e.what() +
+                         (be->readOnly() ? " (it is read-only)" : ""));
+    }
+    return be;
 }
 
-std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) { return OpenGivenDatabase(r.db); }
+std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& r) {
+    // a dry run and explain write their register row and trace too
+    return OpenDatabase(r.db, DatabaseUse::Write);
+}
 
 std::vector<std::string> CheckRequestAgainstDatabase(DataLibrary& db, const RunRequest& r) {
     Backend& be = db.backend();

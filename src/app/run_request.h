@@ -4,6 +4,7 @@
 // UsageError naming the bad input (exit status 2).
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,24 @@ void ValidatePeriod(RunRequest& request);
 // only explain needs).
 void CheckRequest(RunRequest& request);
 
-// Opens an existing database; refuses (UsageError) one that cannot be used
-// as given (missing, a folder, not a database, cut short), as its engine
-// judges it.
-std::unique_ptr<Backend> OpenGivenDatabase(const std::string& target);
+// Read: the command only reads; Write: it writes; Create: it may make the
+// SQLite file (init, demo), not under a name that reads like a connection
+// string.
+enum class DatabaseUse { Read, Write, Create };
 
-// Opens the database the request names, as OpenGivenDatabase does.
+// Opens the database `target` names for a command: every command opens its
+// database here, so one that cannot be used as given is refused the same
+// way everywhere (UsageError, exit status 2, naming it through
+// shownTarget): a missing SQLite file (saying how to make one), a folder, a
+// file that is not an SQLite database or is cut short (as SQLite judges
+// it: UnusableDatabase), a read-only one
+// for a command that writes, a PostgreSQL server that is not running,
+// cannot be reached or refuses the login, and a database without one of
+// `tables`. A failure once the work has begun is the work's own (exit 1).
+std::unique_ptr<Backend> OpenDatabase(const std::string& target, DatabaseUse use,
+                                      std::initializer_list<const char*> tables = {});
+
+// Opens the database the request names (OpenDatabase).
 std::unique_ptr<Backend> OpenRunDatabase(const RunRequest& request);
 
 // The schema, the process (left in the PRT buffer with its payroll in NOM),

@@ -112,10 +112,11 @@ public:
 // or a device, not a database of its engine, cut short or damaged, as the
 // engine itself judges it. why() is the phrase that follows the database's
 // name in a message ("does not exist", "is not an SQLite database", ...).
+std::string shownTarget(const std::string& target);  // below
 class UnusableDatabase : public ConnectionError {
 public:
     UnusableDatabase(const std::string& target, std::string why)
-        : ConnectionError("database '" + target + "' " + why), why_(std::move(why)) {}
+        : ConnectionError("database '" + shownTarget(target) + "' " + why), why_(std::move(why)) {}
     const std::string& why() const { return why_; }
 
 private:
@@ -191,6 +192,9 @@ public:
     // it fails (SQLite: the busy timeout; 10 s unless set). Engines that
     // lock rows, not the database, ignore it.
     virtual void setLockWait(int /*milliseconds*/) {}
+    // True when the database can be read but not written (an SQLite file
+    // without write permission or on a read-only file system).
+    virtual bool readOnly() const { return false; }
     // True when `error` says the database was locked by another connection
     // for longer than the lock wait.
     virtual bool isLockedError(const DatabaseError& /*error*/) const { return false; }
@@ -252,8 +256,10 @@ std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist);
 std::unique_ptr<Backend> openSqlite(const std::string& path, bool mustExist);
 std::unique_ptr<Backend> openPostgres(const std::string& uri);
 
-// `target` as a message may show it: a PostgreSQL URI without its password,
-// a file path as it is.
+// `target` as a message may show it, whatever its form: a PostgreSQL URI
+// without its password, a file path as it is, anything else (a URI without
+// "//", key/value pairs, an upper-case scheme) with every part that may be
+// a password blotted. Every message that names a database uses it.
 std::string shownTarget(const std::string& target);
 
 }  // namespace frtgn

@@ -511,6 +511,7 @@ public:
     }
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
     void setLockWait(int milliseconds) override { sqlite3_busy_timeout(db_, milliseconds); }
+    bool readOnly() const override { return sqlite3_db_readonly(db_, "main") == 1; }
     bool isLockedError(const DatabaseError& e) const override {
         return (e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED;
     }
@@ -845,8 +846,9 @@ std::unique_ptr<Backend> openSqlite(const std::string& path, bool mustExist) {
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         if (db) sqlite3_close_v2(db);
-        if (mustExist) throw ConnectionError("database '" + path + "' does not exist or cannot be opened: " + msg);
-        throw ConnectionError("cannot open database '" + path + "': " + msg);
+        const std::string shown = shownTarget(path);
+        if (mustExist) throw ConnectionError("database '" + shown + "' does not exist or cannot be opened: " + msg);
+        throw ConnectionError("cannot open database '" + shown + "': " + msg);
     }
     sqlite3_busy_timeout(db, 10000);
     if (std::string why = OpenProblem(db, path); !why.empty()) {

@@ -130,33 +130,15 @@ private:
     }, oldTerm_{};
 };
 
-// The register and the trace log of an existing database (runs, trace).
-std::unique_ptr<Backend> OpenExisting(const std::string& target) {
-    auto be = OpenGivenDatabase(target);
-    for (const char* t : {"RUN", "RRU", "RNV"})
-        if (!be->hasTable(t))
-            throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
-                             " is missing): run frtgn init --db " + shownTarget(target));
-    return be;
-}
-
-// init and demo make an SQLite file of a target that is not a URI: not of
-// one that was meant as a connection string (its name would keep the
-// password, and the database would not be where it was meant to be).
-void RefuseConnectionStringFile(const std::string& target) {
-    if (!LooksLikeConnectionString(target)) return;
-    throw UsageError("--db '" + shownTarget(target) +
-                     "' reads like a PostgreSQL connection string, not a file name: write it as "
-                     "postgresql://user@host/database; no file was made");
+// The register and the trace log of an existing database (runs, trace,
+// novelties, undo).
+std::unique_ptr<Backend> OpenExisting(const std::string& target, DatabaseUse use = DatabaseUse::Read) {
+    return OpenDatabase(target, use, {"RUN", "RRU", "RNV"});
 }
 
 // A payroll database that exists and holds `table`.
-std::unique_ptr<Backend> OpenPayroll(const std::string& target, const TableDef& table) {
-    auto be = OpenGivenDatabase(target);
-    if (!be->hasTable(table.name))
-        throw UsageError("database '" + shownTarget(target) + "' has no table " + table.name +
-                         ": run frtgn init --db " + shownTarget(target));
-    return be;
+std::unique_ptr<Backend> OpenPayroll(const std::string& target, const TableDef& table, DatabaseUse use) {
+    return OpenDatabase(target, use, {table.name.c_str()});
 }
 
 // The register's own totals of a run, to set beside the novelties' totals.
@@ -248,8 +230,7 @@ void InitOptions(CLI::App& cmd, Args& a) {
 }
 
 int Init(Args& a, CLI::App&) {
-    RefuseConnectionStringFile(a.init.db);
-    auto be = openBackend(a.init.db, false);
+    auto be = OpenDatabase(a.init.db, DatabaseUse::Create);
     be->createSchema();
     std::cout << "initialised " << shownTarget(a.init.db) << "\n";
     return 0;
@@ -266,8 +247,7 @@ void DemoOptions(CLI::App& cmd, Args& a) {
 }
 
 int Demo(Args& a, CLI::App&) {
-    RefuseConnectionStringFile(a.demo.db);
-    auto be = openBackend(a.demo.db, false);
+    auto be = OpenDatabase(a.demo.db, DatabaseUse::Create);
     be->createSchema();
     DemoSummary s = CreateDemo(*be, a.demo.employees, a.demo.seed);
     std::cout << s.text << "\n";
@@ -283,8 +263,7 @@ void CheckOptions(CLI::App& cmd, Args& a) {
 
 int Check(Args& a, CLI::App&) {
     const std::string& db = a.check.db;
-    if (IsDatabaseFile(db) && !std::filesystem::exists(db)) throw UsageError("database '" + db + "' does not exist");
-    auto be = openBackend(db, true);
+    auto be = OpenDatabase(db, DatabaseUse::Read);
     const auto problems = CheckDatabase(*be, a.check.processes);
     for (const auto& p : problems) std::cout << p << "\n";
     if (problems.empty()) std::cout << "no problems found in " << shownTarget(db) << "\n";
@@ -413,7 +392,7 @@ void UndoOptions(CLI::App& cmd, Args& a) {
 }
 
 int Undo(Args& a, CLI::App&) {
-    auto be = OpenExisting(a.undo.db);
+    auto be = OpenExisting(a.undo.db, DatabaseUse::Write);
     std::cout << UndoRun(*be, a.undo.run).Line() << "\n";
     return 0;
 }
@@ -437,7 +416,7 @@ int Import(Args& a, CLI::App&) {
     if (!t) throw UsageError(why);
     std::ifstream in(i.file, std::ios::binary);
     if (!in) throw UsageError("cannot read the file '" + i.file + "'");
-    auto be = OpenPayroll(i.db, *t);
+    auto be = OpenPayroll(i.db, *t, DatabaseUse::Write);
     be->setLockWait(i.wait * 1000);
     try {
         be->begin();
@@ -472,7 +451,7 @@ int Export(Args& a, CLI::App&) {
     std::string why;
     const TableDef* t = ExportableTable(a.exportTable.table, why);
     if (!t) throw UsageError(why);
-    auto be = OpenPayroll(a.exportTable.db, *t);
+    auto be = OpenPayroll(a.exportTable.db, *t, DatabaseUse::Read);
     ExportTable(*be, *t, std::cout);
     return 0;
 }

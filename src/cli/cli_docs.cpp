@@ -53,9 +53,12 @@ const std::vector<std::pair<std::string, std::string>>& ExitStatuses() {
     static const std::vector<std::pair<std::string, std::string>> statuses{
         {"0", "done: a run completed (its novelties, register row and files are written)"},
         {"1",
-         "a run was stopped by a refused statement or another error (its novelties rolled back), or the "
-         "database could not be reached"},
-        {"2", "bad usage or bad input: the message names it; nothing was written"},
+         "a failure during the work: a run stopped by a refused statement or another error (its novelties "
+         "rolled back), the database lost or full midway; check: problems found"},
+        {"2",
+         "bad usage or bad input, or a database that cannot be used as given (a missing file, a folder, not a "
+         "database, read-only, locked after --wait, a PostgreSQL server not running, unreachable or refusing "
+         "the login): the message names it; nothing was written"},
         {"3", "the run was cancelled"},
         {"130",
          "the run was stopped by SIGINT (Ctrl-C) at the next employee: its novelties rolled back, the "

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/run_request.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "web/server.h"
@@ -39,13 +40,8 @@ std::string ReadPassword(const std::string& prompt) {
     return line;
 }
 
-std::unique_ptr<Backend> OpenUsers(const std::string& db) {
-    if (IsDatabaseFile(db) && !std::filesystem::is_regular_file(db))
-        throw UsageError("database '" + db + "' does not exist");
-    auto be = openBackend(db, true);
-    if (!be->hasTable("USR"))
-        throw UsageError("database '" + shownTarget(db) + "' has no table USR: run frtgn init --db " + shownTarget(db));
-    return be;
+std::unique_ptr<Backend> OpenUsers(const std::string& db, DatabaseUse use) {
+    return OpenDatabase(db, use, {"USR"});
 }
 
 }  // namespace
@@ -89,7 +85,7 @@ int Add(UserArgs& a) {
     if (!role) throw UsageError("--role must be analyst, approver or admin, got '" + a.role + "'");
     if (!ValidUserName(a.name))
         throw UsageError("user name '" + a.name + "' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'");
-    auto be = OpenUsers(a.db);
+    auto be = OpenUsers(a.db, DatabaseUse::Write);
     std::string password = ReadPassword("password for " + a.name + ": ");
     CheckNewPassword(password);
     if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password) throw UsageError("the two passwords differ");
@@ -103,7 +99,7 @@ void ListOptions(CLI::App& cmd, UserArgs& a) {
 }
 
 int List(UserArgs& a) {
-    auto be = OpenUsers(a.db);
+    auto be = OpenUsers(a.db, DatabaseUse::Read);
     std::cout << "user|role|created\n";
     for (const auto& u : ListUsers(*be)) std::cout << u.name << "|" << RoleName(u.role) << "|" << u.created << "\n";
     return 0;
@@ -115,7 +111,7 @@ void RemoveOptions(CLI::App& cmd, UserArgs& a) {
 }
 
 int Remove(UserArgs& a) {
-    auto be = OpenUsers(a.db);
+    auto be = OpenUsers(a.db, DatabaseUse::Write);
     if (!RemoveUser(*be, a.name)) throw UsageError("there is no user '" + a.name + "'");
     std::cout << "removed user " << a.name << "\n";
     return 0;

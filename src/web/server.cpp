@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/run_options.h"
+#include "app/run_request.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "web/service_state.h"
@@ -28,13 +29,7 @@ std::filesystem::path AppFolder(const std::string& appPath) {
 }
 
 void CheckDatabase(const std::string& db) {
-    if (IsDatabaseFile(db) && !std::filesystem::is_regular_file(db))
-        throw UsageError("database '" + db + "' does not exist (create it with frtgn demo --db " + db + ")");
-    auto be = openBackend(db, true);
-    for (const char* t : {"PRT", "CPR", "EMP", "CPT", "NVN", "RUN", "RRU", "RNV", "USR"})
-        if (!be->hasTable(t))
-            throw UsageError("database '" + shownTarget(db) + "' has no table " + t + ": run frtgn init --db " +
-                             shownTarget(db));
+    OpenDatabase(db, DatabaseUse::Write, {"PRT", "CPR", "EMP", "CPT", "NVN", "RUN", "RRU", "RNV", "USR"});
 }
 
 std::unique_ptr<httplib::Server> MakeServer(const ServeOptions& o) {
