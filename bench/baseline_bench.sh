@@ -21,7 +21,8 @@
 #
 # Settings (environment): BENCH_SEED (1), BENCH_RUNS (3), BENCH_PG (1 when
 # PostgreSQL's programs are installed), BENCH_PG_MAX (10000), BENCH_EXTRAS
-# (1), BENCH_BUILD (the working tree's build, <repo>/build-bench),
+# (1), BENCH_BUILD (the working tree's build, <repo>/build-bench), FRTGN
+# (a binary to measure as the landed one instead of building the tree),
 # BENCH_BASE_DIR (where REV is built; default a temporary folder kept
 # between runs: ${TMPDIR:-/tmp}/frtgn-baseline-REV), BENCH_DIR, BENCH_KEEP.
 set -euo pipefail
@@ -53,15 +54,20 @@ build_release() {  # source folder, build folder, what
     cmake --build "$out" --target frtgn -j"${BENCH_JOBS:-8}" >"$out/bench-build.log" 2>&1 ||
         { tail -n 30 "$out/bench-build.log" >&2; die "the build of $3 failed (cmake --build $out)"; }
 }
-landed_build="${BENCH_BUILD:-$root/build-bench}"
-build_release "$root" "$landed_build" "the working tree"
+if [ -n "${FRTGN:-}" ]; then
+    [ -x "$FRTGN" ] || die "FRTGN='$FRTGN' is not an executable"
+    landed="$FRTGN"
+else
+    landed_build="${BENCH_BUILD:-$root/build-bench}"
+    build_release "$root" "$landed_build" "the working tree"
+    landed="$landed_build/frtgn"
+fi
 base_dir="${BENCH_BASE_DIR:-${TMPDIR:-/tmp}/frtgn-baseline-$short}"
 if [ ! -f "$base_dir/src/CMakeLists.txt" ]; then
     mkdir -p "$base_dir/src"
     git -C "$root" archive "$commit" | tar -x -C "$base_dir/src"
 fi
 build_release "$base_dir/src" "$base_dir/build" "$short"
-landed="$landed_build/frtgn"
 baseline="$base_dir/build/frtgn"
 
 if [ -n "${BENCH_DIR:-}" ]; then

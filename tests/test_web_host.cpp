@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "backend_support.h"
+#include "external/records.h"
+#include "platform/values.h"
 #include "web/approval_check.h"
 #include "web/server.h"
 #include "web/users.h"
@@ -817,6 +819,29 @@ TEST(WebApproval, NoveltiesAreComparedRowForRowWhateverTheirNumbering) {
     EXPECT_EQ(web::CompareRunNovelties(be, 1, 3, 1),
               (std::vector<std::string>{"revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
                                         "... y 2 diferencias más"}));
+
+    // An approval takes the novelties as its run writes them (padded as
+    // the record holds them) and reads back only the reviewed run's, unless
+    // they differ: then the lines are those above.
+    auto written = [](std::vector<std::pair<const char*, double>> rows) {
+        web::WrittenNovelties w;
+        for (const auto& [employee, value] : rows) {
+            NvnRecord n;
+            n.EMPLEADO = Pad(employee, 20);
+            n.CONCEPTO = "0100";
+            n.OPERACION = " ";
+            n.F_INICIAL = D(2024, 4, 1);
+            n.F_FINAL = D(2024, 4, 30);
+            n.HORAS = 8;
+            n.VALOR = value;
+            w.Add(n);
+        }
+        return w;
+    };
+    // the same as the reviewed run's: run 3's rows in RNV are not read
+    EXPECT_TRUE(written({{"E2", 2000.004}, {"E1", 1000}, {"E1", 1000}}).Differences(be, 1, 3).empty());
+    EXPECT_EQ(written({{"E2", 2000.004}, {"E1", 1000}}).Differences(be, 1, 3), web::CompareRunNovelties(be, 1, 3));
+    EXPECT_FALSE(written({{"E2", 2000.004}, {"E1", 1000}}).Differences(be, 1, 3).empty());
 }
 
 // ---- the user command ----

@@ -239,7 +239,10 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     if (hooks && hooks->registered) hooks->registered(out.runId);
     RunNoveltyRecorder novelties(be, r.dryRun, r.explain ? r.employees[0] : std::string());
     novelties.SetRun(out.runId);
-    host.noveltyAdded = [&novelties](const NvnRecord& n, const RtrLine& l) { novelties.Add(n, l); };
+    host.noveltyAdded = [&novelties, hooks](const NvnRecord& n, const RtrLine& l) {
+        novelties.Add(n, l);
+        if (hooks && hooks->noveltyWritten) hooks->noveltyWritten(n);
+    };
     const std::optional<RegisterEnd> end = RunInTransaction(db, r, std::move(host), novelties, out, hooks);
     if (!end) return out;
     // Only explain shows the trace; a run's whole trace log (millions of

@@ -18,6 +18,7 @@
 namespace frtgn {
 
 class Backend;
+struct NvnRecord;
 
 struct RunRequest {
     std::string db;
@@ -77,6 +78,8 @@ struct RunHooks {
     // commits, any other text rolls the run back ("refused") with that text
     // as its error.
     std::function<std::string(Backend& backend, int64_t runId)> beforeCommit;
+    // Each novelty as NVN took it (a committing run), as it is written.
+    std::function<void(const NvnRecord& novelty)> noveltyWritten;
 };
 
 }  // namespace frtgn

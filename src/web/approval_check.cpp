@@ -8,6 +8,7 @@
 #include <map>
 
 #include "backend/backend.h"
+#include "external/records.h"
 #include "platform/values.h"
 
 namespace frtgn::web {
@@ -29,6 +30,29 @@ uint64_t Digest(const std::string& text) {  // FNV-1a
     for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
     return h;
 }
+
+// A novelty's figures as one number: rows whose described texts differ
+// have different figures, so equal sets of these mean equal sets of texts
+// (the converse need not hold: then the texts are compared).
+uint64_t FiguresDigest(std::string_view employee, std::string_view conceptCode, std::string_view operation,
+                       int64_t from, int64_t to, double hours, double value) {
+    uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const void* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    };
+    for (std::string_view t : {employee, conceptCode, operation}) {
+        const std::string clipped = Clip(t);
+        mix(clipped.data(), clipped.size() + 1);  // with its terminating zero
+    }
+    for (int64_t d : {from, to}) mix(&d, sizeof d);
+    for (double x : {hours, value}) {
+        x = RoundDecimal(x, 2) + 0.0;  // -0 as 0
+        mix(&x, sizeof x);
+    }
+    return h;
+}
+
+std::vector<uint64_t> FiguresDigests(Backend& be, int64_t runId);
 
 std::unique_ptr<Cursor> Rows(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
@@ -63,7 +87,28 @@ std::vector<std::string> Named(Backend& be, int64_t runId, const std::vector<uin
     return out;
 }
 
+std::vector<uint64_t> FiguresDigests(Backend& be, int64_t runId) {
+    std::vector<uint64_t> out;
+    auto c = Rows(be, runId);
+    std::vector<Cell> r;
+    while (c->next(r))
+        out.push_back(FiguresDigest(r[0].asText(), r[1].asText(), r[2].asText(), r[3].asInteger(), r[4].asInteger(),
+                                    r[5].asReal(), r[6].asReal()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 }  // namespace
+
+void WrittenNovelties::Add(const NvnRecord& n) {
+    digests_.push_back(FiguresDigest(n.EMPLEADO, n.CONCEPTO, n.OPERACION, n.F_INICIAL, n.F_FINAL, n.HORAS, n.VALOR));
+}
+
+std::vector<std::string> WrittenNovelties::Differences(Backend& be, int64_t reviewed, int64_t current, size_t shown) {
+    std::sort(digests_.begin(), digests_.end());
+    if (FiguresDigests(be, reviewed) == digests_) return {};
+    return CompareRunNovelties(be, reviewed, current, shown);
+}
 
 std::vector<std::string> CompareRunNovelties(Backend& be, int64_t reviewed, int64_t current, size_t shown) {
     const auto before = Digests(be, reviewed), now = Digests(be, current);

@@ -9,6 +9,7 @@
 
 namespace frtgn {
 class Backend;
+struct NvnRecord;
 }
 
 namespace frtgn::web {
@@ -17,5 +18,18 @@ namespace frtgn::web {
 // and those of run `current`, as lines for the page (at most `shown` and a
 // count of the rest); empty when they are the same.
 std::vector<std::string> CompareRunNovelties(Backend& backend, int64_t reviewed, int64_t current, size_t shown = 200);
+
+// The novelties a run writes, taken as it writes them (RunHooks::
+// noveltyWritten), so that an approval need not read them back: Differences
+// reads only the reviewed run's, and reads both as CompareRunNovelties does
+// only when they are not the same.
+class WrittenNovelties {
+public:
+    void Add(const NvnRecord& novelty);
+    std::vector<std::string> Differences(Backend& backend, int64_t reviewed, int64_t current, size_t shown = 200);
+
+private:
+    std::vector<uint64_t> digests_;
+};
 
 }  // namespace frtgn::web

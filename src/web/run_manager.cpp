@@ -167,9 +167,11 @@ void RunManager::Work(std::shared_ptr<Job> job) {
             std::lock_guard lock(job->mutex);
             job->progress.runId = runId;
         };
+        WrittenNovelties written;
         if (job->reviewedRun != 0) {
-            hooks.beforeCommit = [&job](Backend& backend, int64_t runId) -> std::string {
-                auto diffs = CompareRunNovelties(backend, job->reviewedRun, runId);
+            hooks.noveltyWritten = [&written](const NvnRecord& n) { written.Add(n); };
+            hooks.beforeCommit = [&job, &written](Backend& backend, int64_t runId) -> std::string {
+                auto diffs = written.Differences(backend, job->reviewedRun, runId);
                 if (diffs.empty()) return "";
                 std::lock_guard lock(job->mutex);
                 job->progress.differences = diffs;
