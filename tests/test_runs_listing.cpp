@@ -22,12 +22,14 @@ TEST(RunOptionsText, ReadsBackWhatItWrote) {
          "--replace --dry-run --employee E1 --employee 'O''Neil 2' --employee ''"},
         {{false, {"--replace"}, false, true, false, true, true, true},
          "--append --other-payroll --again --debug --employee '--replace'"},
+        {{false, {}, true, false, false, false, false, false, 41}, "approves 41 --replace"},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(RunOptionsText(k.options), k.text);
         RunOptions back = ParseRunOptions(k.text);
         EXPECT_EQ(RunOptionsText(back), k.text);
         EXPECT_EQ(back.employees, k.options.employees);
+        EXPECT_EQ(back.approves, k.options.approves);
         EXPECT_EQ(back.replace, k.options.replace);
         EXPECT_EQ(back.append, k.options.append);
     }

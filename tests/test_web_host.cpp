@@ -403,16 +403,31 @@ TEST_F(WebHost, DryRunReportsProgressToTheEndAndItsReviewAddsUpToTheSummary) {
     json job = b.Expect(b.Post("/api/runs", kRet1), 202);
     auto events = b.Events(job["id"]);
     ASSERT_FALSE(events.empty());
-    int last = -1;
+    // counted one way: the payroll's employees done of one total, the name beside the code
+    int last = -1, done = -1;
+    const int64_t total = events.back()["total"];
+    bool named = false;
     for (const auto& e : events) {
         EXPECT_GE(e["percent"].get<int>(), last);
+        EXPECT_GE(e["processed"].get<int>(), done);
+        // known from the first employee on
+        if (e["processed"] > 0) {
+            EXPECT_EQ(e["total"], total) << e.dump();
+        }
         last = e["percent"];
+        done = e["processed"];
+        if (e["state"] == "running" && !e["employee"].get<std::string>().empty())
+            named = named || !e["name"].get<std::string>().empty();
     }
     const json& end = events.back();
     EXPECT_EQ(end["state"], "finished");
     EXPECT_EQ(end["percent"], 100);
     EXPECT_EQ(end["exitCode"], 0);
-    EXPECT_GT(end["processed"].get<int>(), 0);
+    EXPECT_EQ(end["processed"], total);
+    EXPECT_GT(total, 0);
+    if (events.size() > 2) {
+        EXPECT_TRUE(named);
+    }
     EXPECT_EQ(end["summary"], "dry run: 2871 novelties would be written, value 683141909, hours 875485.46");
     const int64_t run = end["runId"];
 
@@ -487,6 +502,10 @@ TEST_F(WebHost, ApprovalCommitsWhatWasReviewedAndUndoTakesItBack) {
     json reg = approver.Expect(approver.Get("/api/register"), 200);
     ASSERT_GE(reg.size(), 2u);
     EXPECT_EQ(reg[0]["id"], paid);
+    // the approval and the dry run name each other; a new dry run of the period says what is there
+    EXPECT_EQ(reg[0]["approves"], reviewed);
+    EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(reviewed)), 200)["approvedBy"], paid);
+    EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(reviewed)), 200)["alreadyThere"], 2871);
 
     // approving again: the paid novelties are there, so it is refused unless replaced
     const int64_t second = DryRun(analyst);

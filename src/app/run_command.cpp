@@ -229,8 +229,9 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     if (hooks) {
         if (hooks->stopRequested) host.stopRequested = hooks->stopRequested;
         if (hooks->employeeStarting && !r.explain)
-            host.traceOwner = [listener = hooks->employeeStarting](std::string_view employee) {
-                if (!employee.empty()) listener(employee);
+            host.traceOwner = [listener = hooks->employeeStarting, &db](std::string_view employee) {
+                if (!employee.empty())
+                    listener(employee, Clip(db.EMP.rec.APELLIDO) + " " + Clip(db.EMP.rec.NOMBRE));
             };
     }
 

@@ -66,6 +66,7 @@ std::vector<std::string> Words(std::string_view text) {
 
 RunOptions OptionsOf(const RunRequest& r) {
     RunOptions o;
+    o.approves = r.approves;
     o.explain = r.explain;
     o.employees = r.employees;
     o.replace = r.replace;
@@ -78,7 +79,8 @@ RunOptions OptionsOf(const RunRequest& r) {
 }
 
 std::string RunOptionsText(const RunOptions& o) {
-    std::string s = o.explain ? "explain" : "";
+    std::string s = o.approves ? "approves " + std::to_string(o.approves) : "";
+    if (o.explain) s += s.empty() ? "explain" : " explain";
     auto add = [&s](const std::string& w) { s += (s.empty() ? "" : " ") + w; };
     for (const Flag& f : kFlags)
         if (o.*f.field) add(f.name);
@@ -100,6 +102,12 @@ RunOptions ParseRunOptions(std::string_view text) {
     const auto words = Words(text);
     for (size_t i = 0; i < words.size(); ++i) {
         if (words[i] == "explain") o.explain = true;
+        if (words[i] == "approves" && i + 1 < words.size()) {
+            const std::string& n = words[++i];
+            if (!n.empty() && n.size() <= 18 && n.find_first_not_of("0123456789") == std::string::npos)
+                o.approves = std::stoll(n);
+            continue;
+        }
         if (words[i] == "--employee" && i + 1 < words.size()) {
             o.employees.push_back(words[++i]);
             continue;

@@ -2,9 +2,11 @@
 // them (RUN.OPCIONES): in command-line form, "explain --employee E00012" or
 // "--replace --dry-run --employee E1 --employee E2", so that a person reads
 // them as typed and a program reads them back with ParseRunOptions. The
-// employees come last.
+// employees come last. The web host's approval of a dry run starts with
+// "approves N", N the dry run it made real.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@ struct RunOptions {
     bool explain = false;
     std::vector<std::string> employees;
     bool replace = false, append = false, dryRun = false, otherPayroll = false, again = false, debug = false;
+    int64_t approves = 0;  // the dry run this run approved (web host)
 };
 
 // RUN.OPCIONES holds this many characters; a longer list of employees ends

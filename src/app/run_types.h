@@ -29,6 +29,7 @@ struct RunRequest {
     bool otherPayroll = false;  // pay in a payroll other than the process's PRT.NOMINA
     bool again = false;         // pay although the origin has paid this payroll in another period
     bool explain = false;       // one employee, both switches on, trace on stdout
+    int64_t approves = 0;       // the web host's approval: the dry run it makes real (the register says so)
     // explain: the fewest employees processed before the explained one
     // (0: the usual 16; negative: every one, as a run of the whole
     // selection does)
@@ -72,7 +73,8 @@ struct RunOutcome {
 // What a host that watches a run (the web host) adds to it.
 struct RunHooks {
     const std::atomic<bool>* stopRequested = nullptr;                 // stop before the next employee
-    std::function<void(std::string_view employee)> employeeStarting;  // as its processing begins
+    // as an employee's processing begins: its code and "surname name"
+    std::function<void(std::string_view employee, std::string_view name)> employeeStarting;
     std::function<void(int64_t runId)> registered;                    // the register row exists
     // Inside the run's transaction, right before COMMIT: an empty answer
     // commits, any other text rolls the run back ("refused") with that text

@@ -143,7 +143,18 @@ const char* kRegisterColumns =
     "SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, ESTADO, NOVEDADES, "
     "VALOR, HORAS, FALLIDAS, OPCIONES FROM RUN";
 
-json RegisterJson(const std::vector<Cell>& row) {
+// The completed run that approved dry run `id` (its options start "approves id"), 0 if none.
+int64_t ApprovedBy(Backend& be, int64_t id) {
+    const std::string word = "approves " + std::to_string(id);
+    Cell p[] = {Cell::text(word), Cell::text(word + " %")};
+    auto c = be.query("SELECT MAX(ID) FROM RUN WHERE ESTADO = 'completed' AND (OPCIONES = ? OR OPCIONES LIKE ?)", p);
+    std::vector<Cell> row;
+    return c->next(row) && !row[0].isNull() ? row[0].asInteger() : 0;
+}
+
+json RegisterJson(Backend& be, const std::vector<Cell>& row) {
+    const RunOptions options = ParseRunOptions(Text(row[16]));
+    const bool dryRun = Text(row[11]) == "dry run" && !options.explain;
     return {{"id", row[0].asInteger()},
             {"process", Text(row[1])},
             {"payrollType", Text(row[2])},
@@ -161,7 +172,10 @@ json RegisterJson(const std::vector<Cell>& row) {
             {"hours", Amount(row[14])},
             {"failed", row[15].asInteger()},
             {"options", Text(row[16])},
-            {"explain", ParseRunOptions(Text(row[16])).explain}};
+            {"explain", options.explain},
+            {"employees", options.employees.size()},
+            {"approves", options.approves},
+            {"approvedBy", dryRun ? ApprovedBy(be, row[0].asInteger()) : 0}};
 }
 }  // namespace
 
@@ -170,7 +184,10 @@ json RegisterPage(Backend& be, int64_t limit, int64_t offset) {
     Cell p[] = {Cell::integer(limit), Cell::integer(offset)};
     auto c = be.query(std::string(kRegisterColumns) + " ORDER BY ID DESC LIMIT ? OFFSET ?", p);
     std::vector<Cell> row;
-    while (c->next(row)) out.push_back(RegisterJson(row));
+    std::vector<std::vector<Cell>> rows;
+    while (c->next(row)) rows.push_back(row);
+    c.reset();
+    for (const auto& r : rows) out.push_back(RegisterJson(be, r));
     return out;
 }
 
@@ -179,7 +196,16 @@ std::optional<json> RegisterEntry(Backend& be, int64_t runId) {
     auto c = be.query(std::string(kRegisterColumns) + " WHERE ID = ?", p);
     std::vector<Cell> row;
     if (!c->next(row)) return std::nullopt;
-    return RegisterJson(row);
+    c.reset();
+    json entry = RegisterJson(be, row);
+    // the novelties of the process's origin already in the paying period
+    Cell q[] = {row[2], row[3], row[4], row[5], row[6], row[1]};
+    auto there = be.query(
+        "SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ? "
+        "AND ORIGEN = (SELECT ORIGEN FROM PRT WHERE PROCESO = ?)",
+        q);
+    entry["alreadyThere"] = there->next(row) ? row[0].asInteger() : 0;
+    return entry;
 }
 
 json NoveltyPage(Backend& be, int64_t runId, const NoveltyQuery& q, std::optional<int64_t> knownCount) {

@@ -113,6 +113,7 @@ std::shared_ptr<Job> RunManager::Start(RunRequest request, const std::string& us
     request.terminal = false;
     request.explain = false;
     request.dryRun = reviewedRun == 0;
+    request.approves = reviewedRun;
     ValidatePeriod(request);
     auto job = std::make_shared<Job>();
     job->user = user;
@@ -158,10 +159,11 @@ void RunManager::Work(std::shared_ptr<Job> job) {
         }
         RunHooks hooks;
         hooks.stopRequested = &job->stop;
-        hooks.employeeStarting = [&job](std::string_view employee) {
+        hooks.employeeStarting = [&job](std::string_view employee, std::string_view name) {
             std::lock_guard lock(job->mutex);
             ++job->progress.processed;
             job->progress.employee = Clip(employee);
+            job->progress.name = name;
         };
         hooks.registered = [&job](int64_t runId) {
             std::lock_guard lock(job->mutex);
@@ -216,9 +218,15 @@ void RunManager::Work(std::shared_ptr<Job> job) {
             p.failed = out.failed;
             p.value = out.value;
             p.hours = out.hours;
+            // counted one way to the end: the payroll's employees done of its total
+            // (the selection leaves some out; at the end every one is done); a
+            // stopped run's bar stays where it stopped
             if (out.exitCode == 0) {
                 p.percent = 100;
-                p.total = p.processed;  // the estimate counted employees the selection leaves out
+                p.processed = std::max(p.processed, p.total);
+                p.total = p.processed;
+            } else if (p.total > 0) {
+                p.percent = static_cast<int>(std::min<int64_t>(99, p.processed * 100 / p.total));
             }
         }
     }

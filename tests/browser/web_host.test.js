@@ -1,9 +1,12 @@
 // The web host in a real browser (Debian's Chromium, headless, through
-// playwright-core): an approver signs in, starts a dry run of the sample
-// company's RET1, watches it finish, sorts and filters the review table,
-// opens an employee's explain, downloads the CSV, approves the run, finds it
-// in the register and undoes it. Each page is saved as a PNG in
-// FRTGN_SCREENSHOTS (default: build/browser-screenshots).
+// playwright-core), in Spanish: an approver signs in, starts a dry run of the
+// sample company's RET1 (a refused field named as the page names it), watches
+// it finish, sorts, filters and pages the review table, opens an employee's
+// explain and the explain of one with no novelty, downloads the CSV, approves
+// the run, sees the dry run marked approved and a new dry run warned, finds
+// them in the register and undoes the approval. Each page is saved as a PNG
+// at 1366x768 and at 820x1180 (a tablet) in FRTGN_SCREENSHOTS (default:
+// build/browser-screenshots).
 //
 //   FRTGN=build/frtgn node --test tests/browser/
 "use strict";
@@ -53,25 +56,46 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
   execFileSync(frtgn, ["demo", "--db", db], { stdio: "ignore" });
   for (const [user, role] of [["pedro", "approver"], ["root", "admin"]])
     execFileSync(frtgn, ["user", "add", user, "--role", role, "--db", db], { input: `${password}\n`, stdio: ["pipe", "ignore", "inherit"] });
+  // an employee the selection leaves out (retired): the run pays it nothing
+  const unpaid = execFileSync("sqlite3", [db, "SELECT EMPLEADO FROM EMP WHERE ESTADO <> '' ORDER BY EMPLEADO LIMIT 1"],
+    { encoding: "utf8" }).trim();
   const server = await serve(db, folder);
   const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
   const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
-  const context = await browser.newContext({ viewport: { width: 1366, height: 900 }, acceptDownloads: true, locale: "es-ES" });
+  const laptop = { width: 1366, height: 768 }, tablet = { width: 820, height: 1180 };
+  const context = await browser.newContext({ viewport: laptop, acceptDownloads: true, locale: "es-CO" });
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
-  // a refused sign-in and the first look for a session answer 401 by design
-  page.on("console", (m) => { if (m.type() === "error" && !/status of 401/.test(m.text())) errors.push(m.text()); });
-  // what the screen shows, and the whole page beside it
+  // a refused sign-in and the first look for a session answer 401 by design,
+  // the refused field of the run form 400
+  page.on("console", (m) => { if (m.type() === "error" && !/status of 40[01]/.test(m.text())) errors.push(m.text()); });
+  // what the screen shows on a laptop and on a tablet, and the whole page beside it
   const shot = async (name) => {
     await page.screenshot({ path: path.join(shots, `${name}.png`) });
     await page.screenshot({ path: path.join(shots, `${name}-entera.png`), fullPage: true });
+    await page.setViewportSize(tablet);
+    await page.screenshot({ path: path.join(shots, `${name}-tableta.png`) });
+    await page.setViewportSize(laptop);
   };
 
   try {
     await t.test("sign in", async () => {
+      let drawn = 0;
+      await page.exposeFunction("contarEntrada", () => { drawn++; });
+      await page.addInitScript(() => {
+        new MutationObserver((changes) => {
+          for (const c of changes) for (const n of c.addedNodes)
+            if (n.querySelector && n.querySelector("#usuario")) window.contarEntrada();
+        }).observe(document, { childList: true, subtree: true });
+      });
       await page.goto(server.url);
       await page.locator("#usuario").waitFor();
+      // a quick fill is kept: the form is drawn once
+      await page.fill("#usuario", "pedro");
+      await page.waitForTimeout(400);
+      assert.equal(await page.inputValue("#usuario"), "pedro");
+      assert.equal(drawn, 1, "the sign-in form is drawn once");
       await shot("01-entrar");
       await page.fill("#usuario", "pedro");
       await page.fill("#clave", "not the password");
@@ -85,26 +109,45 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
     await t.test("start a dry run of RET1 and watch it finish", async () => {
       await page.locator('tr[data-proceso="RET1"] button').click();
       await page.locator("#periodo-pago").waitFor();
-      const april = await page.$$eval("#periodo-pago option", (os) => os.findIndex((o) => o.textContent.startsWith("2024-04 periodo 01")));
-      assert.ok(april > 0, "the paying period 2024-04-01 is offered");
+      // the process fixes its field
+      assert.equal(await page.getAttribute("#proceso", "readonly"), "");
+      // a field refused in the page's words, naming the page's control
+      await page.fill("#tipo-nomina", "01");
+      await page.fill("#clase-nomina", "01");
+      await page.fill("#ano", "20x4");
+      await page.fill("#mes", "4");
+      await page.fill("#periodo", "1");
+      await page.click("#simular");
+      await page.getByText("\"Año\" debe tener 4 cifras; se recibió '20x4'").waitFor();
+      await shot("02-rechazo");
+      const april = await page.$$eval("#periodo-pago option", (os) => os.findIndex((o) => o.textContent.startsWith("abril de 2024, periodo 01 (01/04/2024 a 30/04/2024)")));
+      assert.ok(april > 0, "the paying period April 2024, 01 is offered in words");
       await page.selectOption("#periodo-pago", { index: april });
       assert.equal(await page.inputValue("#ano"), "2024");
       assert.equal(await page.inputValue("#tipo-nomina"), "01");
+      // the paying period fixes its fields
+      for (const id of ["#tipo-nomina", "#clase-nomina", "#ano", "#mes", "#periodo"])
+        assert.equal(await page.getAttribute(id, "readonly"), "", id);
       await shot("02-inicio");
       await page.click("#simular");
       await page.locator("#progreso").waitFor();
       await page.locator("#revisar").waitFor({ timeout: 120000 });
       assert.equal(await page.textContent("#porcentaje"), "100 %");
-      await page.getByText("Terminada: 2,871 novedades por escribir, valor 683,141,909.00").waitFor();
+      // counted one way: the payroll's employees done of its total
+      const [done, total] = (await page.textContent("#empleados")).split(" de ");
+      assert.equal(done, total);
+      await page.getByText("Terminada: 2.871 novedades por escribir, valor 683.141.909").waitFor();
+      assert.ok(await page.locator("#detener").isHidden());
       await shot("03-ejecucion");
     });
 
     await t.test("review: totals, sort and filter", async () => {
       await page.click("#revisar");
       await page.locator("#novedades tbody tr").first().waitFor();
-      assert.equal(await page.textContent("#total-novedades"), "2,871");
-      assert.equal(await page.textContent("#total-valor"), "683,141,909.00");
-      assert.equal(await page.textContent("#resumen-valor"), "683,141,909.00");
+      assert.equal(await page.textContent("#total-novedades"), "2.871");
+      assert.equal(await page.textContent("#total-valor"), "683.141.909,00");
+      assert.equal(await page.textContent("#resumen-valor"), "683.141.909");
+      assert.match(await page.textContent("#leyenda-operacion"), /5 va al concepto acumulador/);
       await page.getByText("Los totales por concepto suman el resumen de la ejecución.").waitFor();
       await shot("04-revision");
       // sort by retroactive value, largest first (second click)
@@ -115,10 +158,24 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await page.locator('th[aria-sort="descending"] button[data-orden="value"]').waitFor();
       await page.locator('#novedades[aria-busy="false"]').waitFor();
       const values = await page.$$eval("#novedades tbody tr td:nth-child(10)", (tds) =>
-        tds.map((td) => Number(td.textContent.replace(/,/g, ""))));
+        tds.map((td) => Number(td.textContent.replace(/\./g, "").replace(",", "."))));
       assert.ok(values.length > 1);
       for (let i = 1; i < values.length; i++) assert.ok(values[i - 1] >= values[i], `sorted at ${i}`);
       await shot("05-orden");
+      // page size and jump to a page
+      await page.selectOption("#tamano-pagina", "25");
+      await page.locator("#pagina").getByText(/Página 1 de 115 — 2\.871 novedades/).waitFor();
+      await page.fill("#ir-pagina", "100");
+      await page.click("#ir");
+      await page.locator("#pagina").getByText(/Página 100 de 115/).waitFor();
+      // operation 5 only
+      await page.selectOption("#filtro-operacion", "5");
+      await page.click("#filtrar");
+      await page.locator('#novedades[aria-busy="false"]').waitFor();
+      const ops = await page.$$eval("#novedades tbody tr td:last-child", (tds) => tds.map((td) => td.textContent));
+      assert.ok(ops.length > 0);
+      for (const o of ops) assert.equal(o, "5");
+      await page.selectOption("#filtro-operacion", "");
       // filter one employee
       await page.fill("#filtro-texto", "E00012");
       await page.click("#filtrar");
@@ -130,11 +187,20 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await shot("06-filtro");
     });
 
-    await t.test("explain an employee", async () => {
+    await t.test("explain an employee, and one with no novelty", async () => {
       await page.locator('button[data-empleado="E00012"]').first().click();
       await page.locator("#explicacion").waitFor({ timeout: 60000 });
       assert.match(await page.textContent("#explicacion"), /E00012/);
       await shot("07-explicacion");
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => !document.getElementById("dialogo").open);
+      // an employee the run paid nothing is explained from the search box
+      assert.ok(unpaid, "the sample company has a retired employee");
+      await page.fill("#buscar-empleado", unpaid);
+      await page.click("#explicar-empleado");
+      await page.locator("#dialogo-cuerpo .mensaje, #explicacion").first().waitFor({ timeout: 60000 });
+      assert.match(await page.textContent("#dialogo-cuerpo"), new RegExp(unpaid + "|no seleccionó|selecci"));
+      await shot("07-explicacion-sin-novedad");
       await page.keyboard.press("Escape");
       await page.waitForFunction(() => !document.getElementById("dialogo").open);
     });
@@ -148,27 +214,72 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       assert.match(lines[0], /^consecutivo,empleado,nombre,concepto/);
     });
 
-    await t.test("approve the reviewed run", async () => {
-      await page.setViewportSize({ width: 820, height: 1180 });
-      await shot("08-revision-tableta");
-      await page.setViewportSize({ width: 1366, height: 900 });
+    await t.test("on a tablet the money columns are read beside the code and name", async () => {
+      await page.setViewportSize(tablet);
+      const scroller = page.locator("#tabla-novedades");
+      assert.ok(await page.locator(".pista").isVisible(), "the page says the table scrolls");
+      await scroller.scrollIntoViewIfNeeded();
+      await scroller.evaluate((el) => { el.scrollLeft = el.scrollWidth; });
+      const box = await scroller.boundingBox();
+      for (const sel of ["#novedades tbody tr:first-child td:nth-child(1)", "#novedades tbody tr:first-child td:nth-child(10)"]) {
+        const cell = await page.locator(sel).boundingBox();
+        assert.ok(cell.x >= box.x - 1 && cell.x + cell.width <= box.x + box.width + 1, `${sel} is on screen`);
+      }
+      await page.screenshot({ path: path.join(shots, "08-revision-tableta-deslizada.png") });
+      await scroller.evaluate((el) => { el.scrollLeft = 0; });
+      await page.setViewportSize(laptop);
+    });
+
+    let reviewed;
+    await t.test("approve the reviewed run; the dry run is marked approved", async () => {
+      reviewed = (await page.evaluate(() => location.hash)).split("/")[2];
       await page.click("#aprobar");
-      await page.getByText("Terminada: 2,871 novedades escritas").waitFor({ timeout: 120000 });
+      await page.getByText("Terminada: 2.871 novedades escritas").waitFor({ timeout: 120000 });
       await shot("09-aprobacion");
+      await page.goto(`${server.url}#/revision/${reviewed}`);
+      await page.locator("#aprobada-en").waitFor();
+      assert.ok(await page.locator("#aprobar").isDisabled());
+      assert.match(await page.textContent("#aprobar-motivo"), /Ya se aprobó en la ejecución \d+/);
+      await shot("09-simulacion-aprobada");
+      // a new dry run of the period says the period holds novelties
+      await page.click('#menu a[href="#/"]');
+      await page.locator('tr[data-proceso="RET1"] button').click();
+      await page.locator("#periodo-pago").waitFor();
+      const april = await page.$$eval("#periodo-pago option", (os) => os.findIndex((o) => o.textContent.startsWith("abril de 2024, periodo 01")));
+      await page.selectOption("#periodo-pago", { index: april });
+      await page.click("#simular");
+      await page.locator("#revisar").waitFor({ timeout: 120000 });
+      await page.click("#revisar");
+      await page.getByText("El periodo ya tiene 2.871 novedades de este origen: al aprobar, elija «Reemplazarlas» o «Agregar a ellas».").waitFor();
+      await shot("09-simulacion-con-novedades");
     });
 
     await t.test("see the run in the register and undo it", async () => {
       page.on("dialog", (d) => d.accept());
       await page.click('#menu a[href="#/registro"]');
       await page.locator("#registro").waitFor();
-      const row = page.locator("#registro tbody tr").first();
+      // explanations are kept apart, options read in words, approvals link both ways
+      assert.match(await page.textContent("#explicaciones-ocultas"), /2 explicaciones ocultas/);
+      assert.equal(await page.locator("#registro tbody tr", { hasText: "explicación" }).count(), 0);
+      const dry = page.locator(`#registro tbody tr[data-run="${reviewed}"]`);
+      await dry.locator("[data-aprobada]").waitFor();
+      assert.match(await dry.textContent(), /aprobada en la ejecución \d+/);
+      assert.match(await dry.locator("td.opciones").textContent(), /^simulación$/);
+      const paidId = await dry.locator("[data-aprobada]").getAttribute("data-aprobada");
+      const row = page.locator(`#registro tbody tr[data-run="${paidId}"]`);
       await row.getByText("pagada").waitFor();
+      assert.match(await row.textContent(), new RegExp(`aprueba la simulación ${reviewed}`));
       await shot("10-registro");
-      await row.locator("button[data-deshacer]").click();
-      await page.getByText(/undone|deshech|deleted/i).first().waitFor();
-      await page.locator("#registro tbody tr").first().getByText("deshecha").waitFor({ timeout: 10000 });
+      await page.check("#ver-explicaciones");
+      await page.locator("#registro tbody tr", { hasText: "explicación" }).first().waitFor();
+      assert.match(await page.locator("#registro tbody tr", { hasText: "explicación" }).first().locator("td.opciones").textContent(), /^solo el empleado E\d+$/);
+      await shot("10-registro-con-explicaciones");
+      await page.uncheck("#ver-explicaciones");
+      await page.locator(`#registro tbody tr[data-run="${paidId}"] button[data-deshacer]`).click();
+      await page.getByText(new RegExp(`Ejecución ${paidId} deshecha: 2\\.871 novedades borradas, valor 683\\.141\\.909\\.`)).waitFor();
+      await page.locator(`#registro tbody tr[data-run="${paidId}"]`).getByText("deshecha").waitFor({ timeout: 10000 });
       await shot("11-deshecha");
-      const id = await page.locator("#registro tbody tr").first().getAttribute("data-run");
+      const id = paidId;
       await page.click(`a[href="#/traza/${id}"]`);
       await page.locator("#traza").waitFor();
       await shot("12-traza");
@@ -192,6 +303,7 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
 
     assert.deepEqual(errors, [], "no script errors on the pages");
   } finally {
+    if (process.env.FRTGN_SERVE_LOG) fs.writeFileSync(process.env.FRTGN_SERVE_LOG, server.log());
     await browser.close();
     server.child.kill("SIGTERM");
     await new Promise((r) => server.child.on("exit", r));

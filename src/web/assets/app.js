@@ -23,13 +23,46 @@ function h(tag, attrs, ...children) {
   return el;
 }
 
-// Numbers as the report shows them: "," groups thousands, "." decimals.
+// Numbers for people in Colombia, one form everywhere: "." groups thousands,
+// "," marks decimals (683.141.909; 875.485,46).
 function numero(x, decimales) {
   if (x === null || x === undefined || x === "") return "";
   const d = decimales === undefined ? (Number.isInteger(x) ? 0 : 2) : decimales;
   const [ent, dec] = Math.abs(x).toFixed(d).split(".");
-  const grupos = ent.replace(/\B(?=(\d{3})+(?!\d))/g, ",");
-  return (x < 0 ? "-" : "") + grupos + (dec ? "." + dec : "");
+  const grupos = ent.replace(/\B(?=(\d{3})+(?!\d))/g, ".");
+  return (x < 0 && Number(ent + (dec || "")) !== 0 ? "-" : "") + grupos + (dec ? "," + dec : "");
+}
+
+// A date (yyyymmdd, yyyy-mm-dd, yyyy-mm-dd hh:mm:ss) as dd/mm/aaaa [hh:mm:ss].
+function fecha(texto) {
+  const m = /^(\d{4})-?(\d{2})-?(\d{2})(?:[ T](.*))?$/.exec(texto || "");
+  return m ? `${m[3]}/${m[2]}/${m[1]}` + (m[4] ? ` ${m[4]}` : "") : (texto || "");
+}
+
+const meses = ["enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
+  "octubre", "noviembre", "diciembre"];
+
+// A paying period in words: "abril de 2024, periodo 01".
+function periodo(ano, mes, per) {
+  const nombre = meses[Number(mes) - 1];
+  return `${nombre ? `${nombre} de ${ano}` : `${ano}-${mes}`}, periodo ${per}`;
+}
+
+// The options of a run in words: "simulación, solo 3 empleados".
+function opcionesEnPalabras(r) {
+  const o = r.options || "";
+  const palabras = [];
+  if (/(^| )--dry-run( |$)/.test(o)) palabras.push("simulación");
+  if (/(^| )--replace( |$)/.test(o)) palabras.push("reemplaza las novedades");
+  if (/(^| )--append( |$)/.test(o)) palabras.push("agrega a las novedades");
+  if (/(^| )--other-payroll( |$)/.test(o)) palabras.push("en otra nómina");
+  if (/(^| )--again( |$)/.test(o)) palabras.push("paga otra vez el rango");
+  if (/(^| )--debug( |$)/.test(o)) palabras.push("traza completa");
+  if (r.employees === 1) {
+    const m = /--employee (\S+)/.exec(o);
+    palabras.push(`solo el empleado ${m ? m[1].replace(/^'|'$/g, "") : ""}`.trim());
+  } else if (r.employees > 1) palabras.push(`solo ${numero(r.employees)} empleados`);
+  return palabras.join(", ");
 }
 
 function duracion(segundos) {
@@ -42,6 +75,15 @@ function duracion(segundos) {
 function mensaje(tipo, texto) {
   return h("div", { class: `mensaje ${tipo}`, role: tipo === "error" ? "alert" : "status" }, texto);
 }
+
+// What NVN.OPERACION says of a novelty, in the legend's order.
+const listaOperaciones = [
+  [" ", "novedad del concepto"],
+  ["2", "novedad adicional"],
+  ["4", "valorada al salario por hora"],
+  ["5", "va al concepto acumulador"],
+];
+const operaciones = Object.fromEntries(listaOperaciones);
 
 const estados = {
   "dry run": "simulación",
@@ -83,8 +125,9 @@ async function api(metodo, ruta, cuerpo) {
   }
   if (r.status === 401 && ruta !== "/api/signin") {
     // A refusal of a request sent before the user signed in again says
-    // nothing of the new session.
-    if (estado.yo === yoAlEnviar) {
+    // nothing of the new session; without a session before it, the page in
+    // hand draws the sign-in itself (a change of address would draw it twice).
+    if (yoAlEnviar && estado.yo === yoAlEnviar) {
       estado.yo = null;
       mostrarMenu();
       location.hash = "#/entrar";
@@ -189,7 +232,7 @@ async function vistaInicio() {
     formulario,
     enCurso.length ? h("section", {}, h("h2", { text: "Ejecuciones en curso" }),
       h("ul", {}, enCurso.map((t) => h("li", {}, h("a", { href: `#/ejecucion/${t.id}` },
-        `${t.process} ${t.payrollType}/${t.payrollClass} ${t.year}-${t.month}-${t.period} (${t.user}, ${t.percent} %)`))))) : "");
+        `${t.process} ${t.payrollType}/${t.payrollClass} ${periodo(t.year, t.month, t.period)} (${t.user}, ${t.percent} %)`))))) : "");
   if (procesos.length === 1) elegirProceso(procesos[0], formulario, tabla);
 }
 
@@ -208,7 +251,7 @@ async function elegirProceso(p, formulario, tabla) {
   const selector = h("select", { id: "periodo-pago", name: "periodo-pago" },
     h("option", { value: "", text: "— elija un periodo de pago —" }),
     periodos.map((c, i) => h("option", { value: String(i) },
-      `${c.year}-${c.month} periodo ${c.period} (${c.from} a ${c.to}) nómina ${c.payrollType}/${c.payrollClass}`)));
+      `${periodo(c.year, c.month, c.period)} (${fecha(c.from)} a ${fecha(c.to)}), nómina ${c.payrollType}/${c.payrollClass}`)));
   const form = h("form", { class: "tarjeta", id: "form-ejecucion", onsubmit: async (ev) => {
       ev.preventDefault();
       error.replaceChildren();
@@ -231,7 +274,7 @@ async function elegirProceso(p, formulario, tabla) {
     h("p", { class: "tenue", text: "La simulación hace la ejecución completa y deshace sus novedades al final: se revisan antes de aprobarlas." }),
     h("label", { for: "periodo-pago", text: "Periodo de pago (tabla de periodos de la nómina)" }), selector,
     h("div", { class: "rejilla" },
-      campo("proceso", "Proceso", p.process),
+      campo("proceso", "Proceso", p.process, { attrs: { readonly: true, title: "Lo fija el proceso elegido" } }),
       campo("tipo-nomina", "Tipo de nómina", ""),
       campo("clase-nomina", "Clase de nómina", ""),
       campo("ano", "Año", "", { attrs: { inputmode: "numeric" } }),
@@ -242,18 +285,24 @@ async function elegirProceso(p, formulario, tabla) {
     h("div", { class: "acciones" },
       h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "depurar" }), "Traza completa (depuración)"),
       h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "agregar" }), "Agregar a novedades existentes"),
-      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-nomina" }), "Pagar en otra nómina"),
-      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-vez" }), "Pagar otra vez el rango")),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-nomina" }), "Pagar en una nómina distinta a la del proceso"),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-vez" }), "Pagar aunque el rango ya se pagó en otro periodo")),
     error,
     h("div", { class: "acciones" }, h("button", { type: "submit", id: "simular", text: "Simular" })));
   selector.addEventListener("change", () => {
     const c = periodos[Number(selector.value)];
-    if (!c) return;
-    form.querySelector("#tipo-nomina").value = c.payrollType;
-    form.querySelector("#clase-nomina").value = c.payrollClass;
-    form.querySelector("#ano").value = c.year;
-    form.querySelector("#mes").value = c.month;
-    form.querySelector("#periodo").value = c.period;
+    if (!c) {
+      for (const campoId of ["tipo-nomina", "clase-nomina", "ano", "mes", "periodo"]) form.querySelector(`#${campoId}`).readOnly = false;
+      return;
+    }
+    // the paying period fixes these fields: read-only while it is chosen
+    for (const [campoId, valor] of [["tipo-nomina", c.payrollType], ["clase-nomina", c.payrollClass], ["ano", c.year],
+      ["mes", c.month], ["periodo", c.period]]) {
+      const entrada = form.querySelector(`#${campoId}`);
+      entrada.value = valor;
+      entrada.readOnly = true;
+      entrada.title = "Lo fija el periodo de pago elegido";
+    }
   });
   formulario.replaceChildren(form);
   selector.focus();
@@ -272,12 +321,14 @@ async function vistaEjecucion(id) {
   const titulo = h("h2", { text: `Ejecución #${id}` });
   contenido(titulo, h("div", { class: "tarjeta" }, barra, cifras, h("div", { class: "acciones" }, detener), resultado));
   const pintar = (t) => {
-    titulo.textContent = `${t.kind === "approval" ? "Aprobación" : "Simulación"} de ${t.process} — nómina ${t.payrollType}/${t.payrollClass}, periodo ${t.year}-${t.month}-${t.period}`;
+    titulo.textContent = `${t.kind === "approval" ? "Aprobación" : "Simulación"} de ${t.process} — nómina ${t.payrollType}/${t.payrollClass}, ${periodo(t.year, t.month, t.period)}`;
+    // only its starter and approvers may stop a run
+    detener.hidden = t.state !== "running" || !(puede("approver") || (estado.yo && t.user === estado.yo.user));
     barra.value = t.percent;
     cifras.replaceChildren(
       h("div", {}, h("span", { text: "Avance" }), h("strong", { id: "porcentaje", text: `${t.percent} %` })),
       h("div", {}, h("span", { text: "Empleado en curso" }), h("strong", { text: t.employee ? `${t.employee} ${t.name}` : "—" })),
-      h("div", {}, h("span", { text: "Empleados" }), h("strong", { text: `${numero(t.processed)} de ${numero(t.total)}` })),
+      h("div", {}, h("span", { text: "Empleados de la nómina" }), h("strong", { id: "empleados", text: `${numero(t.processed)} de ${numero(t.total)}` })),
       h("div", {}, h("span", { text: "Transcurrido" }), h("strong", { text: duracion(t.elapsed) })),
       h("div", {}, h("span", { text: "Restante" }), h("strong", { text: t.state === "running" ? duracion(t.remaining) : "—" })));
   };
@@ -287,7 +338,7 @@ async function vistaEjecucion(id) {
     const partes = [];
     if (t.state === "refused") partes.push(mensaje("error", `Rechazada: ${t.error}`));
     else if (t.exitCode === 0)
-      partes.push(mensaje("bien", `Terminada: ${numero(t.novelties)} novedades ${t.kind === "approval" ? "escritas" : "por escribir"}, valor ${numero(t.value, 2)}, horas ${numero(t.hours, 2)}` +
+      partes.push(mensaje("bien", `Terminada: ${numero(t.novelties)} novedades ${t.kind === "approval" ? "escritas" : "por escribir"}, valor ${numero(t.value)}, horas ${numero(t.hours, 2)}` +
         (t.failed ? `, ${numero(t.failed)} no agregadas` : "") + "."));
     else partes.push(mensaje("error", t.error || t.summary || "La ejecución no terminó."));
     if (t.differences && t.differences.length)
@@ -350,12 +401,24 @@ async function vistaRevision(id) {
   const filtroTexto = h("input", { type: "search", id: "filtro-texto", placeholder: "código o nombre" });
   const filtroConcepto = h("select", { id: "filtro-concepto" }, h("option", { value: "", text: "Todos" }),
     totales.concepts.map((c) => h("option", { value: c.concept, text: `${c.concept} ${c.description}` })));
-  const filtroOperacion = h("input", { type: "text", id: "filtro-operacion", maxlength: "1" });
+  const filtroOperacion = h("select", { id: "filtro-operacion" }, h("option", { value: "", text: "Todas" }),
+    listaOperaciones.map(([codigo, texto]) => h("option", { value: codigo, text: `${codigo.trim() || "(en blanco)"}: ${texto}` })));
+  const tamano = h("select", { id: "tamano-pagina", "aria-label": "Filas por página",
+    onchange: () => { consulta.size = Number(tamano.value); consulta.page = 1; cargar(); } },
+    [25, 50, 100, 200].map((n) => h("option", { value: String(n), selected: n === consulta.size, text: `${n} por página` })));
+  const saltar = h("input", { type: "number", id: "ir-pagina", min: "1", inputmode: "numeric", "aria-label": "Ir a la página" });
+  const buscar = h("input", { type: "search", id: "buscar-empleado", placeholder: "código del empleado", maxlength: "20" });
+  const explicarOtro = h("form", { class: "filtros-explicar", role: "search", onsubmit: (ev) => {
+      ev.preventDefault();
+      if (buscar.value.trim()) explicar(id, buscar.value.trim(), "");
+    } },
+    h("div", {}, h("label", { for: "buscar-empleado", text: "Explicar un empleado (aunque no tenga novedades)" }), buscar),
+    h("div", {}, h("button", { type: "submit", class: "secundario", id: "explicar-empleado", text: "Explicar" })));
   const filtros = h("form", { class: "filtros", role: "search", onsubmit: (ev) => {
       ev.preventDefault();
       consulta.q = filtroTexto.value.trim();
       consulta.concept = filtroConcepto.value;
-      consulta.operation = filtroOperacion.value.trim();
+      consulta.operation = filtroOperacion.value;
       consulta.page = 1;
       cargar();
     } },
@@ -363,6 +426,8 @@ async function vistaRevision(id) {
     h("div", {}, h("label", { for: "filtro-concepto", text: "Concepto" }), filtroConcepto),
     h("div", {}, h("label", { for: "filtro-operacion", text: "Operación" }), filtroOperacion),
     h("div", {}, h("button", { type: "submit", id: "filtrar", text: "Filtrar" })));
+  const leyenda = h("p", { class: "tenue leyenda", id: "leyenda-operacion" }, "Op. (operación): ",
+    listaOperaciones.flatMap(([codigo, texto], i) => [i ? "; " : "", h("strong", { text: codigo.trim() || "en blanco" }), ` ${texto}`]), ".");
 
   const pintarCabeza = () => cabeza.replaceChildren(...columnas.map(([clave, texto, num]) => {
     const clase = num ? "num" : "";
@@ -397,33 +462,51 @@ async function vistaRevision(id) {
       h("td", {}, h("button", { type: "button", class: "enlace", "data-empleado": r.employee,
         title: "Explicar este empleado", onclick: () => explicar(id, r.employee, r.name) }, r.employee)),
       h("td", { text: r.name }), h("td", { text: r.concept }), h("td", { class: "envuelve", text: r.description }),
-      h("td", { text: r.from }), h("td", { text: r.to }),
+      h("td", { text: fecha(r.from) }), h("td", { text: fecha(r.to) }),
       h("td", { class: "num", text: numero(r.hours, 2) }), h("td", { class: "num", text: numero(r.paid, 2) }),
       h("td", { class: "num", text: numero(r.total, 2) }), h("td", { class: "num", text: numero(r.value, 2) }),
-      h("td", { text: r.operation }))));
+      h("td", { text: r.operation, title: operaciones[r.operation] || "" }))));
     if (!pagina.rows.length) cuerpo.append(h("tr", {}, h("td", { colspan: "11", class: "tenue", text: "Ninguna novedad con estos filtros." })));
     const total = Math.max(1, Math.ceil(pagina.count / consulta.size));
+    saltar.max = String(total);
     paginas.replaceChildren(
       h("button", { type: "button", class: "secundario", id: "anterior", disabled: consulta.page <= 1,
         onclick: () => { consulta.page--; cargar(); } }, "Anterior"),
-      h("span", { id: "pagina", text: `Página ${consulta.page} de ${total} — ${numero(pagina.count)} novedades` }),
+      h("span", { id: "pagina", text: `Página ${numero(consulta.page)} de ${numero(total)} — ${numero(pagina.count)} novedades` }),
       h("button", { type: "button", class: "secundario", id: "siguiente", disabled: consulta.page >= total,
-        onclick: () => { consulta.page++; cargar(); } }, "Siguiente"));
+        onclick: () => { consulta.page++; cargar(); } }, "Siguiente"),
+      tamano,
+      h("form", { class: "saltar", onsubmit: (ev) => {
+          ev.preventDefault();
+          const n = Number(saltar.value);
+          if (Number.isInteger(n) && n >= 1 && n <= total) { consulta.page = n; cargar(); }
+        } }, saltar, h("button", { type: "submit", class: "secundario", id: "ir", text: "Ir" })));
   };
 
   const aprobar = puede("approver") && run.status === "dry run" && !run.explain ? seccionAprobar(run) : "";
+  const avisos = [];
+  if (run.approvedBy)
+    avisos.push(mensaje("bien", h("span", {}, "Simulación aprobada en la ejecución ",
+      h("a", { href: `#/registro/${run.approvedBy}`, id: "aprobada-en" }, String(run.approvedBy)), ".")));
+  if (run.approves)
+    avisos.push(mensaje("bien", h("span", {}, "Ejecución que aprueba la simulación ",
+      h("a", { href: `#/revision/${run.approves}`, id: "aprueba" }, String(run.approves)), ".")));
+  if (run.status === "dry run" && run.alreadyThere > 0)
+    avisos.push(mensaje("aviso", `El periodo ya tiene ${numero(run.alreadyThere)} novedades de este origen` +
+      (run.approvedBy ? "." : ": al aprobar, elija «Reemplazarlas» o «Agregar a ellas».")));
   contenido(
-    h("h2", {}, `Novedades de la ejecución ${run.id}: ${run.process}, nómina ${run.payrollType}/${run.payrollClass}, periodo ${run.year}-${run.month}-${run.period}`),
+    h("h2", {}, `Novedades de la ejecución ${run.id}: ${run.process}, nómina ${run.payrollType}/${run.payrollClass}, ${periodo(run.year, run.month, run.period)}`),
     h("div", { class: "tarjeta" },
       h("div", { class: "cifras" },
         h("div", {}, h("span", { text: "Estado" }), etiquetaEstado(run.status)),
         h("div", {}, h("span", { text: "Usuario" }), h("strong", { text: run.user })),
-        h("div", {}, h("span", { text: "Inicio" }), h("strong", { text: run.started })),
+        h("div", {}, h("span", { text: "Inicio" }), h("strong", { text: fecha(run.started) })),
         h("div", {}, h("span", { text: "Novedades (resumen)" }), h("strong", { id: "resumen-novedades", text: numero(run.novelties) })),
-        h("div", {}, h("span", { text: "Valor (resumen)" }), h("strong", { id: "resumen-valor", text: numero(run.value, 2) })),
+        h("div", {}, h("span", { text: "Valor (resumen)" }), h("strong", { id: "resumen-valor", text: numero(run.value) })),
         h("div", {}, h("span", { text: "Horas (resumen)" }), h("strong", { text: numero(run.hours, 2) }))),
       coincide ? mensaje("bien", "Los totales por concepto suman el resumen de la ejecución.")
         : mensaje("aviso", "Los totales por concepto no suman el resumen de la ejecución."),
+      avisos,
       h("div", { class: "acciones" },
         h("a", { class: "boton secundario", id: "descargar-csv", href: `/api/runs/${id}/novelties.csv`, download: `novedades-${id}.csv` }, "Descargar CSV"),
         h("a", { class: "boton secundario", id: "descargar-texto", href: `/api/runs/${id}/text` }, "Archivo de texto"),
@@ -432,9 +515,10 @@ async function vistaRevision(id) {
     h("h3", { text: "Totales por concepto" }), h("div", { class: "tabla" }, tablaTotales),
     aprobar,
     h("h3", { text: "Novedades" }),
-    h("div", { class: "tarjeta" }, filtros),
+    h("div", { class: "tarjeta" }, filtros, leyenda, explicarOtro),
     cuadro,
-    h("div", { class: "tabla" }, tablaNovedades),
+    h("div", { class: "tabla desliza", id: "tabla-novedades" }, tablaNovedades),
+    h("p", { class: "tenue pista", text: "La tabla se desliza de lado: el código y el nombre quedan fijos." }),
     paginas);
   await cargar();
 }
@@ -468,7 +552,8 @@ function seccionAprobar(run) {
       h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "aprobar-otra-nomina" }),
         "Pagar en una nómina distinta a la del proceso")),
     resultado,
-    h("div", { class: "acciones" }, h("button", { type: "submit", id: "aprobar", text: "Aprobar" })));
+    h("div", { class: "acciones" }, h("button", { type: "submit", id: "aprobar", text: "Aprobar", disabled: !!run.approvedBy }),
+      run.approvedBy ? h("span", { class: "tenue", id: "aprobar-motivo", text: `Ya se aprobó en la ejecución ${run.approvedBy}.` }) : ""));
   return form;
 }
 
@@ -491,15 +576,30 @@ async function vistaRegistro(avisoInicial) {
   contenido(h("h2", { text: "Registro de ejecuciones" }), h("p", { class: "cargando", text: "Cargando…" }));
   const filas = await api("GET", "/api/register?limit=200");
   const aviso = h("div", { "aria-live": "polite" }, avisoInicial || "");
+  // explanations are kept apart: shown only when asked for
+  const verExplicaciones = h("input", { type: "checkbox", id: "ver-explicaciones", checked: !!estado.verExplicaciones,
+    onchange: () => { estado.verExplicaciones = verExplicaciones.checked; vistaRegistro(); } });
+  const vistas = filas.filter((r) => estado.verExplicaciones || !r.explain);
+  const ocultas = filas.length - vistas.length;
+  const estadoDe = (r) => {
+    if (r.explain) return etiquetaEstado("explicación");
+    if (r.status === "dry run" && r.approvedBy)
+      return [etiquetaEstado("dry run"),
+        h("a", { class: "vinculo", href: `#/registro/${r.approvedBy}`, "data-aprobada": String(r.approvedBy) }, `aprobada en la ejecución ${r.approvedBy}`)];
+    if (r.approves)
+      return [etiquetaEstado(r.status),
+        h("a", { class: "vinculo", href: `#/revision/${r.approves}`, "data-aprueba": String(r.approves) }, `aprueba la simulación ${r.approves}`)];
+    return etiquetaEstado(r.status);
+  };
   const tabla = h("table", { id: "registro" },
     h("thead", {}, h("tr", {}, ["N.º", "Proceso", "Nómina", "Periodo", "Usuario", "Inicio", "Fin", "Estado", "Opciones"].map((t) => h("th", { text: t })),
       h("th", { class: "num", text: "Novedades" }), h("th", { class: "num", text: "Valor" }), h("th", { text: "Acciones" }))),
-    h("tbody", {}, filas.map((r) => h("tr", { "data-run": String(r.id) },
+    h("tbody", {}, vistas.map((r) => h("tr", { "data-run": String(r.id), id: `ejecucion-${r.id}` },
       h("td", { text: String(r.id) }), h("td", { text: r.process }), h("td", { text: `${r.payrollType}/${r.payrollClass}` }),
-      h("td", { text: `${r.year}-${r.month}-${r.period}` }), h("td", { text: r.user }), h("td", { text: r.started }),
-      h("td", { text: r.ended.slice(0, 10) === r.started.slice(0, 10) ? r.ended.slice(11) : r.ended }), h("td", {}, etiquetaEstado(r.explain ? "explicación" : r.status)),
-      h("td", { class: "opciones tenue", text: r.options.replace(/-/g, "\u2011") }),
-      h("td", { class: "num", text: numero(r.novelties) }), h("td", { class: "num", text: numero(r.value, 2) }),
+      h("td", { text: periodo(r.year, r.month, r.period) }), h("td", { text: r.user }), h("td", { text: fecha(r.started) }),
+      h("td", { text: r.ended.slice(0, 10) === r.started.slice(0, 10) ? r.ended.slice(11) : fecha(r.ended) }), h("td", { class: "estado-celda" }, estadoDe(r)),
+      h("td", { class: "opciones", text: opcionesEnPalabras(r), title: r.options }),
+      h("td", { class: "num", text: numero(r.novelties) }), h("td", { class: "num", text: numero(r.value) }),
       h("td", { class: "acciones-fila" },
         r.explain ? "" : [h("a", { href: `#/revision/${r.id}`, text: "Novedades" }), " · "],
         h("a", { href: `#/traza/${r.id}`, text: "Traza" }),
@@ -514,7 +614,12 @@ async function vistaRegistro(avisoInicial) {
             }
           } }, "Deshacer")] : "")))));
   contenido(h("h2", { text: "Registro de ejecuciones" }), aviso,
-    filas.length ? h("div", { class: "tabla" }, tabla) : h("p", { class: "tenue", text: "Todavía no hay ejecuciones." }));
+    h("div", { class: "acciones" }, h("label", { class: "casilla" }, verExplicaciones, "Mostrar explicaciones"),
+      ocultas ? h("span", { class: "tenue", id: "explicaciones-ocultas", text: `(${numero(ocultas)} explicaciones ocultas)` }) : ""),
+    vistas.length ? h("div", { class: "tabla desliza" }, tabla) : h("p", { class: "tenue", text: "Todavía no hay ejecuciones." }));
+  const destacada = document.getElementById(`ejecucion-${estado.destacar}`);
+  if (destacada) { destacada.classList.add("elegido"); destacada.scrollIntoView({ block: "center" }); }
+  estado.destacar = null;
 }
 
 async function vistaTraza(id) {
@@ -562,7 +667,7 @@ async function vistaUsuarios() {
     h("div", { class: "tabla" }, h("table", {},
       h("thead", {}, h("tr", {}, h("th", { text: "Usuario" }), h("th", { text: "Rol" }), h("th", { text: "Creado" }), h("th", { text: "" }))),
       h("tbody", {}, usuarios.map((u) => h("tr", {}, h("td", { text: u.user }), h("td", { text: nombresRol[u.role] || u.role }),
-        h("td", { text: u.created }),
+        h("td", { text: fecha(u.created) }),
         h("td", {}, u.user === estado.yo.user ? "" : h("button", { type: "button", class: "secundario", onclick: async () => {
             if (!confirm(`¿Eliminar el usuario ${u.user}?`)) return;
             try { await api("DELETE", `/api/users/${encodeURIComponent(u.user)}`); vistaUsuarios(); }
@@ -591,7 +696,9 @@ async function mostrar() {
       case "ejecucion": if (numeroDe(partes[1])) return await vistaEjecucion(partes[1]); break;
       case "revision": if (numeroDe(partes[1])) return await vistaRevision(partes[1]); break;
       case "traza": if (numeroDe(partes[1])) return await vistaTraza(partes[1]); break;
-      case "registro": return await vistaRegistro();
+      case "registro":
+        estado.destacar = numeroDe(partes[1]);
+        return await vistaRegistro();
       case "usuarios": return await vistaUsuarios();
       case "entrar": location.hash = "#/"; return;
       default: break;
