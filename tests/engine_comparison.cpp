@@ -141,6 +141,22 @@ void CheckRun(const EngineRun& e, const std::string& name, std::vector<std::stri
             faults.push_back(name + ": register row without finite totals: " + row);
 }
 
+// A completed run pays nothing to an employee with a hostile salary row it
+// reads (the row is not read, and nothing is computed without it).
+void CheckHostileUnpaid(const EngineRun& e, const RandomCompany& company, const std::string& name,
+                        std::vector<std::string>& faults) {
+    if (!e.thrown.empty() || !e.refused.empty() || e.result.exitCode != 0) return;
+    for (const auto& row : e.result.novelties) {
+        const std::string employee = Field(row, "EMPLEADO");
+        for (const auto& hostile : company.hostileSalaries)
+            if (employee == hostile) {
+                faults.push_back(name + ": a novelty of " + hostile + ", whose salary history holds a hostile row: " +
+                                 row);
+                return;
+            }
+    }
+}
+
 void Compare(const std::vector<std::string>& a, const std::vector<std::string>& b, const std::string& what,
              const std::string& name, std::vector<std::string>& differences) {
     const std::string d = FirstDifference(a, b);
@@ -185,6 +201,7 @@ ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, 
         const EngineRun a = Make(sqlite, request, run);
         ++out.runs;
         CheckRun(a, name, out.faults);
+        CheckHostileUnpaid(a, company, name, out.faults);
         CheckNovelties(a, run, before[run.origin], name, out.faults);
         if (a.refused.empty()) before[run.origin] = static_cast<int64_t>(a.own.size());
         RunRequest untraced = request;

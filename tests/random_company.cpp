@@ -371,7 +371,11 @@ private:
                                                                {"Frt:DiasAntes", "1e9"},
                                                                {"FRT:DiasAno", "-36500"},
                                                                {"Frt:FactorPgd", "-100"},
-                                                               {"Frt:DivDespues", "-30"}};
+                                                               {"Frt:DivDespues", "-30"},
+                                                               {"Frt:Factor", "NaN"},
+                                                               {"Frt:FactDiasPag", "inf"},
+                                                               {"Frt:Factor", "1e308"},
+                                                               {"Frt:FactorPgd", "-0"}};
             const auto& [key, value] = odd[rng_.below(static_cast<int>(std::size(odd)))];
             param(c, key, value);
         }
@@ -549,6 +553,16 @@ private:
             salary = std::max(0.0, RoundDecimal(salary * (100 + pct) / 100 / 100, 0) * 100);
             if (rng_.chance(10)) salary += rng_.below(100) / 100.0;
         }
+        if (edge(6)) {  // a hostile salary row before the change date, which every run reads
+            const int32_t day = change - 400 - rng_.below(100);
+            row("HSL", {{"EMPLEADO", T(code)},
+                        {"F_AUMENTO", Day(day)},
+                        {"SALARIO", rng_.chance(50) ? Cell::null() : R(9.2e18)},
+                        {"TPSALARIO", T(kind)},
+                        {"CNSEMD", T("")},
+                        {"CNSEMPB", T("")}});
+            co_.hostileSalaries.push_back(code);
+        }
         if (byHours) Attendance(code, pay, pi, kind == "D");
     }
 
@@ -646,6 +660,7 @@ private:
                 double value = RoundDecimal(hours > 0 ? hours * hourly : 50000 + 10000.0 * rng_.below(50), 0);
                 if (rng_.chance(15)) value += rng_.below(100) / 100.0;  // cents
                 if (edge(1)) value = 1e13;
+                const int hostile = edge(1) ? rng_.between(1, 2) : 0;  // a payment of no value, or of 1e300
                 std::string type = pay.type, klass = pay.klass;
                 if (rng_.chance(5)) type = "99";  // another payroll's payment: never summed here
                 row("LIQ", {{"EMPLEADO", T(code)},
@@ -654,7 +669,7 @@ private:
                             {"CONCEPTO", T(conceptCode + (edge(5) ? " " : ""))},
                             {"F_PAGO", Day(day)},
                             {"HORAS", R(hours)},
-                            {"VALOR", R(value)}});
+                            {"VALOR", hostile == 1 ? Cell::null() : R(hostile == 2 ? 1e300 : value)}});
             }
         }
     }

@@ -15,7 +15,8 @@
 // novelties, earlier employments with the seniority table, averages and
 // split bases, several payrolls and paying periods, retired employees, and
 // data at the edges (no old salary, a payroll type of no hours, codes with
-// quotes, zero hours authorised).
+// quotes, zero hours authorised, hostile values: NULL or huge salaries and
+// payments, parameters that are no number).
 //
 // Ties in the orders the procedure reads rows in (two employees of one
 // surname, two rows of an occupation grouping with one occupation, two
@@ -64,6 +65,10 @@ struct RandomCompany {
     std::vector<CompanyRow> rows;  // in the order they are stored
     std::vector<CompanyRun> runs;  // in the order they are made
     int employees = 0;
+    // Employees with a salary row of a hostile value (NULL, or beyond what
+    // a salary can be) dated before their change date, which every run
+    // reads: a completed run pays them nothing.
+    std::vector<std::string> hostileSalaries;
     // What the company holds, for a message: employees, concepts, processes.
     std::string Describe() const;
 };

@@ -180,6 +180,13 @@ TEST(DatesByLayout, IsoTextDatesAreReadAndAnythingElseIsNamed) {
 
 // ------------------------------------------------- paying period and payroll
 
+// The paying period after the company's last one.
+void AddMay(Company& c) {
+    c.Exec(
+        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
+        "VALUES ('01', '01', '2024', '05', '01', 20240501, 20240531, 'M')");
+}
+
 // Each slip of the operator is refused before anything is written, with a
 // message naming what was typed.
 TEST(PayingPeriod, NotAPeriodOfThePayingPayrollIsRefused) {
@@ -225,9 +232,7 @@ TEST(PayingPeriod, AnotherPayrollIsPaidOnlyWhenAskedFor) {
 TEST(PayingPeriod, ARangePaidInAnotherPeriodIsPaidAgainOnlyWhenAskedFor) {
     TempDir dir;
     Company c(dir);
-    c.Exec(
-        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-        "VALUES ('01', '01', '2024', '05', '01', 20240501, 20240531, 'M')");
+    AddMay(c);
     ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path()).status, 0);
     const std::string april = c.LastRunId();
     Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--month", "05"}), dir.path());
@@ -296,9 +301,7 @@ TEST(PayingPeriod, AProcessPayrollNotTypeAndClassJoinedIsNamed) {
 TEST(PayingPeriod, ThePaidAgainRefusalNamesTheRunThatWroteTheNovelties) {
     TempDir dir;
     Company c(dir);
-    c.Exec(
-        "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
-        "VALUES ('01', '01', '2024', '05', '01', 20240501, 20240531, 'M')");
+    AddMay(c);
     ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path()).status, 0);
     const std::string wrote = c.LastRunId();
     Result again = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--append"}), dir.path());

@@ -13,8 +13,9 @@ namespace frtgn {
 void DataLibrary::RefuseRow(std::string_view table, const RefusedValue& value) {
     std::string line = DescribeRefusedValue(table, value);
     if (!value.employee.empty()) refusedEmployees_.insert(Clip(value.employee));
-    if (!refusedLines_.insert(line).second) return;
-    ++refusedRows;
+    // every read names it (a trace reads alike however the employees before
+    // were processed); the summary counts the row once
+    if (refusedLines_.insert(line).second) ++refusedRows;
     AddTrace(line);
 }
 

@@ -131,8 +131,7 @@ public:
     int64_t runId = 0;
     std::function<void(std::string_view)> traceTap;
     // A row a record buffer cannot hold (a value that breaks the data
-    // rules): named in the trace log and counted, once however often it is
-    // read.
+    // rules): named in the trace log each time it is read, counted once.
     void RefuseRow(std::string_view table, const RefusedValue& value);
     int64_t refusedRows = 0;
     // Whether a row of `employee` (clipped) was refused: what the run would

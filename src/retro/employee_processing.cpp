@@ -31,6 +31,7 @@ void Retro::ProcesarEmpleado() {
     const EmpRecord& emp = db.EMP.rec;
     if (host.stopRequested && host.stopRequested->load())
         throw StopRequested("asked to stop before employee " + Clip(emp.EMPLEADO));
+    withheldFor_.clear();
     loc.APENMB = Pad(Clip(emp.APELLIDO) + " " + Clip(emp.NOMBRE), 30);
     if (!IsWebHost()) {
         log.ActualizarProgreso();
@@ -154,7 +155,7 @@ void Retro::EntregarConcepto() {
     // a row of the employee was not read (it breaks the data rules): what
     // was computed lacks it, and is neither shown nor paid
     if (db.RowRefusedFor(Clip(db.EMP.rec.EMPLEADO))) {
-        if (withheldFor_ != db.EMP.rec.EMPLEADO) {
+        if (withheldFor_.empty()) {
             withheldFor_ = db.EMP.rec.EMPLEADO;
             Write("employee ", ClippedText{db.EMP.rec.EMPLEADO},
                   ": a row of the employee was not read; no novelty is paid to the employee from concept ",

@@ -113,7 +113,7 @@ private:
     const std::function<void(const NvnRecord&, const RtrLine&)>& trialNovelty;
     // Concepts met so far, and whether their parameters are in range.
     std::map<std::string, bool, std::less<>> conceptInRange;
-    std::string withheldFor_;  // the employee whose novelties are withheld (a row not read), once named
+    std::string withheldFor_;  // the employee in hand, once their novelties are withheld (a row not read)
 };
 
 }  // namespace frtgn
