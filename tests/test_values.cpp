@@ -2,6 +2,9 @@
 // a text.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <tuple>
+
 #include <cmath>
 #include <cstdint>
 
@@ -86,6 +89,28 @@ TEST(Values, TextsEqualIgnoringCaseAndTrailingBlanks) {
     EXPECT_FALSE(EqualsNoCase(" ab", "ab"));
     EXPECT_FALSE(EqualsNoCase("ab", "abc"));
     EXPECT_FALSE(EqualsNoCase("\xc3\xb1", "\xc3\x91"));  // case of ASCII letters only
+}
+
+// The calendar arithmetic agrees with std::chrono on every day from 1900
+// to 2100, both ways, and day numbers follow one another.
+TEST(Values, DayNumbersAgreeWithTheStandardCalendar) {
+    using namespace std::chrono;
+    const sys_days epoch = sys_days(year(1800) / December / 28);
+    int32_t previous = DayNumber(1899, 12, 31);
+    for (sys_days d = sys_days(year(1900) / January / 1); d <= sys_days(year(2100) / December / 31); d += days(1)) {
+        const year_month_day ymd(d);
+        const int y = static_cast<int>(ymd.year()), m = static_cast<int>(static_cast<unsigned>(ymd.month())),
+                  dd = static_cast<int>(static_cast<unsigned>(ymd.day()));
+        const int32_t n = DayNumber(y, m, dd);
+        ASSERT_EQ(n, (d - epoch).count()) << y << "-" << m << "-" << dd;
+        ASSERT_EQ(n, previous + 1) << y << "-" << m << "-" << dd;
+        int yy = 0, mm = 0, ddd = 0;
+        YearMonthDay(n, yy, mm, ddd);
+        ASSERT_EQ(std::tie(yy, mm, ddd), std::tie(y, m, dd)) << n;
+        ASSERT_EQ(LastDayOfMonth(y, m),
+                  static_cast<int>(static_cast<unsigned>((ymd.year() / ymd.month() / last).day())));
+        previous = n;
+    }
 }
 
 TEST(Values, DatesAreDayNumbers) {

@@ -236,7 +236,14 @@ bool DayCountInRange(std::string_view s) {
 }
 
 namespace {
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
+// Days from 1970-01-01 of a civil date (proleptic Gregorian), and back:
+// days_from_civil and civil_from_days of Howard Hinnant, "chrono-Compatible
+// Low-Level Date Algorithms" (https://howardhinnant.github.io/date_algorithms.html,
+// in the public domain), the arithmetic std::chrono's sys_days does. Kept
+// here for what std::chrono leaves unspecified: a day beyond its month's
+// last (31 February is 3 March) and months beyond 12, both of which the
+// callers pass and which the algorithm carries into the next month or year.
+// Tests hold it to std::chrono on every day from 1900 to 2100.
 constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
