@@ -1,6 +1,7 @@
 // The paying period, the paying payroll, a second paying period of the
 // same origin, and the run parameters, checked before a run.
 #include "app/run_checks.h"
+#include "app/run_status.h"
 
 #include "backend/backend.h"
 #include "external/data_library.h"
@@ -79,8 +80,9 @@ void CheckPaidElsewhere(Backend& be, const PrtRecord& prt, const RunRequest& r) 
     // wrote nothing)
     auto runs = be.query(
         "SELECT ID FROM RUN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
-        "AND PERIODO = ? AND ESTADO = 'completed' AND NOVEDADES > 0 "
-        "AND PROCESO IN (SELECT PROCESO FROM PRT WHERE ORIGEN = ?) ORDER BY ID",
+        "AND PERIODO = ? AND ESTADO = " +
+            StatusLiteral(RunStatus::Completed) +
+            " AND NOVEDADES > 0 AND PROCESO IN (SELECT PROCESO FROM PRT WHERE ORIGEN = ?) ORDER BY ID",
         q);
     std::string writer;
     while (runs->next(row)) writer += (writer.empty() ? "" : ", ") + row[0].asText();

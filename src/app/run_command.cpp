@@ -107,7 +107,7 @@ RegisterEnd Complete(Backend& be, const RunRequest& r, RunNoveltyRecorder& novel
                      RunOutcome& out, bool completed, const RunHooks* hooks) {
     if (!files.error().empty()) throw OutputError(files.error());
     if (completed && r.dryRun) {
-        RegisterEnd end{"dry run", ""};
+        RegisterEnd end{RunStatus::DryRun, ""};
         RollBackKeepingTrace(be, out.runId, out.trace, end, out);
         novelties.WriteKept();
         files.putInPlace();
@@ -118,13 +118,13 @@ RegisterEnd Complete(Backend& be, const RunRequest& r, RunNoveltyRecorder& novel
     if (completed && hooks && hooks->beforeCommit) {
         if (std::string veto = hooks->beforeCommit(be, out.runId); !veto.empty()) {
             files.discard();
-            RegisterEnd refused = RolledBack(be, out, {"refused", veto}, 1, veto);
+            RegisterEnd refused = RolledBack(be, out, {RunStatus::Refused, veto}, 1, veto);
             out.novelties = 0;
             out.summary.clear();
             return refused;
         }
     }
-    RegisterEnd end{completed ? "completed" : "cancelled", ""};
+    RegisterEnd end{completed ? RunStatus::Completed : RunStatus::Cancelled, ""};
     FinishRegister(be, out.runId, end, out);
     files.putInPlace();
     be.commit();
@@ -159,11 +159,11 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
     } catch (const StopRequested& e) {
         // the command line's stop is a signal's (130, 143); a host's own
         // stop button ends the run like any other stop
-        return RolledBack(be, out, {"stopped", e.what()}, r.stopRequested ? kExitStopRequested : 1,
+        return RolledBack(be, out, {RunStatus::Stopped, e.what()}, r.stopRequested ? kExitStopRequested : 1,
                           std::string("stopped: ") + e.what() + "; the run's novelties were rolled back");
     } catch (const RunStopped& e) {
         return RolledBack(
-            be, out, {"stopped", e.what()}, 1,
+            be, out, {RunStatus::Stopped, e.what()}, 1,
             std::string("the run was stopped by a refused statement; its novelties were rolled back: ") + e.what());
     } catch (const ConnectionError& e) {
         try {
@@ -175,17 +175,17 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
     } catch (const DatabaseError& e) {
         files.withdraw();
         if (be.isStorageError(e))
-            return RolledBack(be, out, {"failed", e.what()}, 1,
+            return RolledBack(be, out, {RunStatus::Failed, e.what()}, 1,
                               std::string("the run failed; its novelties were rolled back: ") + e.what());
         // A statement refused below the procedure's own tables (a payroll
         // library sum, ...): stopped like a refused statement, so the
         // register and the trace log still tell the story.
-        return RolledBack(be, out, {"stopped", e.what()}, 1,
+        return RolledBack(be, out, {RunStatus::Stopped, e.what()}, 1,
                           std::string("the run was stopped by an error; its novelties were rolled back: ") + e.what());
     } catch (const std::exception& e) {
         files.withdraw();
         // an output file that could not be written, a commit that failed
-        return RolledBack(be, out, {"failed", e.what()}, 1,
+        return RolledBack(be, out, {RunStatus::Failed, e.what()}, 1,
                           std::string("the run failed; its novelties were rolled back: ") + e.what());
     } catch (...) {
         try {

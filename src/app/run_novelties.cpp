@@ -1,5 +1,6 @@
 // The register of a run's novelties: recording, listing, totals and undo.
 #include "app/run_novelties.h"
+#include "app/run_status.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,8 +116,8 @@ void RunNoveltyRecorder::WriteKept() {
     be_.begin();
     for (const auto& k : kept_)
         be_.insertLater("RNV", RnvColumns(),
-                   RnvRow(runId_, k.consecutive, k.employee, k.conceptCode, k.from, k.to, k.hours, k.value, k.operation,
-                          k.figures));
+                        RnvRow(runId_, k.consecutive, k.employee, k.conceptCode, k.from, k.to, k.hours, k.value,
+                               k.operation, k.figures));
     be_.commit();
     kept_.clear();
 }
@@ -220,10 +221,11 @@ Undone UndoRun(Backend& be, int64_t runId) {
     const RunRow run = ReadRun(be, runId);
     const std::string id = std::to_string(runId);
     auto refuse = [&id](const char* text) { throw UsageError(Say(text, fmt::arg("run", id))); };
-    if (run.status == "dry run") refuse(N_("run {run} is a dry run: it wrote no novelties to undo"));
-    if (run.status == "undone") refuse(N_("run {run} is already undone"));
-    if (run.status == "running") refuse(N_("run {run} is still running"));
-    if (run.status == "stopped")
+    const std::optional<RunStatus> status = StatusOf(run.status);
+    if (status == RunStatus::DryRun) refuse(N_("run {run} is a dry run: it wrote no novelties to undo"));
+    if (status == RunStatus::Undone) refuse(N_("run {run} is already undone"));
+    if (status == RunStatus::Running) refuse(N_("run {run} is still running"));
+    if (status == RunStatus::Stopped)
         refuse(N_("run {run} was stopped: its novelties were rolled back, there is nothing to undo"));
     const Cell key[] = {Cell::text(run.type),  Cell::text(run.klass),  Cell::text(run.year),
                         Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)};
@@ -236,7 +238,10 @@ Undone UndoRun(Backend& be, int64_t runId) {
             auto c = be.query(
                 "SELECT MIN(L.RUN_ID) FROM RNV L JOIN RUN U ON U.ID = L.RUN_ID WHERE U.TIPO_NOM = ? AND "
                 "U.CLASE_NOM = ? AND U.ANO = ? AND U.MES = ? AND U.PERIODO = ? AND U.ORIGEN = ? AND U.ID > ? AND "
-                "U.ESTADO NOT IN ('dry run', 'undone', 'stopped') AND L.CONSECUTIVO IN "
+                "U.ESTADO NOT IN (" +
+                    StatusLiteral(RunStatus::DryRun) + ", " + StatusLiteral(RunStatus::Undone) + ", " +
+                    StatusLiteral(RunStatus::Stopped) +
+                    ") AND L.CONSECUTIVO IN "
                 "(SELECT CONSECUTIVO FROM RNV WHERE RUN_ID = ?)",
                 p);
             std::vector<Cell> row;
@@ -284,7 +289,7 @@ Undone UndoRun(Backend& be, int64_t runId) {
         std::sort(numbers.begin(), numbers.end());
         DeleteNumbers(be, key, numbers);
         Cell u[] = {Cell::integer(runId)};
-        be.execute("UPDATE RUN SET ESTADO = 'undone' WHERE ID = ?", u);
+        be.execute("UPDATE RUN SET ESTADO = " + StatusLiteral(RunStatus::Undone) + " WHERE ID = ?", u);
         be.commit();
         return {runId, static_cast<int64_t>(numbers.size()), value, hours};
     } catch (...) {

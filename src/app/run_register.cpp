@@ -48,7 +48,7 @@ int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user,
                            Cell::text(LocalTime()),
                            Cell::text(""),
                            Cell::text(r.headless || r.explain ? "web" : "desktop"),
-                           Cell::text("running"),
+                           Cell::text(std::string(StatusText(RunStatus::Running))),
                            Cell::integer(0),
                            Cell::real(0),
                            Cell::real(0),
@@ -73,9 +73,9 @@ int64_t StartRegister(Backend& be, const RunRequest& r, const std::string& user,
 void ReleaseRun(Backend& be, int64_t id) { be.releaseRun(id); }
 
 void FinishRegister(Backend& be, int64_t id, const RegisterEnd& end, const RunOutcome& o) {
-    const bool kept = end.status != "stopped" && end.status != "failed" && end.status != "refused";
+    const bool kept = KeepsTotals(end.status);
     Cell p[] = {Cell::text(LocalTime()),
-                Cell::text(end.status),
+                Cell::text(std::string(StatusText(end.status))),
                 Cell::integer(kept ? o.novelties : 0),
                 Cell::real(kept ? o.value : 0),
                 Cell::real(kept ? o.hours : 0),
@@ -103,10 +103,11 @@ void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& 
 }
 
 std::string ShownStatus(Backend& be, int64_t id, const std::string& status, const std::string& host, int64_t pid) {
-    if (status != "running") return status;
+    if (StatusOf(status) != RunStatus::Running) return status;
+    const std::string interrupted(StatusText(RunStatus::Interrupted));
     // a run is alive while its connection holds it, or else while its process lives
-    if (const std::optional<bool> held = be.runHeld(id)) return *held ? status : "interrupted";
-    return host == HostName() && ProcessGone(pid) ? "interrupted" : status;
+    if (const std::optional<bool> held = be.runHeld(id)) return *held ? status : interrupted;
+    return host == HostName() && ProcessGone(pid) ? interrupted : status;
 }
 
 std::vector<std::string> RunTrace(Backend& be, int64_t runId) {

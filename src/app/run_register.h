@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_status.h"
 #include "app/run_types.h"
 
 namespace frtgn {
@@ -24,7 +25,7 @@ std::string LocalTime();
 
 // The end of a run in the register.
 struct RegisterEnd {
-    std::string status;   // "completed", "cancelled", "dry run", "stopped", "failed", "refused"
+    RunStatus status;     // Completed, Cancelled, DryRun, Stopped, Failed or Refused
     std::string message;  // why a run stopped or failed
 };
 

@@ -1,5 +1,6 @@
 // The start of a run under the database's write lock.
 #include "app/run_start.h"
+#include "app/run_status.h"
 
 #include <chrono>
 #include <iostream>
@@ -23,13 +24,11 @@ std::string RunNamed(const std::vector<Cell>& row) {
            row[6].asText() + ", process id " + row[8].asText() + " on " + Clip(row[7].asText()) + ")";
 }
 
-constexpr const char* kRunningRuns =
-    "SELECT ID, PROCESO, ANO, MES, PERIODO, USUARIO, INICIO, EQUIPO, PID FROM RUN WHERE ESTADO = 'running'";
-
 // The live "running" rows of the register, newest first; with `same`, only
 // those of the request's process, payroll and paying period.
 std::vector<std::vector<Cell>> LiveRuns(Backend& be, const RunRequest& r, bool same) {
-    std::string sql = kRunningRuns;
+    std::string sql = "SELECT ID, PROCESO, ANO, MES, PERIODO, USUARIO, INICIO, EQUIPO, PID FROM RUN WHERE ESTADO = " +
+                      StatusLiteral(RunStatus::Running);
     std::vector<Cell> p;
     if (same) {
         sql += " AND PROCESO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ?";
@@ -45,7 +44,8 @@ std::vector<std::vector<Cell>> LiveRuns(Backend& be, const RunRequest& r, bool s
     }
     std::vector<std::vector<Cell>> live;
     for (auto& row : rows)
-        if (ShownStatus(be, row[0].asInteger(), "running", Clip(row[7].asText()), row[8].asInteger()) == "running")
+        if (const std::string running(StatusText(RunStatus::Running));
+            ShownStatus(be, row[0].asInteger(), running, Clip(row[7].asText()), row[8].asInteger()) == running)
             live.push_back(std::move(row));
     return live;
 }
@@ -131,7 +131,7 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
         RunOutcome none;
         be.setLockWait(1000);
         try {
-            FinishRegister(be, id, {"failed", e.what()}, none);
+            FinishRegister(be, id, {RunStatus::Failed, e.what()}, none);
         } catch (...) {}
         throw;
     }

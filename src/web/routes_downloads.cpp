@@ -6,6 +6,7 @@
 
 #include "backend/backend.h"
 #include "app/run_types.h"
+#include "app/run_status.h"
 #include "web/review.h"
 #include "web/run_report.h"
 #include "web/service_state.h"
@@ -71,7 +72,7 @@ void route::ReportPdf(Exchange& x) {
         // a large run's report takes a while and much memory: one at a time,
         // and kept for the next download once the run has ended
         std::lock_guard lock(x.s.reportMutex);
-        if ((*run)["status"] == "running" || !std::filesystem::is_regular_file(file)) {
+        if ((*run)["status"] == StatusText(RunStatus::Running) || !std::filesystem::is_regular_file(file)) {
             std::filesystem::create_directories(folder);
             const std::filesystem::path part = folder / "report.pdf.part";
             {

@@ -3,6 +3,7 @@
 #include "backend/backend.h"
 #include "app/run_command.h"
 #include "app/run_options.h"
+#include "app/run_status.h"
 #include "web/review.h"
 #include "web/service_state.h"
 
@@ -41,7 +42,7 @@ json TotalsOf(WebService::State& s, Backend& be, const json& run) {
         if (auto it = s.totals.find(id); it != s.totals.end()) return it->second;
     }
     json totals = ConceptTotals(be, id);
-    if (run["status"] != "running") {
+    if (run["status"] != StatusText(RunStatus::Running)) {
         std::lock_guard lock(s.totalsMutex);
         if (s.totals.size() > 200) s.totals.clear();
         s.totals[id] = totals;

@@ -6,6 +6,7 @@
 #include "backend/backend.h"
 #include "app/run_types.h"
 #include "app/run_novelties.h"
+#include "app/run_status.h"
 #include "web/review.h"
 #include "web/service_state.h"
 
@@ -160,7 +161,7 @@ void route::ApproveRun(Exchange& x) {
         entry = RegisterEntry(*db, *id);
     }
     if (!entry) return SendError(x.res, 404, NoRun(*id));
-    if ((*entry)["status"] != "dry run" || (*entry)["explain"].get<bool>())
+    if ((*entry)["status"] != StatusText(RunStatus::DryRun) || (*entry)["explain"].get<bool>())
         return SendError(x.res, 409,
                          Say(N_("Only a finished dry run is approved; run {run} is {status}."), fmt::arg("run", *id),
                              fmt::arg("status", (*entry)["status"].get<std::string>())));
