@@ -21,13 +21,15 @@ std::vector<std::string> SchemaProblems(Backend& be, bool unreadable = true);
 // reads or writes, naming the first and counting the others.
 void CheckTablesAndColumns(Backend& be, const std::string& target);
 
-// Every problem a run would meet: the schema problems, and in the data texts
-// that are not UTF-8, codes longer than their width, date columns holding
-// values that are no date (or dates held as text), salaries that are not
-// numbers or out of range, active employees without a salary row, concepts
-// of an unknown calculation type, and parameters out of range. `processes`
-// (codes; empty: all) limits the concepts to those the processes evaluate.
-// Throws UsageError when a process is not in PRT.
+// Every problem a run would meet: the schema problems; every value of the
+// tables a run reads that breaks the data rules (validation/data_rules.h),
+// keys held by several rows, dates held as text where statements compare
+// them, texts that are not UTF-8, active employees without a salary row,
+// run parameters; and for each process (`processes`, codes; empty: every
+// row of PRT) its periods that are not rows of CPR, a PRT.NOMINA that is no
+// payroll of CPR, its concepts' parameters and unknown calculation types.
+// Each line says what the run does with it (row not read, or the run
+// refused). Throws UsageError when a process is not in PRT.
 std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes);
 
 }  // namespace frtgn

@@ -258,7 +258,7 @@ int Demo(Args& a, CLI::App&) {
 
 void CheckOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--db", a.check.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--process", a.check.processes, "check only the concepts of this process (repeatable)");
+    cmd.add_option("--process", a.check.processes, "check this process's periods, payroll and concepts (repeatable; default: every process)");
 }
 
 int Check(Args& a, CLI::App&) {
