@@ -14,6 +14,7 @@
 #include "app/run_checks.h"
 #include "app/run_globals.h"
 #include "app/run_novelties.h"
+#include "app/run_progress.h"
 #include "app/run_register.h"
 #include "app/run_request.h"
 #include "app/run_start.h"
@@ -238,6 +239,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     out.runId = StartRun(db, r, db.GLO.USUARIO);
     db.runId = out.runId;
     if (hooks && hooks->registered) hooks->registered(out.runId);
+    if (hooks && hooks->employeesExpected) hooks->employeesExpected(EmployeesOfRun(be, r));
     RunNoveltyRecorder novelties(be, r.dryRun, r.explain ? r.employees[0] : std::string());
     novelties.SetRun(out.runId);
     host.noveltyAdded = [&novelties, hooks](const NvnRecord& n, const RtrLine& l) {

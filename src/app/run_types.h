@@ -76,6 +76,9 @@ struct RunHooks {
     // as an employee's processing begins: its code and "surname name"
     std::function<void(std::string_view employee, std::string_view name)> employeeStarting;
     std::function<void(int64_t runId)> registered;                    // the register row exists
+    // before the first employee: how many the run is expected to process
+    // (the payroll's, the occupation grouping's, or the --employee list)
+    std::function<void(int64_t employees)> employeesExpected;
     // Inside the run's transaction, right before COMMIT: an empty answer
     // commits, any other text rolls the run back ("refused") with that text
     // as its error.

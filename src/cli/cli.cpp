@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "app/check.h"
 #include "app/demo.h"
@@ -31,6 +32,7 @@
 #include "backend/table_layout.h"
 #include "cli/cli_docs.h"
 #include "cli/web_commands.h"
+#include "platform/progress.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -297,7 +299,26 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
     r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
     StopOnSignals stop;
     r.stopRequested = &stop.requested;
-    RunOutcome o = ExecuteRun(r);
+    // a headless run on a terminal shows its progress (a desktop run shows
+    // its own progress window)
+    std::optional<ProgressDisplay> progress;
+    RunHooks hooks;
+    int64_t done = 0, expected = 0;
+    if (r.headless && !r.quiet && !r.explain && StderrIsTerminal()) {
+        progress.emplace(r.process, true);
+        hooks.employeesExpected = [&](int64_t n) { expected = n; };
+        hooks.employeeStarting = [&](std::string_view code, std::string_view name) {
+            progress->SetCount(++done, std::max(expected, done));
+            progress->SetText(std::string(code) + " " + std::string(name));
+            progress->Refresh();
+        };
+    }
+    RunOutcome o = ExecuteRun(r, nullptr, &hooks);
+    if (progress) {
+        if (o.exitCode == 0) progress->SetCount(expected, expected);
+        progress->Refresh();
+        progress->Close();
+    }
     if (o.exitCode == kExitStopRequested) o.exitCode = stop.exitCode();
     for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
     if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")

@@ -54,7 +54,7 @@ void Retro::ProcesarEmpleado() {
     Trace(RunDebug(), " empleado Despues de BuscarSlr ", emp.EMPLEADO, " ChgSal# ", w.ChgSal);
     if (explaining_) ExplicarEmpleado();
     if (w.ChgSal == 0) return;
-    log.MostrarEmpleado(Clip(loc.APENMB));
+    log.MostrarEmpleado(Clip(loc.APENMB), Clip(emp.EMPLEADO));
     db.GLO.W_F_CAMBIO = emp.F_ULT_SALAR;
     Trace(RunDebug(), " 1-.EMPLEADO ", emp.EMPLEADO, " RECORDS(RTR) ", RTR.size(), " GLO:w_f_cambio ",
           Dots(db.GLO.W_F_CAMBIO));

@@ -46,9 +46,9 @@ void RunLog::CerrarProgreso() {
     progressDisplay.reset();
 }
 
-void RunLog::MostrarEmpleado(std::string_view text) {
+void RunLog::MostrarEmpleado(std::string_view text, std::string_view code) {
     if (IsWebHost() || !progressDisplay) return;
-    progressDisplay->SetText(text);
+    progressDisplay->SetText(code.empty() ? std::string(text) : std::string(code) + " " + std::string(text));
     progressDisplay->Refresh();
 }
 
@@ -71,7 +71,7 @@ void RunLog::CompletarProgreso() {
     prog.percent = prog.shown = 100;
     db.GLO.TREG = 100;
     if (progressDisplay) {
-        progressDisplay->SetPercent(100);
+        progressDisplay->SetCount(prog.total, prog.total);
         progressDisplay->Refresh();
     }
 }
@@ -81,6 +81,7 @@ void RunLog::ActualizarProgreso() {
     if (prog.percent >= 100) return;
     int64_t pct = prog.total == 0 ? 0 : prog.processed * 100 / prog.total;
     prog.percent = static_cast<int>(pct > 100 ? 100 : pct);
+    if (progressDisplay) progressDisplay->SetCount(prog.processed, prog.total);
     if (prog.percent != prog.shown) {
         prog.shown = prog.percent;
         db.GLO.TREG = prog.percent;

@@ -106,8 +106,9 @@ public:
     // end (closing twice is harmless).
     void AbrirProgreso(const std::string& title, bool shown);
     void CerrarProgreso();
-    // The employee in hand on the display.
-    void MostrarEmpleado(std::string_view text);
+    // The employee in hand in the progress window (its code before the
+    // text, when given).
+    void MostrarEmpleado(std::string_view text, std::string_view code = {});
     // One step of the every-100 event pump (desktop only).
     void PasoEventos();
     // One row of a row loop: the event pump and the row progress.

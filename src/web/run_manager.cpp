@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/run_command.h"
+#include "app/run_progress.h"
 #include "app/run_request.h"
 #include "backend/backend.h"
 #include "platform/values.h"
@@ -20,29 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// How many employees the run's loop will see, for the percentage: the
-// employees asked for, the members of the occupation grouping, or the
-// employees of the process's payroll.
-int64_t EstimatedEmployees(Backend& be, const RunRequest& r) {
-    if (!r.employees.empty()) return static_cast<int64_t>(r.employees.size());
-    Cell key[] = {Cell::text(r.process)};
-    std::vector<Cell> row;
-    auto c = be.query("SELECT NOMINA, AGRUP_OCUP, VALOR_OCUP FROM PRT WHERE PROCESO = ?", key);
-    if (!c->next(row)) return 0;
-    const std::string nomina = Clip(row[0].asText()), grouping = Clip(row[1].asText()), value = Clip(row[2].asText());
-    c.reset();
-    std::unique_ptr<Cursor> n;
-    if (!grouping.empty()) {
-        Cell p[] = {Cell::text(grouping), Cell::text(value)};
-        n = be.query("SELECT COUNT(*) FROM OGR WHERE AGRUPACION = ? AND DATO = ?", p);
-    } else {
-        Cell p[] = {Cell::text(nomina)};
-        n = be.query("SELECT COUNT(*) FROM EMP WHERE TIPO_NOM " + std::string(be.concatOperator()) + " CLASE_NOM = ?",
-                     p);
-    }
-    return n->next(row) ? row[0].asInteger() : 0;
-}
 
 }  // namespace
 
@@ -153,7 +131,7 @@ void RunManager::Work(std::shared_ptr<Job> job) {
         r.appPath = folder.string() + "/";
         auto be = openBackend(db_, true);
         {
-            int64_t total = EstimatedEmployees(*be, r);
+            int64_t total = EmployeesOfRun(*be, r);
             std::lock_guard lock(job->mutex);
             job->progress.total = total;
         }
