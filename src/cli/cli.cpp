@@ -309,7 +309,7 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
         hooks.employeesExpected = [&](int64_t n) { expected = n; };
         hooks.employeeStarting = [&](std::string_view code, std::string_view name) {
             progress->SetCount(++done, std::max(expected, done));
-            progress->SetText(std::string(code) + " " + std::string(name));
+            progress->SetText(Clip(code) + " " + std::string(name));
             progress->Refresh();
         };
     }
