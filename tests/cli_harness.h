@@ -120,6 +120,19 @@ public:
     Process& operator=(const Process&) = delete;
 
     void Kill() { kill(pid_, SIGKILL); }
+    // True once the process has stopped itself (SIGSTOP), as a test hook
+    // has it do; false when it has ended instead.
+    bool StoppedWithin(std::chrono::seconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid != 0)
+                return info.si_code == CLD_STOPPED;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     void Signal(int sig) { kill(pid_, sig); }
     // True once the process has ended (it is reaped only by Wait).
     bool Ended() {

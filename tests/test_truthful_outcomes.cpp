@@ -305,6 +305,117 @@ TEST(TruthfulOutcome, TextFileOnAFullFileSystemFailsTheRun) {
     EXPECT_EQ(PartFiles(small), std::vector<std::string>{});
 }
 
+// ---- files renamed only once the run has committed ----
+
+// A run stopped by the test hook between its commit and the renaming of
+// its files (FRTGN_TEST_STOP_AT=committed).
+class StoppedAfterCommit : public ::testing::Test {
+protected:
+    TempDir dir;
+    Company c{dir};
+    std::unique_ptr<Process> Start(const Args& extra) {
+        setenv("FRTGN_TEST_STOP_AT", "committed", 1);
+        auto p = std::make_unique<Process>(RunArgs(c.path, "RET1", extra), dir.path());
+        unsetenv("FRTGN_TEST_STOP_AT");
+        return p;
+    }
+    // The files of the run's destination under their final names.
+    std::vector<std::string> FinalFiles() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string n = e.path().filename().string();
+            if (n == "FRTGNtester.txt" || n == "retro.pdf" || n == "retro.txt" || n.starts_with("pg")) names.push_back(n);
+        }
+        return names;
+    }
+};
+
+// Killed in that window: its novelties are committed and stay, no file
+// shows under its final name, and the register row says its files are not
+// in place; the next run clears the left-over.
+TEST_F(StoppedAfterCommit, KillLeavesNoFinalNamedFileAndTheRegisterSaysSo) {
+    const struct {
+        const char* what;
+        Args extra;
+    } cases[] = {
+        {"text file", {"--headless", "--quiet"}},
+        {"page pictures", {"--destination", "MetaFile", "--file", dir / "pg", "--no-print", "--quiet"}},
+        {"PDF", {"--destination", "Disco", "--file", dir / "retro.pdf", "--quiet"}},
+        {"text file of Archivo", {"--destination", "Archivo", "--file", dir / "retro.txt", "--quiet"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Args extra = k.extra;
+        extra.push_back("--replace");
+        auto run = Start(extra);
+        ASSERT_TRUE(run->StoppedWithin(std::chrono::seconds(60))) << run->Wait().all();
+        run->Kill();
+        Result r = run->Wait();
+        ASSERT_EQ(r.signal, SIGKILL) << r.all();
+        EXPECT_EQ(c.Count("NVN"), 4) << "committed";
+        Sql s(c.path);
+        EXPECT_EQ(s.One("SELECT ESTADO FROM RUN ORDER BY ID DESC LIMIT 1"), "completed");
+        EXPECT_TRUE(Contains(s.One("SELECT MENSAJE FROM RUN ORDER BY ID DESC LIMIT 1"), "not yet in place"));
+        EXPECT_EQ(FinalFiles(), std::vector<std::string>{}) << "no file of the run under its final name";
+        EXPECT_FALSE(PartFiles(dir.path()).empty());
+    }
+    Result next = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--quiet", "--replace"}), dir.path());
+    ASSERT_EQ(next.status, 0) << next.all();
+    EXPECT_EQ(PartFiles(dir.path()), std::vector<std::string>{}) << "the left-overs of the killed runs are gone";
+    EXPECT_EQ(FinalFiles(), std::vector<std::string>{"FRTGNtester.txt"});
+    EXPECT_EQ(LastRegisterRow(c.path), "completed|4|54000.0|0.0|0");
+    Sql s(c.path);
+    EXPECT_EQ(s.One("SELECT MENSAJE FROM RUN ORDER BY ID DESC LIMIT 1"), "") << "a run whose files are in place";
+}
+
+// A rename that fails after the commit (a folder took the text file's
+// name meanwhile): exit 1, the novelties kept, the register row "completed"
+// with the message that the file is missing.
+TEST_F(StoppedAfterCommit, RenameThatFailsAfterTheCommitSaysTheFileIsMissing) {
+    auto run = Start({"--headless", "--quiet"});
+    ASSERT_TRUE(run->StoppedWithin(std::chrono::seconds(60))) << run->Wait().all();
+    fs::create_directories(fs::path(dir / "FRTGNtester.txt") / "in the way");
+    run->Signal(SIGCONT);
+    Result r = run->Wait();
+    EXPECT_EQ(r.status, 1) << r.all();
+    EXPECT_TRUE(Contains(r.err, "a file is missing")) << r.all();
+    EXPECT_TRUE(Contains(r.err, "FRTGNtester.txt")) << r.all();
+    EXPECT_EQ(c.Count("NVN"), 4);
+    EXPECT_EQ(LastRegisterRow(c.path), "completed|4|54000.0|0.0|0");
+    Sql s(c.path);
+    EXPECT_TRUE(Contains(s.One("SELECT MENSAJE FROM RUN"), "a file is missing")) << s.One("SELECT MENSAJE FROM RUN");
+    EXPECT_TRUE(fs::is_directory(dir / "FRTGNtester.txt"));
+    EXPECT_EQ(PartFiles(dir.path()), std::vector<std::string>{}) << "its temporary file removed";
+}
+
+// The page pictures of MetaFile on a file system that fills up: the run
+// fails with no novelty, and no picture or index is left under its name.
+TEST(TruthfulOutcome, PagePicturesOnAFullFileSystemFailTheRunAndLeaveNone) {
+    TempDir dir;
+    const std::string db = dir / "sample.db";
+    ASSERT_EQ(Frtgn({"demo", "--db", db, "--employees", "300", "--seed", "5"}, dir.path()).status, 0);
+    const fs::path small = dir / "small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { umount(p.c_str()); }
+    } unmount{small};
+    Result r = Frtgn(RunArgs(db, "RET1",
+                             {"--destination", "MetaFile", "--file", small / "pg", "--no-print", "--quiet",
+                              "--app-path", dir.path().string()}),
+                     dir.path());
+    EXPECT_EQ(r.status, 1) << r.all();
+    EXPECT_TRUE(Contains(r.err, "page picture")) << r.all();
+    Sql s(db);
+    EXPECT_EQ(s.Count("NVN"), 0);
+    EXPECT_EQ(s.One("SELECT ESTADO, NOVEDADES FROM RUN"), "failed|0");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(small)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no picture, index or temporary file";
+}
+
 // ---- checked before the run: paths, bad input ----
 
 TEST(TruthfulOutcome, OutputPathsThatCannotTakeTheFilesAreRefusedBeforeAnything) {

@@ -5,6 +5,8 @@
 // and the trace kept), explain (one employee's lines).
 #include "app/run_command.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -84,6 +86,19 @@ void NameUnselectableEmployees(DataLibrary& db) {
     db.EMP.Clear();
 }
 
+// What the register row of a committed run says until its files are in
+// place (a run that ended in between lost them).
+constexpr const char* kFilesNotYetInPlace =
+    "committed; its output files not yet in place (if the run has ended, they are missing)";
+
+// A test stops the process at a named point (FRTGN_TEST_STOP_AT=committed:
+// between the commit and the renaming of the files) to kill it there or to
+// change what follows.
+void StopHereForTests(std::string_view point) {
+    const char* at = std::getenv("FRTGN_TEST_STOP_AT");
+    if (at && point == at) raise(SIGSTOP);
+}
+
 // How a run that did not complete ends: its novelties rolled back, its
 // trace and register row kept. When even that fails (the database is gone
 // or full), the row stays "running" and `runs` shows it interrupted.
@@ -125,12 +140,36 @@ RegisterEnd Complete(Backend& be, const RunRequest& r, RunNoveltyRecorder& novel
             return refused;
         }
     }
-    RegisterEnd end{completed ? RunStatus::Completed : RunStatus::Cancelled, ""};
+    // Committed first, then the files renamed: a file under its final name
+    // is always one of a committed run. Until they are in place the register
+    // row says so, and keeps saying so when the run ends in between.
+    const bool placing = files.pending();
+    RegisterEnd end{completed ? RunStatus::Completed : RunStatus::Cancelled, placing ? kFilesNotYetInPlace : ""};
     FinishRegister(be, out.runId, end, out);
-    files.putInPlace();
     be.commit();
+    StopHereForTests("committed");
     out.summary = completed ? Summary("completed: ", out) : "cancelled";
     out.exitCode = completed ? 0 : 3;
+    if (!placing) return end;
+    try {
+        files.putInPlace();
+        end.message.clear();
+    } catch (const std::exception& e) {
+        // the novelties stay (they are committed); the run says the file is missing
+        end.message = std::string("its novelties are kept, but a file is missing: ") + e.what();
+        out.error = "the run " + std::string(completed ? "completed" : "was cancelled") + " and " + end.message;
+        out.exitCode = 1;
+    }
+    try {
+        be.begin();
+        SetRegisterMessage(be, out.runId, end.message);
+        be.commit();
+    } catch (const DatabaseError& e) {
+        try {
+            be.rollback();
+        } catch (...) {}
+        out.notes.push_back(std::string("the register row could not be told the files are in place: ") + e.what());
+    }
     return end;
 }
 

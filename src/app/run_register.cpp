@@ -88,6 +88,11 @@ void FinishRegister(Backend& be, int64_t id, const RegisterEnd& end, const RunOu
         p);
 }
 
+void SetRegisterMessage(Backend& be, int64_t id, const std::string& message) {
+    Cell p[] = {Cell::text(CutChars(message, 255)), Cell::integer(id)};
+    be.execute("UPDATE RUN SET MENSAJE = ? WHERE ID = ?", p);
+}
+
 void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& trace, const RegisterEnd& end,
                           const RunOutcome& outcome) {
     trace = RunTrace(be, runId);

@@ -40,6 +40,9 @@ void ReleaseRun(Backend& backend, int64_t id);
 // nothing (stopped, failed) is registered with no novelties and no totals.
 void FinishRegister(Backend& backend, int64_t id, const RegisterEnd& end, const RunOutcome& outcome);
 
+// Sets the message of run `id`'s register row, in the transaction in hand.
+void SetRegisterMessage(Backend& backend, int64_t id, const std::string& message);
+
 // The trace log of run `runId`, in the order it was written.
 std::vector<std::string> RunTrace(Backend& backend, int64_t runId);
 

@@ -26,23 +26,26 @@ bool HasContent(const std::string& path) {
 
 }  // namespace
 
-int ExportPages(const std::vector<std::string>& previewList, const std::string& tmpfileClipped) {
+int ExportPages(const std::vector<std::string>& previewList, const std::string& tmpfileClipped,
+                const WrittenAs& writtenAs) {
+    const auto as = [&](const std::string& name) { return writtenAs ? writtenAs(name) : name; };
     int count = 0;
     for (const std::string& page : previewList) {
         if (!HasContent(page)) continue;
         ++count;
         std::string target = NumberedName(tmpfileClipped, count);
         std::error_code ec;
-        std::filesystem::copy_file(page, target, std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(page, as(target), std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) throw PageExportError("cannot write the page picture " + target + ": " + ec.message());
     }
     if (count == 0) return 0;
 
     // The index is made anew: an older, longer one must not leave lines behind.
     const std::string index = tmpfileClipped + ".wsy";
+    const std::string written = as(index);
     std::error_code ec;
-    std::filesystem::remove(index, ec);
-    std::ofstream f(index, std::ios::trunc);
+    std::filesystem::remove(written, ec);
+    std::ofstream f(written, std::ios::trunc);
     if (!f) throw PageExportError("cannot create the page index " + index + ": " + std::strerror(errno));
     f << kPageIndexHeader << '\n';
     for (int n = 1; n <= count; ++n) f << NumberedName(tmpfileClipped, n) << '\n';

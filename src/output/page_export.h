@@ -4,6 +4,7 @@
 // page by page. The index repeats the report's area, paper and detail height.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,12 +21,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The name a file that is to be `finalName` is written under (a run's
+// temporary name, put in place when the run has committed).
+using WrittenAs = std::function<std::string(const std::string& finalName)>;
+
 // Copies each page file of `previewList` that can be opened and holds at
 // least one byte to `tmpfileClipped` & "001.wmf", "002.wmf", ... (a file
 // that cannot be opened or is empty takes no number), then, when at least
-// one was copied, writes `tmpfileClipped` & ".wsy". Returns the number of
-// pages copied. Throws PageExportError when a copy or the index cannot be
-// written.
-int ExportPages(const std::vector<std::string>& previewList, const std::string& tmpfileClipped);
+// one was copied, writes `tmpfileClipped` & ".wsy"; each file is written
+// under writtenAs(its name), its name as it is when none is given. Returns
+// the number of pages copied. Throws PageExportError when a copy or the
+// index cannot be written.
+int ExportPages(const std::vector<std::string>& previewList, const std::string& tmpfileClipped,
+                const WrittenAs& writtenAs = {});
 
 }  // namespace frtgn

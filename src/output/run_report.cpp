@@ -84,7 +84,10 @@ void Output::TerminarReporte() {
     const std::string destination = ClipUpper(db.SYF.DESTINO);
     if (destination == "METAFILE") {
         try {
-            int pages = ExportPages(report->previewList(), Clip(db.SYF.TMPFILE));
+            // written aside, put in place when the run has committed
+            int pages = ExportPages(report->previewList(), Clip(db.SYF.TMPFILE), [this](const std::string& f) {
+                return host.outputFiles ? host.outputFiles->temporaryFor(f) : f;
+            });
             if (host.note) host.note(std::to_string(pages) + " page(s) exported to " + Clip(db.SYF.TMPFILE) + ".wsy");
         } catch (const PageExportError& e) {
             if (host.note) host.note(std::string("the pages were not exported: ") + e.what());

@@ -52,7 +52,8 @@ std::string OutputFiles::temporaryFor(const std::string& finalName) {
     for (const auto& f : files_)
         if (f.final == finalName) return f.temporary;
     const fs::path folder = fs::path(finalName).parent_path();
-    RemoveLeftOvers(folder);
+    // once per folder: a report of thousands of page pictures makes as many names
+    if (cleaned_.insert(folder.string()).second) RemoveLeftOvers(folder);
     const std::string name = ".frtgn-" + std::to_string(getpid()) + "-" + std::to_string(files_.size() + 1) + ".part";
     files_.push_back({(folder / name).string(), finalName});
     return files_.back().temporary;
@@ -60,6 +61,13 @@ std::string OutputFiles::temporaryFor(const std::string& finalName) {
 
 void OutputFiles::failed(const std::string& message) {
     if (error_.empty()) error_ = message;
+}
+
+bool OutputFiles::pending() const {
+    std::error_code ec;
+    for (const auto& f : files_)
+        if (!f.temporary.empty() && fs::exists(f.temporary, ec)) return true;
+    return false;
 }
 
 void OutputFiles::putInPlace() {

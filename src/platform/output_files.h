@@ -1,11 +1,14 @@
-// The files a run writes, each under a temporary name in the folder of its
-// final name until the run has completed; then each is renamed to its final
-// name, so that it appears whole or not at all (a rename within one folder).
+// The files a run writes (the text file, the PDF, the page pictures and
+// their index), each under a temporary name in the folder of its final name
+// until the run has committed; then each is renamed to its final name, so
+// that it appears whole or not at all (a rename within one folder), and
+// only once its run's novelties are there.
 // The files of a run that fails or is stopped are removed with the object;
 // a killed run leaves at most a hidden temporary file, never a partial file
 // under the final name.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@ public:
     // A writer could not write one of the files; the first message stays.
     void failed(const std::string& message);
     const std::string& error() const { return error_; }
+    // True when a temporary file waits to be put in place.
+    bool pending() const;
     // Every file renamed to its final name; throws std::runtime_error naming
     // the file that could not be.
     void putInPlace();
@@ -37,6 +42,7 @@ private:
         bool placed = false;
     };
     std::vector<File> files_;
+    std::set<std::string> cleaned_;  // folders whose left-overs are gone
     std::string error_;
 };
 
