@@ -57,6 +57,22 @@ std::string ListedStatus(const std::string& db, const TempDir& dir, int id) {
     return cells.size() > 11 ? cells[11] : "(short row)";
 }
 
+// A file system of its own (tmpfs) at `folder` while the object lasts;
+// `on` is false when none can be mounted here.
+struct FileSystem {
+    fs::path folder;
+    bool on;
+    FileSystem(fs::path f, const char* options) : folder(std::move(f)) {
+        fs::create_directories(folder);
+        on = mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~FileSystem() {
+        if (on) umount(folder.c_str());
+    }
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+};
+
 // A company large enough to be caught inside its employee loop.
 class BigCompany : public ::testing::Test {
 protected:
@@ -284,13 +300,8 @@ TEST(TruthfulOutcome, TextFileOnAFullFileSystemFailsTheRun) {
     const std::string db = dir / "sample.db";
     ASSERT_EQ(Frtgn({"demo", "--db", db}, dir.path()).status, 0);
     const fs::path small = dir / "small";
-    fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { umount(p.c_str()); }
-    } unmount{small};
+    FileSystem mounted(small, "size=64k");
+    if (!mounted.on) GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
     Result r =
         Frtgn({"run",     "--db",   db,     "--process",  "RET1",        "--payroll-type", "01", "--payroll-class",
                "01",      "--year", "2024", "--month",    "04",          "--period",       "01", "--headless",
@@ -395,13 +406,8 @@ TEST(TruthfulOutcome, PagePicturesOnAFullFileSystemFailTheRunAndLeaveNone) {
     const std::string db = dir / "sample.db";
     ASSERT_EQ(Frtgn({"demo", "--db", db, "--employees", "300", "--seed", "5"}, dir.path()).status, 0);
     const fs::path small = dir / "small";
-    fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { umount(p.c_str()); }
-    } unmount{small};
+    FileSystem mounted(small, "size=64k");
+    if (!mounted.on) GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
     Result r = Frtgn(RunArgs(db, "RET1",
                              {"--destination", "MetaFile", "--file", small / "pg", "--no-print", "--quiet",
                               "--app-path", dir.path().string()}),
@@ -478,15 +484,8 @@ TEST(TruthfulOutcome, ADatabaseThatCannotBeUsedAsGivenIsExitTwoForEveryCommand) 
     Company c(dir);
     fs::create_directories(dir / "folder.db");
     const fs::path ro = dir / "ro";
-    fs::create_directories(ro);
-    const bool mounted = mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=8m") == 0;
-    struct Unmount {
-        fs::path p;
-        bool on;
-        ~Unmount() {
-            if (on) umount(p.c_str());
-        }
-    } unmount{ro, mounted};
+    FileSystem readOnly(ro, "size=8m");
+    const bool mounted = readOnly.on;
     struct Case {
         std::string db, message;
         bool creates;          // init and demo make a missing file
