@@ -217,9 +217,10 @@ std::string Undone::ForPeople() const {
                fmt::arg("count", WholeForPeople(novelties, l)), fmt::arg("value", DecimalForPeople(value, 0, l)));
 }
 
-Undone UndoRun(Backend& be, int64_t runId) {
-    const RunRow run = ReadRun(be, runId);
-    const std::string id = std::to_string(runId);
+namespace {
+
+// Refuses (UsageError) the undo of a run whose status leaves nothing to undo.
+void RefuseUndoOf(const RunRow& run, const std::string& id) {
     auto refuse = [&id](const char* text) { throw UsageError(Say(text, fmt::arg("run", id))); };
     const std::optional<RunStatus> status = StatusOf(run.status);
     if (status == RunStatus::DryRun) refuse(N_("run {run} is a dry run: it wrote no novelties to undo"));
@@ -227,71 +228,94 @@ Undone UndoRun(Backend& be, int64_t runId) {
     if (status == RunStatus::Running) refuse(N_("run {run} is still running"));
     if (status == RunStatus::Stopped)
         refuse(N_("run {run} was stopped: its novelties were rolled back, there is nothing to undo"));
+}
+
+// A later run of the same paying period and origin that wrote the same
+// novelty numbers replaced this run's novelties: refused.
+void RefuseReplaced(Backend& be, const Cell (&key)[6], int64_t runId, const std::string& id) {
+    Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId), Cell::integer(runId)};
+    auto c = be.query(
+        "SELECT MIN(L.RUN_ID) FROM RNV L JOIN RUN U ON U.ID = L.RUN_ID WHERE U.TIPO_NOM = ? AND "
+        "U.CLASE_NOM = ? AND U.ANO = ? AND U.MES = ? AND U.PERIODO = ? AND U.ORIGEN = ? AND U.ID > ? AND "
+        "U.ESTADO NOT IN (" +
+            StatusLiteral(RunStatus::DryRun) + ", " + StatusLiteral(RunStatus::Undone) + ", " +
+            StatusLiteral(RunStatus::Stopped) +
+            ") AND L.CONSECUTIVO IN "
+            "(SELECT CONSECUTIVO FROM RNV WHERE RUN_ID = ?)",
+        p);
+    std::vector<Cell> row;
+    if (c->next(row) && !row[0].isNull())
+        throw UsageError(Say(N_("run {run}'s novelties were replaced by run {later}: undo run {later} first"),
+                             fmt::arg("run", id), fmt::arg("later", row[0].asText())));
+}
+
+// How a novelty of the run (columns 0 to 7 of `r`) differs from the NVN
+// row of its number now (columns 8 to 15); empty when it does not.
+std::string ChangeSinceWritten(const std::vector<Cell>& r) {
+    if (r[8].isNull()) return "is no longer in NVN";
+    if (Clip(r[1].asText()) != Clip(r[9].asText()) || Clip(r[2].asText()) != Clip(r[10].asText()))
+        return "now belongs to employee " + Clip(r[9].asText()) + ", concept " + Clip(r[10].asText());
+    if (Clip(r[5].asText()) != Clip(r[13].asText())) return "now has operation '" + Clip(r[13].asText()) + "'";
+    if (DayOf(r[6]) != DayOf(r[14]) || DayOf(r[7]) != DayOf(r[15])) return "now has other dates";
+    if (r[3].asReal() != r[11].asReal() || r[4].asReal() != r[12].asReal())
+        return "now has value " + TraceNumber(r[12].asReal()) + " and hours " + TraceNumber(r[11].asReal()) +
+               " (the run wrote " + TraceNumber(r[4].asReal()) + " and " + TraceNumber(r[3].asReal()) + ")";
+    return "";
+}
+
+// The numbers and totals of the run's novelties, refused (UsageError) when
+// any of them changed in NVN since the run wrote it.
+Undone UnchangedNovelties(Backend& be, const Cell (&key)[6], int64_t runId, const std::string& id,
+                          std::vector<double>& numbers) {
+    Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId)};
+    auto c = be.query(
+        "SELECT R.CONSECUTIVO, R.EMPLEADO, R.CONCEPTO, R.HORAS, R.VALOR, R.OPERACION, R.F_INICIAL, R.F_FINAL, "
+        "N.CONSECUTIVO, N.EMPLEADO, N.CONCEPTO, N.HORAS, N.VALOR, N.OPERACION, N.F_INICIAL, N.F_FINAL FROM RNV R "
+        "LEFT JOIN NVN N ON N.TIPO_NOM = ? AND N.CLASE_NOM = ? AND N.ANO = ? AND N.MES = ? AND N.PERIODO = ? "
+        "AND N.ORIGEN = ? AND N.CONSECUTIVO = R.CONSECUTIVO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+        p);
+    std::vector<Cell> r;
+    Undone totals{runId, 0, 0, 0};
+    int64_t changed = 0;
+    std::string first;
+    while (c->next(r)) {
+        numbers.push_back(r[0].asReal());
+        totals.value += r[4].asReal();
+        totals.hours += r[3].asReal();
+        const std::string what = ChangeSinceWritten(r);
+        if (what.empty()) continue;
+        if (++changed == 1)
+            first = "novelty " + TraceNumber(r[0].asReal()) + " (employee " + Clip(r[1].asText()) + ", concept " +
+                    Clip(r[2].asText()) + ") " + what;
+    }
+    if (changed > 0)
+        throw UsageError("run " + id + "'s novelties changed since it wrote them (" + std::to_string(changed) +
+                         " of " + std::to_string(numbers.size()) + "; " + first + "): nothing was undone");
+    if (numbers.empty())
+        throw UsageError(Say(N_("run {run} wrote no novelties: there is nothing to undo"), fmt::arg("run", id)));
+    totals.novelties = static_cast<int64_t>(numbers.size());
+    return totals;
+}
+
+}  // namespace
+
+Undone UndoRun(Backend& be, int64_t runId) {
+    const RunRow run = ReadRun(be, runId);
+    const std::string id = std::to_string(runId);
+    RefuseUndoOf(run, id);
     const Cell key[] = {Cell::text(run.type),  Cell::text(run.klass),  Cell::text(run.year),
                         Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)};
     be.begin();
     try {
-        // A later run of the same paying period and origin that wrote the
-        // same novelty numbers replaced this run's novelties.
-        {
-            Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId), Cell::integer(runId)};
-            auto c = be.query(
-                "SELECT MIN(L.RUN_ID) FROM RNV L JOIN RUN U ON U.ID = L.RUN_ID WHERE U.TIPO_NOM = ? AND "
-                "U.CLASE_NOM = ? AND U.ANO = ? AND U.MES = ? AND U.PERIODO = ? AND U.ORIGEN = ? AND U.ID > ? AND "
-                "U.ESTADO NOT IN (" +
-                    StatusLiteral(RunStatus::DryRun) + ", " + StatusLiteral(RunStatus::Undone) + ", " +
-                    StatusLiteral(RunStatus::Stopped) +
-                    ") AND L.CONSECUTIVO IN "
-                "(SELECT CONSECUTIVO FROM RNV WHERE RUN_ID = ?)",
-                p);
-            std::vector<Cell> row;
-            if (c->next(row) && !row[0].isNull())
-                throw UsageError(Say(N_("run {run}'s novelties were replaced by run {later}: undo run {later} first"),
-                                     fmt::arg("run", id), fmt::arg("later", row[0].asText())));
-        }
-        Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId)};
-        auto c = be.query(
-            "SELECT R.CONSECUTIVO, R.EMPLEADO, R.CONCEPTO, R.HORAS, R.VALOR, R.OPERACION, R.F_INICIAL, R.F_FINAL, "
-            "N.CONSECUTIVO, N.EMPLEADO, N.CONCEPTO, N.HORAS, N.VALOR, N.OPERACION, N.F_INICIAL, N.F_FINAL FROM RNV R "
-            "LEFT JOIN NVN N ON N.TIPO_NOM = ? AND N.CLASE_NOM = ? AND N.ANO = ? AND N.MES = ? AND N.PERIODO = ? "
-            "AND N.ORIGEN = ? AND N.CONSECUTIVO = R.CONSECUTIVO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
-            p);
-        std::vector<Cell> r;
+        RefuseReplaced(be, key, runId, id);
         std::vector<double> numbers;
-        double value = 0, hours = 0;
-        int64_t changed = 0;
-        std::string first;
-        while (c->next(r)) {
-            numbers.push_back(r[0].asReal());
-            value += r[4].asReal();
-            hours += r[3].asReal();
-            std::string what;
-            if (r[8].isNull())
-                what = "is no longer in NVN";
-            else if (Clip(r[1].asText()) != Clip(r[9].asText()) || Clip(r[2].asText()) != Clip(r[10].asText()))
-                what = "now belongs to employee " + Clip(r[9].asText()) + ", concept " + Clip(r[10].asText());
-            else if (Clip(r[5].asText()) != Clip(r[13].asText()))
-                what = "now has operation '" + Clip(r[13].asText()) + "'";
-            else if (DayOf(r[6]) != DayOf(r[14]) || DayOf(r[7]) != DayOf(r[15]))
-                what = "now has other dates";
-            else if (r[3].asReal() != r[11].asReal() || r[4].asReal() != r[12].asReal())
-                what = "now has value " + TraceNumber(r[12].asReal()) + " and hours " + TraceNumber(r[11].asReal()) +
-                       " (the run wrote " + TraceNumber(r[4].asReal()) + " and " + TraceNumber(r[3].asReal()) + ")";
-            if (what.empty()) continue;
-            if (++changed == 1)
-                first = "novelty " + TraceNumber(r[0].asReal()) + " (employee " + Clip(r[1].asText()) + ", concept " +
-                        Clip(r[2].asText()) + ") " + what;
-        }
-        if (changed > 0)
-            throw UsageError("run " + id + "'s novelties changed since it wrote them (" + std::to_string(changed) +
-                             " of " + std::to_string(numbers.size()) + "; " + first + "): nothing was undone");
-        if (numbers.empty()) refuse(N_("run {run} wrote no novelties: there is nothing to undo"));
+        const Undone undone = UnchangedNovelties(be, key, runId, id, numbers);
         std::sort(numbers.begin(), numbers.end());
         DeleteNumbers(be, key, numbers);
         Cell u[] = {Cell::integer(runId)};
         be.execute("UPDATE RUN SET ESTADO = " + StatusLiteral(RunStatus::Undone) + " WHERE ID = ?", u);
         be.commit();
-        return {runId, static_cast<int64_t>(numbers.size()), value, hours};
+        return undone;
     } catch (...) {
         try {
             be.rollback();

@@ -80,62 +80,26 @@ private:
     sigset_t old_;
 };
 
-ProgramResult Run(const std::vector<std::string>& argv, bool capture, const std::optional<std::string>& input,
-                  const std::vector<std::string>& extraEnv) {
-    ProgramResult r;
-    if (argv.empty() || argv[0].empty()) {
-        r.startError = "no program to run";
-        return r;
-    }
-    SigpipeGuard guard;
-    Pipe in, out, err;
-    SpawnActions actions;
-    if (input) {
-        posix_spawn_file_actions_adddup2(&actions.a, in.fd[0], STDIN_FILENO);
-    }
-    if (capture) {
-        posix_spawn_file_actions_adddup2(&actions.a, out.fd[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions.a, err.fd[1], STDERR_FILENO);
-    }
-    SpawnAttributes attrs;
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attrs.a, &defaults);
-    posix_spawnattr_setsigmask(&attrs.a, &guard.oldMask());
-    posix_spawnattr_setflags(&attrs.a, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    // The extra settings replace inherited ones of the same name.
-    std::vector<std::string> envStore(extraEnv.begin(), extraEnv.end());
+// The child's environment: ours, with the settings of `extra` ("NAME=value")
+// in place of inherited ones of the same name. Points into `extra`.
+std::vector<char*> Environment(std::vector<std::string>& extra) {
     std::vector<char*> env;
-    for (std::string& e : envStore) env.push_back(e.data());
+    for (std::string& e : extra) env.push_back(e.data());
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);
         bool replaced = false;
-        for (const std::string& x : extraEnv)
+        for (const std::string& x : extra)
             if (entry.substr(0, entry.find('=') + 1) == std::string_view(x).substr(0, x.find('=') + 1)) replaced = true;
         if (!replaced) env.push_back(*e);
     }
     env.push_back(nullptr);
+    return env;
+}
 
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions.a, &attrs.a, args.data(), env.data());
-    if (rc != 0) {
-        r.startError = argv[0] + ": " + std::strerror(rc);
-        return r;
-    }
-    r.started = true;
-    in.closeEnd(0);
-    out.closeEnd(1);
-    err.closeEnd(1);
-    if (!input) in.closeEnd(1);
-    // Our end of the child's input must not block: a child that answers
-    // while we feed it fills its output pipe, and we must drain that.
-    if (in.fd[1] >= 0) fcntl(in.fd[1], F_SETFL, fcntl(in.fd[1], F_GETFL) | O_NONBLOCK);
-
+// Feeds the child `input` and, with `capture`, reads its output and errors
+// into `r`, until every pipe is closed.
+void Exchange(Pipe& in, Pipe& out, Pipe& err, bool capture, const std::optional<std::string>& input,
+              ProgramResult& r) {
     size_t written = 0;
     if (input && input->empty()) in.closeEnd(1);
     for (;;) {
@@ -170,6 +134,55 @@ ProgramResult Run(const std::vector<std::string>& argv, bool capture, const std:
             }
         }
     }
+}
+
+ProgramResult Run(const std::vector<std::string>& argv, bool capture, const std::optional<std::string>& input,
+                  const std::vector<std::string>& extraEnv) {
+    ProgramResult r;
+    if (argv.empty() || argv[0].empty()) {
+        r.startError = "no program to run";
+        return r;
+    }
+    SigpipeGuard guard;
+    Pipe in, out, err;
+    SpawnActions actions;
+    if (input) {
+        posix_spawn_file_actions_adddup2(&actions.a, in.fd[0], STDIN_FILENO);
+    }
+    if (capture) {
+        posix_spawn_file_actions_adddup2(&actions.a, out.fd[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions.a, err.fd[1], STDERR_FILENO);
+    }
+    SpawnAttributes attrs;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attrs.a, &defaults);
+    posix_spawnattr_setsigmask(&attrs.a, &guard.oldMask());
+    posix_spawnattr_setflags(&attrs.a, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envStore(extraEnv.begin(), extraEnv.end());
+    std::vector<char*> env = Environment(envStore);
+
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions.a, &attrs.a, args.data(), env.data());
+    if (rc != 0) {
+        r.startError = argv[0] + ": " + std::strerror(rc);
+        return r;
+    }
+    r.started = true;
+    in.closeEnd(0);
+    out.closeEnd(1);
+    err.closeEnd(1);
+    if (!input) in.closeEnd(1);
+    // Our end of the child's input must not block: a child that answers
+    // while we feed it fills its output pipe, and we must drain that.
+    if (in.fd[1] >= 0) fcntl(in.fd[1], F_SETFL, fcntl(in.fd[1], F_GETFL) | O_NONBLOCK);
+
+    Exchange(in, out, err, capture, input, r);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;

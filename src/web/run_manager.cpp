@@ -119,6 +119,77 @@ std::shared_ptr<Job> RunManager::Start(RunRequest request, const std::string& us
     return job;
 }
 
+namespace {
+
+// The hooks of a job's run: its progress counted, its run id noted, and
+// for an approval the novelties written kept in `written` and compared with
+// the reviewed run's before they are committed (any difference vetoes the
+// commit).
+RunHooks HooksOf(const std::shared_ptr<Job>& job, WrittenNovelties& written) {
+    RunHooks hooks;
+    hooks.stopRequested = &job->stop;
+    hooks.employeeStarting = [job](std::string_view employee, std::string_view name) {
+        std::lock_guard lock(job->mutex);
+        ++job->progress.processed;
+        job->progress.employee = Clip(employee);
+        job->progress.name = name;
+    };
+    hooks.registered = [job](int64_t runId) {
+        std::lock_guard lock(job->mutex);
+        job->progress.runId = runId;
+    };
+    if (job->reviewedRun != 0) {
+        hooks.noveltyWritten = [&written](const NvnRecord& n) { written.Add(n); };
+        hooks.beforeCommit = [job, &written](Backend& backend, int64_t runId) -> std::string {
+            auto diffs = written.Differences(backend, job->reviewedRun, runId);
+            if (diffs.empty()) return "";
+            std::lock_guard lock(job->mutex);
+            job->progress.differences = diffs;
+            return fmt::format(fmt::runtime(_("the novelties differ from those of the reviewed run {run}; "
+                                              "nothing was written")),
+                               fmt::arg("run", job->reviewedRun));
+        };
+    }
+    return hooks;
+}
+
+// The job's progress once its run ended: refused (bad usage, `refused`
+// said in the user's language) or finished with the outcome `out`.
+void Finished(Job& job, const RunOutcome& out, const std::string& refused, const std::string& refusedField) {
+    std::lock_guard lock(job.mutex);
+    RunProgress& p = job.progress;
+    p.elapsed = Seconds(Clock::now() - job.started);
+    p.remaining = 0;
+    if (!refused.empty()) {
+        p.state = "refused";
+        p.error = refused;
+        p.errorField = refusedField;
+        p.exitCode = 2;
+    } else {
+        p.state = "finished";
+        p.runId = out.runId;
+        p.exitCode = out.exitCode;
+        p.summary = out.summary;
+        p.error = out.error;
+        p.novelties = out.novelties;
+        p.failed = out.failed;
+        p.value = out.value;
+        p.hours = out.hours;
+        // counted one way to the end: the payroll's employees done of its total
+        // (the selection leaves some out; at the end every one is done); a
+        // stopped run's bar stays where it stopped
+        if (out.exitCode == 0) {
+            p.percent = 100;
+            p.processed = std::max(p.processed, p.total);
+            p.total = p.processed;
+        } else if (p.total > 0) {
+            p.percent = static_cast<int>(std::min<int64_t>(99, p.processed * 100 / p.total));
+        }
+    }
+}
+
+}  // namespace
+
 void RunManager::Work(std::shared_ptr<Job> job) {
     namespace fs = std::filesystem;
     RunRequest r = job->request;
@@ -135,31 +206,8 @@ void RunManager::Work(std::shared_ptr<Job> job) {
             std::lock_guard lock(job->mutex);
             job->progress.total = total;
         }
-        RunHooks hooks;
-        hooks.stopRequested = &job->stop;
-        hooks.employeeStarting = [&job](std::string_view employee, std::string_view name) {
-            std::lock_guard lock(job->mutex);
-            ++job->progress.processed;
-            job->progress.employee = Clip(employee);
-            job->progress.name = name;
-        };
-        hooks.registered = [&job](int64_t runId) {
-            std::lock_guard lock(job->mutex);
-            job->progress.runId = runId;
-        };
         WrittenNovelties written;
-        if (job->reviewedRun != 0) {
-            hooks.noveltyWritten = [&written](const NvnRecord& n) { written.Add(n); };
-            hooks.beforeCommit = [&job, &written](Backend& backend, int64_t runId) -> std::string {
-                auto diffs = written.Differences(backend, job->reviewedRun, runId);
-                if (diffs.empty()) return "";
-                std::lock_guard lock(job->mutex);
-                job->progress.differences = diffs;
-                return fmt::format(fmt::runtime(_("the novelties differ from those of the reviewed run {run}; "
-                                                  "nothing was written")),
-                                   fmt::arg("run", job->reviewedRun));
-            };
-        }
+        RunHooks hooks = HooksOf(job, written);
         out = ExecuteRun(r, be.get(), &hooks);
     } catch (const UsageError& e) {
         refused = e.Text(job->language, Naming::Controls);
@@ -176,38 +224,7 @@ void RunManager::Work(std::shared_ptr<Job> job) {
     } else {
         fs::remove_all(folder, ec);
     }
-    {
-        std::lock_guard lock(job->mutex);
-        RunProgress& p = job->progress;
-        p.elapsed = Seconds(Clock::now() - job->started);
-        p.remaining = 0;
-        if (!refused.empty()) {
-            p.state = "refused";
-            p.error = refused;
-            p.errorField = refusedField;
-            p.exitCode = 2;
-        } else {
-            p.state = "finished";
-            p.runId = out.runId;
-            p.exitCode = out.exitCode;
-            p.summary = out.summary;
-            p.error = out.error;
-            p.novelties = out.novelties;
-            p.failed = out.failed;
-            p.value = out.value;
-            p.hours = out.hours;
-            // counted one way to the end: the payroll's employees done of its total
-            // (the selection leaves some out; at the end every one is done); a
-            // stopped run's bar stays where it stopped
-            if (out.exitCode == 0) {
-                p.percent = 100;
-                p.processed = std::max(p.processed, p.total);
-                p.total = p.processed;
-            } else if (p.total > 0) {
-                p.percent = static_cast<int>(std::min<int64_t>(99, p.processed * 100 / p.total));
-            }
-        }
-    }
+    Finished(*job, out, refused, refusedField);
     std::lock_guard lock(mutex_);
     running_.erase(RunKey(job->request));
 }
