@@ -19,7 +19,7 @@
 
 namespace frtgn::pg {
 
-class PgCursor final : public Cursor {
+class PgCursor final : public Cursor, public OpenCursor {
 public:
     // Declares the cursor and fetches its first rows, in the run's
     // transaction or, with none open, in one of the backend's own.
@@ -39,13 +39,13 @@ public:
 
     // Reads every remaining row now (before the transaction ends); a
     // refusal is kept for `next` to report after the rows read before it.
-    void drain();
+    void drain() override;
 
     // True when every row is in hand (the server side is closed).
     bool complete() const { return !serverOpen_; }
 
     // The transaction that held the server side has ended.
-    void orphan() { serverOpen_ = false; }
+    void orphan() override { serverOpen_ = false; }
 
 private:
     void describe(const PGresult* r, Session& s);

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "backend/pg_cursor.h"
 #include "backend/pg_messages.h"
 #include "backend/statement_shape.h"
 #include "backend/table_layout.h"
@@ -369,7 +368,7 @@ void Session::rollback() {
     finishTransaction("ROLLBACK");
 }
 
-std::string Session::newCursorName(PgCursor* cursor, int& id) {
+std::string Session::newCursorName(OpenCursor* cursor, int& id) {
     id = ++cursorSerial_;
     open_[id] = cursor;
     return "frtgn_c" + std::to_string(id);
@@ -451,17 +450,17 @@ void Session::finishTransaction(const char* command) {
     if (std::string_view(command) == "COMMIT") flushLater();
     later_.clear();
     // The cursors first: drain() may run statements and change `open_`.
-    std::vector<PgCursor*> cursors;
+    std::vector<OpenCursor*> cursors;
     for (auto& [id, c] : open_) cursors.push_back(c);
     finishing_ = true;
     try {
-        for (PgCursor* c : cursors) c->drain();
+        for (OpenCursor* c : cursors) c->drain();
     } catch (...) {
         finishing_ = false;
         throw;
     }
     finishing_ = false;
-    for (PgCursor* c : cursors) c->orphan();
+    for (OpenCursor* c : cursors) c->orphan();
     open_.clear();
     pendingCloses_.clear();
     tx_ = Tx::None;

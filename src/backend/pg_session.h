@@ -62,7 +62,18 @@ Step Exec(std::string sql, const std::vector<std::optional<std::string>>* values
 // True for a result that reports success.
 bool Succeeded(const PGresult* r);
 
-class PgCursor;
+// A cursor open on the session, as the session sees it: when the
+// transaction that holds its server side ends, the session has it read its
+// remaining rows first (drain) and then tells it the server side is gone
+// (orphan). PgCursor (pg_cursor.h) is the one kind.
+class OpenCursor {
+public:
+    virtual void drain() = 0;
+    virtual void orphan() = 0;
+
+protected:
+    ~OpenCursor() = default;
+};
 
 // An add whose refusal the caller need not know at once (Backend::insertLater).
 struct LaterAdd {
@@ -151,7 +162,7 @@ public:
 
     // ---- cursors ----
 
-    std::string newCursorName(PgCursor* cursor, int& id);
+    std::string newCursorName(OpenCursor* cursor, int& id);
 
     void forget(int id) { open_.erase(id); }
 
@@ -198,7 +209,7 @@ private:
     bool guardSet_ = false;         // kGuardSavepoint is set
     std::vector<LaterAdd> replay_;  // the adds accepted since the guard
     bool finishing_ = false;        // the transaction is ending: its cursors are being drained
-    std::map<int, PgCursor*> open_;
+    std::map<int, OpenCursor*> open_;
     std::vector<std::string> pendingCloses_;
     std::unordered_map<std::string, std::string> prepared_;
     std::map<Oid, std::vector<bool>> timeColumns_;

@@ -70,7 +70,7 @@ void CheckParameters(const Route& r, const httplib::Request& req) {
 
 // A state-changing request: a JSON body (a form of another site cannot
 // send one without the browser asking first) sent by a page of this site.
-bool FromThisSite(const WebService::State& s, const httplib::Request& req, httplib::Response& res) {
+bool FromThisSite(const ServiceState& s, const httplib::Request& req, httplib::Response& res) {
     const std::string type = req.get_header_value("Content-Type");
     if (type.substr(0, type.find(';')) != "application/json") {
         SendError(res, 415, _("Requests that change data are sent as JSON (Content-Type: application/json)."));
@@ -86,7 +86,7 @@ bool FromThisSite(const WebService::State& s, const httplib::Request& req, httpl
     return true;
 }
 
-void Serve(WebService::State& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
+void Serve(ServiceState& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
     LanguageScope language(RequestLanguage(req));
     // a form's body is parsed as parameters too: it is refused before them
     if (r.changesState && !FromThisSite(s, req, res)) return;
@@ -109,7 +109,7 @@ void Serve(WebService::State& s, const Route& r, const httplib::Request& req, ht
 
 std::span<const Route> Routes() { return kRoutes; }
 
-void InstallRoutes(WebService::State& s) {
+void InstallRoutes(ServiceState& s) {
     for (const Route& r : kRoutes) {
         auto handler = [&s, &r](const httplib::Request& req, httplib::Response& res) { Serve(s, r, req, res); };
         switch (r.method) {

@@ -10,15 +10,16 @@
 #include <span>
 #include <string>
 
-#include "web/server.h"
 #include "web/sessions.h"
 
 namespace frtgn::web {
 
+struct ServiceState;
+
 // One request in hand: the service, the request and its answer, the
 // session it came with (none on a public route) and the client's address.
 struct Exchange {
-    WebService::State& s;
+    ServiceState& s;
     const httplib::Request& req;
     httplib::Response& res;
     std::optional<Session> session;
@@ -39,7 +40,7 @@ struct Route {
 
 std::span<const Route> Routes();
 // Installs every route of the table on the service's HTTP server.
-void InstallRoutes(WebService::State& s);
+void InstallRoutes(ServiceState& s);
 
 // The handlers, one named function each, in the files of their notion.
 namespace route {

@@ -9,6 +9,7 @@
 #include "app/run_status.h"
 #include "web/review.h"
 #include "web/run_report.h"
+#include "web/routes.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {

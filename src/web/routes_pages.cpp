@@ -2,6 +2,7 @@
 // file only under /assets/ by its exact name.
 #include "web/pages.h"
 
+#include "web/routes.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {

@@ -5,6 +5,7 @@
 #include "app/run_options.h"
 #include "app/run_status.h"
 #include "web/review.h"
+#include "web/routes.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {
@@ -35,7 +36,7 @@ std::string Filter(const httplib::Request& req, const char* name, size_t size) {
 }
 
 // The totals per concept of `run`, kept once the run has ended.
-json TotalsOf(WebService::State& s, Backend& be, const json& run) {
+json TotalsOf(ServiceState& s, Backend& be, const json& run) {
     const int64_t id = run["id"];
     {
         std::lock_guard lock(s.totalsMutex);
@@ -53,7 +54,7 @@ json TotalsOf(WebService::State& s, Backend& be, const json& run) {
 }  // namespace
 
 // The run of the path, when the register has it; otherwise answers 404.
-std::optional<json> RunOf(WebService::State& s, const httplib::Request& req, httplib::Response& res) {
+std::optional<json> RunOf(ServiceState& s, const httplib::Request& req, httplib::Response& res) {
     auto id = WholeNumber(req.matches[1], 1, INT64_MAX);
     std::optional<json> entry;
     if (id) {

@@ -8,6 +8,7 @@
 #include "app/run_novelties.h"
 #include "app/run_status.h"
 #include "web/review.h"
+#include "web/routes.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {
@@ -74,7 +75,7 @@ json JobJson(const Job& job) {
             {"differences", p.differences}};
 }
 
-std::shared_ptr<Job> JobOf(WebService::State& s, const httplib::Request& req) {
+std::shared_ptr<Job> JobOf(ServiceState& s, const httplib::Request& req) {
     auto id = WholeNumber(req.matches[1], 1, INT64_MAX);
     return id ? s.runs.Find(*id) : nullptr;
 }

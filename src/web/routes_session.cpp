@@ -1,6 +1,7 @@
 // Sign-in, sign-out and the signed-in user.
 #include "backend/backend.h"
 #include "app/run_types.h"
+#include "web/routes.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {

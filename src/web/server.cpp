@@ -1,5 +1,7 @@
 // The web host's service: options, binding, TLS, response headers, the
 // request log, and the guard every route passes through.
+#include "web/server.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "app/run_request.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
+#include "web/routes.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {
@@ -45,7 +48,7 @@ std::unique_ptr<httplib::Server> MakeServer(const ServeOptions& o) {
 
 }  // namespace
 
-WebService::State::State(ServeOptions o)
+ServiceState::ServiceState(ServeOptions o)
     : options(std::move(o)),
       db(options.db),
       sessions(options.idle, options.absolute),
@@ -63,7 +66,7 @@ WebService::State::State(ServeOptions o)
     std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
 }
 
-std::string HidePaths(const WebService::State& s, std::string text) {
+std::string HidePaths(const ServiceState& s, std::string text) {
     for (const auto& [path, shown] : s.paths)
         for (size_t at; (at = text.find(path)) != std::string::npos;) text.replace(at, path.size(), shown);
     return text;
@@ -120,13 +123,13 @@ RunRequest RegisterRequest(const nlohmann::json& entry) {
     return r;
 }
 
-std::optional<Session> FindSession(WebService::State& s, const httplib::Request& req) {
+std::optional<Session> FindSession(ServiceState& s, const httplib::Request& req) {
     return s.sessions.Find(CookieValue(req, kSessionCookie));
 }
 
-std::string ClientAddress(const WebService::State&, const httplib::Request& req) { return req.remote_addr; }
+std::string ClientAddress(const ServiceState&, const httplib::Request& req) { return req.remote_addr; }
 
-std::string RequestOrigin(const WebService::State& s, const httplib::Request& req) {
+std::string RequestOrigin(const ServiceState& s, const httplib::Request& req) {
     return std::string(s.options.tlsCert.empty() ? "http" : "https") + "://" + req.get_header_value("Host");
 }
 
@@ -157,13 +160,13 @@ std::string LogSafe(const std::string& text) {
     return out;
 }
 
-void SendServerError(const WebService::State& s, httplib::Response& res, const std::string& detail) {
+void SendServerError(const ServiceState& s, httplib::Response& res, const std::string& detail) {
     const std::string id = RandomToken(4);
     if (s.options.log) s.options.log("frtgn serve: error " + id + ": " + LogSafe(detail));
     SendJson(res, 500, {{"error", Say(N_("Server error (reference {id})."), fmt::arg("id", id))}, {"id", id}});
 }
 
-std::string SessionCookie(const WebService::State& s, const std::string& token, bool expire) {
+std::string SessionCookie(const ServiceState& s, const std::string& token, bool expire) {
     std::string c = std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
     if (!s.options.tlsCert.empty()) c += "; Secure";
     if (expire) c += "; Max-Age=0";

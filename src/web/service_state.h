@@ -14,16 +14,15 @@
 #include <string>
 
 #include "web/db_pool.h"
-#include "web/routes.h"
 #include "web/run_manager.h"
-#include "web/server.h"
+#include "web/serve_options.h"
 #include "web/sessions.h"
 #include "web/users.h"
 
 namespace frtgn::web {
 
-struct WebService::State {
-    explicit State(ServeOptions o);
+struct ServiceState {
+    explicit ServiceState(ServeOptions o);
 
     ServeOptions options;
     std::unique_ptr<httplib::Server> server;
@@ -65,7 +64,7 @@ std::string TextField(const nlohmann::json& body, const char* name);
 bool FlagField(const nlohmann::json& body, const char* name);
 
 // The register row of the run the path names; otherwise answers 404.
-std::optional<nlohmann::json> RunOf(WebService::State& s, const httplib::Request& req, httplib::Response& res);
+std::optional<nlohmann::json> RunOf(ServiceState& s, const httplib::Request& req, httplib::Response& res);
 
 // The process and paying period of a register row (RegisterEntry).
 RunRequest RegisterRequest(const nlohmann::json& entry);
@@ -73,25 +72,25 @@ RunRequest RegisterRequest(const nlohmann::json& entry);
 // ---- requests ----
 // The session of the request's cookie when it is live, with its user's
 // present role.
-std::optional<Session> FindSession(WebService::State& s, const httplib::Request& req);
+std::optional<Session> FindSession(ServiceState& s, const httplib::Request& req);
 // The client's address: the peer's, or behind the trusted proxy the one it
 // names.
-std::string ClientAddress(const WebService::State& s, const httplib::Request& req);
+std::string ClientAddress(const ServiceState& s, const httplib::Request& req);
 // "scheme://host" of this service as the request reached it.
-std::string RequestOrigin(const WebService::State& s, const httplib::Request& req);
+std::string RequestOrigin(const ServiceState& s, const httplib::Request& req);
 bool ValidUtf8(const std::string& text);
 // `text` with control characters, quotes and bytes that are not UTF-8 as
 // %XX escapes: one log line stays one line.
 std::string LogSafe(const std::string& text);
 // `text` with the server's folders and database file left out: a page
 // never learns where the service keeps its files.
-std::string HidePaths(const WebService::State& s, std::string text);
+std::string HidePaths(const ServiceState& s, std::string text);
 // Answers 500 "error del servidor" with an id, and logs the id with `detail`.
-void SendServerError(const WebService::State& s, httplib::Response& res, const std::string& detail);
+void SendServerError(const ServiceState& s, httplib::Response& res, const std::string& detail);
 
 // The session cookie's name and the cookie header that opens or ends it.
 inline constexpr const char* kSessionCookie = "frtgn_session";
-std::string SessionCookie(const WebService::State& s, const std::string& token, bool expire = false);
+std::string SessionCookie(const ServiceState& s, const std::string& token, bool expire = false);
 std::string CookieValue(const httplib::Request& req, const std::string& name);
 
 // A whole number from a request (path part or parameter) within [min, max];
