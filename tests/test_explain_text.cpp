@@ -24,7 +24,7 @@ protected:
                    Args more = {}) {
         Args a{"explain",    "--db",   db,      "--process", process, "--payroll-type", "01", "--payroll-class",
                payrollClass, "--year", "2024",  "--month",   "04",    "--period",       "01", "--employee",
-               employee,     "--user", "tester"};
+               employee,     "--user", "tester", "--detail"};
         a.insert(a.end(), more.begin(), more.end());
         return Frtgn(a, dir.path());
     }
@@ -86,6 +86,44 @@ TEST_F(ExplainOnDemo, StatesTheDayFactorTheFormulaAndTheReason) {
     EXPECT_EQ(e.out.find("81484"), std::string::npos) << "a date shown as a day number";
     Result r = Explain("RET1", "01", "E00062");
     EXPECT_NE(r.out.find("retired (state R)"), std::string::npos) << r.all();
+}
+
+// Without --detail, explain speaks to people in the terminal's language:
+// summary lines, a table per concept, no variable names; why nothing for
+// an employee left out.
+TEST_F(ExplainOnDemo, ForPeopleInTheTerminalsLanguage) {
+    struct Case {
+        const char* language;
+        std::string summary, table, day, leftOut;
+    };
+    const Case cases[] = {
+        {"es", "  0100 Sueldo basico: debido 300.000, pagado 0, novedad 300.000\n",
+         "  días              31 (01/01/2024 a 31/01/2024)  60 (01/02/2024 a 31/03/2024)\n",
+         "  Factor de días: 15 de los 30 días del periodo: 455.000 × 0,50 = 227.500\n", "  retirado (estado R)\n"},
+        {"en", "  0100 Sueldo basico: owed 300,000, paid 0, novelty 300,000\n",
+         "  days           31 (2024-01-01 to 2024-01-31)  60 (2024-02-01 to 2024-03-31)\n",
+         "  Day factor: 15 of the 30 days of the period: 455,000 × 0.50 = 227,500\n", "  retired (state R)\n"},
+    };
+    const char* saved = std::getenv("LANGUAGE");
+    const std::string before = saved ? saved : "";
+    for (const auto& c : cases) {
+        setenv("LANGUAGE", c.language, 1);
+        Args people{"explain",    "--db",   db,      "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+                    "01",         "--year", "2024",  "--month",   "04",   "--period",       "01", "--employee",
+                    "E00012",     "--user", "tester"};
+        Result r = Frtgn(people, dir.path());
+        ASSERT_EQ(r.status, 0) << r.all();
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.table), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.day), std::string::npos) << r.out;
+        for (const char* name : {"SlrDiaAnt", "w_DD", "HorPgdCpt", "VlrTtlCpt"})
+            EXPECT_EQ(r.out.find(name), std::string::npos) << name;
+        people[people.size() - 3] = "E00062";
+        Result left = Frtgn(people, dir.path());
+        EXPECT_NE(left.out.find(c.leftOut), std::string::npos) << left.all();
+    }
+    if (saved) setenv("LANGUAGE", before.c_str(), 1);
+    else unsetenv("LANGUAGE");
 }
 
 TEST_F(ExplainOnDemo, TraceGivesTheRawLines) {

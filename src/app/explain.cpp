@@ -12,7 +12,7 @@
 
 namespace frtgn {
 
-Explanation::Explanation(RunRequest& r) : text_(Clip(r.process)) {
+Explanation::Explanation(RunRequest& r) : text_(Clip(r.process)), people_(Clip(r.process)) {
     char tmpl[] = "/tmp/frtgn-explain-XXXXXX";
     if (char* d = mkdtemp(tmpl)) folder_ = d;
     r.appPath = folder_;
@@ -33,8 +33,14 @@ void Explanation::follow(DataLibrary& db, RunHost& host, const std::string& empl
 
 void Explanation::tell(RunHost& host, const std::string& employee) {
     (void)employee;  // the run explains host.explainEmployee
-    host.employeeExplained = [this](const EmployeeExplanation& e) { text_.addEmployee(e); };
-    host.conceptExplained = [this](const ConceptExplanation& c) { text_.addConcept(c); };
+    host.employeeExplained = [this](const EmployeeExplanation& e) {
+        text_.addEmployee(e);
+        people_.addEmployee(e);
+    };
+    host.conceptExplained = [this](const ConceptExplanation& c) {
+        text_.addConcept(c);
+        people_.addConcept(c);
+    };
 }
 
 }  // namespace frtgn

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/explain_people.h"
 #include "app/explain_text.h"
 #include "app/run_types.h"
 
@@ -32,10 +33,13 @@ public:
     // Asks the run to tell the calculation of `employee` (readable text).
     void tell(RunHost& host, const std::string& employee);
     const std::string& text() const { return text_.text(); }
+    // The same for people, in the current language.
+    const PeopleExplanation& forPeople() const { return people_.result(); }
 
 private:
     std::string folder_;
     ExplainText text_;
+    PeopleExplainer people_;
 };
 
 }  // namespace frtgn

@@ -293,7 +293,11 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
         if (r.explain && out.trace.empty()) out.trace = RunTrace(be, out.runId);
         ReleaseRun(be, out.runId);
     } catch (const DatabaseError&) {}
-    if (explanation) out.explanation = explanation->text();
+    if (explanation) {
+        out.explanation = explanation->text();
+        if (!explanation->forPeople().employee.empty())
+            out.forPeople = std::make_shared<const PeopleExplanation>(explanation->forPeople());
+    }
     out.statements = be.statementCounts();
     return out;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 namespace frtgn {
 
 class Backend;
+struct PeopleExplanation;
 struct NvnRecord;
 
 struct RunRequest {
@@ -35,6 +37,7 @@ struct RunRequest {
     // selection does)
     int explainWindow = 0;
     bool explainTrace = false;  // explain: the raw trace lines instead of the readable text
+    bool explainDetail = false;  // explain: the readable text under the procedure's names, not the people's form
     std::string appPath, user, company;
     bool userGiven = false, companyGiven = false;
     std::string destination = "Pantalla", file, font;
@@ -64,6 +67,7 @@ struct RunOutcome {
     double value = 0, hours = 0;
     std::vector<std::string> trace;  // the run's trace lines, for explain
     std::string explanation;         // explain's readable text
+    std::shared_ptr<const PeopleExplanation> forPeople;  // explain for people (app/explain_people.h)
     // What the run cost (frtgn run reports it on stderr with FRTGN_STATS=1):
     // the backend's statement counts by kind and the concept lines evaluated.
     std::vector<std::pair<std::string, uint64_t>> statements;

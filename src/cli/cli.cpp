@@ -22,6 +22,7 @@
 #include "app/demo.h"
 #include "app/listing.h"
 #include "app/register_listing.h"
+#include "app/explain_people.h"
 #include "app/run_command.h"
 #include "app/run_novelties.h"
 #include "app/run_options.h"
@@ -58,6 +59,8 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
     if (explain) {
         cmd.add_option("--employee", explained, "code of the employee to explain (one)")->required();
         cmd.add_flag("--trace", r.explainTrace, "print the employee's raw trace lines instead of the explanation");
+        cmd.add_flag("--detail", r.explainDetail,
+                     "print the calculation under the procedure's variable names (in English) instead of the tables");
         return;
     }
     cmd.add_flag("--headless", r.headless,
@@ -323,7 +326,10 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
     for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
     if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")
         PrintStats(o);
-    if (r.explain && !r.explainTrace && !o.explanation.empty()) {
+    if (r.explain && !r.explainTrace && !r.explainDetail && o.forPeople) {
+        std::cout << o.forPeople->Text();
+        if (o.exitCode == 0) std::cout << "\n" << _("(a dry run: no novelty was kept; --detail shows the procedure's names)") << "\n";
+    } else if (r.explain && !r.explainTrace && !o.explanation.empty()) {
         std::cout << o.explanation;
         if (o.exitCode == 0) std::cout << "\n(a dry run: no novelty was kept)\n";
     } else if (r.explain) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/language.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -22,42 +23,42 @@ struct Fila {
 // VlrPago and HrsPago are what was paid and its hours as BuscarPago found
 // them; VlrPgdCpt is the paid value the type works with.
 constexpr Fila kTipos[] = {
-    {"V", TipoRtr::V, "the days before the change at the old daily salary, the days from it at the new one",
+    {"V", TipoRtr::V, N_("the days before the change at the old daily salary, the days from it at the new one"),
      "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", ""},
-    {"VU", TipoRtr::VU, "the raise over the days from the change, plus the growth of a split base",
+    {"VU", TipoRtr::VU, N_("the raise over the days from the change, plus the growth of a split base"),
      "(SlrDiaAct - SlrDiaAnt) × w_DD × Factor + ValorObase", ""},
-    {"VN", TipoRtr::VN, "as V, against what was paid valued at the old hourly salary",
+    {"VN", TipoRtr::VN, N_("as V, against what was paid valued at the old hourly salary"),
      "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", "HrsPago × SlrAnt × Factor"},
-    {"VH", TipoRtr::VH, "as VN, with the hours from the change as the novelty's hours",
+    {"VH", TipoRtr::VH, N_("as VN, with the hours from the change as the novelty's hours"),
      "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", "HrsPago × SlrAnt × Factor"},
-    {"H", TipoRtr::H, "the raise of the daily salary, once", "(SlrDiaAct - SlrDiaAnt) × Factor", ""},
-    {"P", TipoRtr::P, "a percentage on what was paid", "VlrPgdCpt × FactorPgd + VlrPgdCpt", ""},
-    {"T", TipoRtr::T, "a seniority percentage of the days valued as V",
+    {"H", TipoRtr::H, N_("the raise of the daily salary, once"), "(SlrDiaAct - SlrDiaAnt) × Factor", ""},
+    {"P", TipoRtr::P, N_("a percentage on what was paid"), "VlrPgdCpt × FactorPgd + VlrPgdCpt", ""},
+    {"T", TipoRtr::T, N_("a seniority percentage of the days valued as V"),
      "FctInt / 100 × (Porcentaje / 100 × (w_DA × SlrDiaAnt + w_DD × SlrDiaAct)) × Factor", ""},
-    {"TN", TipoRtr::TN, "a seniority percentage of the raise over all days",
+    {"TN", TipoRtr::TN, N_("a seniority percentage of the raise over all days"),
      "FctInt / 100 × (Porcentaje / 100 × ((SlrDiaAct - SlrDiaAnt) × (w_DA + w_DD))) × Factor", ""},
-    {"DS", TipoRtr::DS, "the raise of the daily salary over all days",
+    {"DS", TipoRtr::DS, N_("the raise of the daily salary over all days"),
      "(SlrDiaAct - SlrDiaAnt) × (w_DA + w_DD) × Factor", ""},
-    {"DD", TipoRtr::DD, "the raise of the daily salary over the days before the change",
+    {"DD", TipoRtr::DD, N_("the raise of the daily salary over the days before the change"),
      "(SlrDiaAct - SlrDiaAnt) × w_DA × Factor", ""},
-    {"DF", TipoRtr::DF, "as V", "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", ""},
-    {"HE", TipoRtr::HE, "what was paid, by the factor over ten", "VlrPgdCpt × Factor / 10", ""},
-    {"PV", TipoRtr::PV, "what was paid, raised in the proportion of the new daily salary to the old",
+    {"DF", TipoRtr::DF, N_("as V"), "(w_DA × SlrDiaAnt + w_DD × SlrDiaAct) × Factor", ""},
+    {"HE", TipoRtr::HE, N_("what was paid, by the factor over ten"), "VlrPgdCpt × Factor / 10", ""},
+    {"PV", TipoRtr::PV, N_("what was paid, raised in the proportion of the new daily salary to the old"),
      "SlrDiaAct × VlrPgdCpt / SlrDiaAnt × Factor", ""},
-    {"BV", TipoRtr::BV, "what was paid per day paid over the days from the change, raised as PV",
+    {"BV", TipoRtr::BV, N_("what was paid per day paid over the days from the change, raised as PV"),
      "SlrDiaAct × VlrPgdCpt / SlrDiaAnt × Factor", "VlrPago / (HrsPago / Hrs_Dia) × w_DD × Factor"},
-    {"CW", TipoRtr::CW, "the raise of the daily salary over the days from the change",
+    {"CW", TipoRtr::CW, N_("the raise of the daily salary over the days from the change"),
      "(SlrDiaAct - SlrDiaAnt) × w_DD × Factor", ""},
-    {"VD", TipoRtr::VD, "the raise of the hourly salary over the hours paid", "(SlrAct - SlrAnt) × HorPgdCpt × Factor",
+    {"VD", TipoRtr::VD, N_("the raise of the hourly salary over the hours paid"), "(SlrAct - SlrAnt) × HorPgdCpt × Factor",
      ""},
-    {"PTUD", TipoRtr::PTUD, "the hours worked valued period by period at the salary in force, less what was paid",
+    {"PTUD", TipoRtr::PTUD, N_("the hours worked valued period by period at the salary in force, less what was paid"),
      "VALORLIQ", ""},
-    {"FLEX", TipoRtr::FLEX, "a value no step of the run assigns", "VALORFLEX", ""},
-    {"PP", TipoRtr::PP, "the days from the change at the new daily salary, against what was paid per day paid",
+    {"FLEX", TipoRtr::FLEX, N_("a value no step of the run assigns"), "VALORFLEX", ""},
+    {"PP", TipoRtr::PP, N_("the days from the change at the new daily salary, against what was paid per day paid"),
      "w_DD × SlrDiaAct", "VlrPago / (HrsPago / Hrs_Dia) × w_DD × Factor"},
 };
 
-constexpr Fila kOtro{"", TipoRtr::Otro, "any other code: the days paid at the new daily salary",
+constexpr Fila kOtro{"", TipoRtr::Otro, N_("any other code: the days paid at the new daily salary"),
                      "HorPgdCpt / Hrs_Dia × SlrDiaAct × Factor", ""};
 
 const Fila& FilaDe(TipoRtr tipo) {

@@ -1,6 +1,7 @@
 // The register of runs and the review of one run: its novelties, totals,
 // trace log and the explain of an employee.
 #include "backend/backend.h"
+#include "app/explain_people.h"
 #include "app/run_command.h"
 #include "app/run_options.h"
 #include "app/run_status.h"
@@ -133,6 +134,25 @@ void route::Explain(Exchange& x) {
     json answer = {{"employee", employee}, {"lines", lines}, {"selected", !o.trace.empty()}};
     // the readable explanation; the raw lines stay for the trace view
     if (!o.explanation.empty()) answer["text"] = o.explanation;
+    // for people, in the user's language: summaries, a table per concept, the detail apart
+    if (o.forPeople) {
+        const PeopleExplanation& p = *o.forPeople;
+        json concepts = json::array();
+        for (const auto& k : p.concepts) {
+            json facts = json::array();
+            for (const auto& [label, value] : k.facts) facts.push_back({label, value});
+            concepts.push_back({{"code", k.code},
+                                {"description", k.description},
+                                {"summary", k.summary},
+                                {"table", k.table},
+                                {"facts", facts},
+                                {"detail", k.detail}});
+        }
+        answer["people"] = {{"employee", p.employee}, {"name", p.name},
+                            {"about", p.about},       {"paidNothing", p.paidNothing},
+                            {"headers", {p.headers[0], p.headers[1], p.headers[2]}},
+                            {"concepts", concepts}};
+    }
     SendJson(x.res, 200, answer);
 }
 

@@ -190,16 +190,25 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
     await t.test("explain an employee, and one with no novelty", async () => {
       await page.locator('button[data-empleado="E00012"]').first().click();
       await page.locator("#explicacion").waitFor({ timeout: 60000 });
-      assert.match(await page.textContent("#explicacion"), /E00012/);
+      // for people: a summary line per concept, a table per concept, the variable names folded away
+      await page.locator("#explicacion ul.resumen-conceptos").getByText("0100 Sueldo basico: debido 300.000, pagado 0, novedad 300.000").waitFor();
+      assert.match(await page.textContent("#concepto-0140"), /Factor de días15 de los 30 días del periodo: 455\.000 × 0,50 = 227\.500/);
+      assert.ok(await page.locator("#concepto-0100 table").isVisible());
+      assert.ok(!(await page.locator("#concepto-0100 details pre").isVisible()), "the detail is folded");
+      assert.doesNotMatch(await page.locator("#explicacion").innerText(), /SlrDiaAnt|w_DD|HorPgdCpt/);
       await shot("07-explicacion");
+      await page.locator("#concepto-0110 details summary").click();
+      assert.match(await page.locator("#concepto-0110 details pre").innerText(), /SlrDiaAct × VlrPgdCpt \/ SlrDiaAnt × Factor/);
+      await page.locator("#concepto-0110").scrollIntoViewIfNeeded();
+      await shot("07-explicacion-detalle");
       await page.keyboard.press("Escape");
       await page.waitForFunction(() => !document.getElementById("dialogo").open);
       // an employee the run paid nothing is explained from the search box
       assert.ok(unpaid, "the sample company has a retired employee");
       await page.fill("#buscar-empleado", unpaid);
       await page.click("#explicar-empleado");
-      await page.locator("#dialogo-cuerpo .mensaje, #explicacion").first().waitFor({ timeout: 60000 });
-      assert.match(await page.textContent("#dialogo-cuerpo"), new RegExp(unpaid + "|no seleccionó|selecci"));
+      await page.locator("#dialogo-cuerpo #explicacion").waitFor({ timeout: 60000 });
+      assert.match(await page.textContent("#dialogo-cuerpo"), /El proceso RET1 no seleccionó a este empleado:retirado \(estado R\)/);
       await shot("07-explicacion-sin-novedad");
       await page.keyboard.press("Escape");
       await page.waitForFunction(() => !document.getElementById("dialogo").open);

@@ -562,12 +562,44 @@ async function explicar(runId, empleado, nombre) {
   try {
     const e = await api("GET", `/api/runs/${runId}/explain?employee=${encodeURIComponent(empleado)}`);
     const cuerpo = e.text !== undefined ? e.text : e.lines.join("\n");
+    if (e.people) {
+      const p = e.people;
+      abrirDialogo(`Explicación de ${p.employee} ${p.name || nombre || ""}`, explicacionParaPersonas(p));
+      return;
+    }
     abrirDialogo(`Explicación de ${empleado} ${nombre || ""}`,
       e.selected ? h("pre", { class: "traza", id: "explicacion", tabindex: "0", text: cuerpo })
         : mensaje("aviso", cuerpo || "El proceso no seleccionó a este empleado."));
   } catch (err) {
     abrirDialogo(`Explicación de ${empleado}`, mensaje("error", err.message));
   }
+}
+
+// The explanation for people: why nothing, or a summary line per concept,
+// then per concept its small table, its facts and, folded, the detail
+// under the procedure's names.
+function explicacionParaPersonas(p) {
+  const nada = p.paidNothing;
+  const partes = [nada ? mensaje("aviso", h("span", {}, p.about.flatMap((a, i) => (i ? [h("br"), a] : [a])),
+    p.concepts.length ? [h("br"), "A este empleado no se le debe nada."] : ""))
+    : h("p", { class: "tenue" }, p.about.flatMap((a, i) => (i ? [h("br"), a] : [a])))];
+  if (p.concepts.length)
+    partes.push(h("ul", { class: "resumen-conceptos" }, p.concepts.map((k) =>
+      h("li", {}, h("a", { href: `#concepto-${k.code}`, onclick: (ev) => {
+          ev.preventDefault();
+          document.getElementById(`concepto-${k.code}`).scrollIntoView({ block: "start" });
+        } }, `${k.code} ${k.description}`), `: ${k.summary}`))));
+  for (const k of p.concepts)
+    partes.push(h("section", { class: "concepto", id: `concepto-${k.code}` },
+      h("h3", { text: `${k.code} ${k.description}` }),
+      h("p", { class: "tenue", text: k.summary }),
+      k.table.length ? h("table", { class: "pequena" },
+        h("thead", {}, h("tr", {}, p.headers.map((t, i) => h("th", { class: i ? "num" : "", text: t })))),
+        h("tbody", {}, k.table.map((fila) => h("tr", {}, fila.map((c, i) => h(i ? "td" : "th", { class: i ? "num" : "", text: c })))))) : "",
+      h("dl", { class: "hechos" }, k.facts.flatMap(([et, valor]) => [h("dt", { text: et }), h("dd", { text: valor })])),
+      h("details", {}, h("summary", { text: "detalle (nombres del procedimiento)" }),
+        h("pre", { class: "traza", text: k.detail }))));
+  return h("div", { id: "explicacion", tabindex: "0" }, partes);
 }
 
 // ---- register ----
