@@ -5,6 +5,7 @@
 // the CSRF token.
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -374,6 +375,8 @@ TEST_F(WebHost, BadParametersAreRefusedNamedTheLogStaysOneLineAndFaultsHaveAnId)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(lines.size(), 2u);
+    // a request's line is written after its answer: the two may come in either order
+    std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines[0], "frtgn serve: 127.0.0.1 GET /x%0Afrtgn serve: 127.0.0.1 POST /api/users 201%0D 404");
     EXPECT_EQ(lines[1], "frtgn serve: 127.0.0.1 GET /y%1B[2J%22%FF 404");
 
