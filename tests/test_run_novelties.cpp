@@ -28,16 +28,16 @@ TEST(RunNovelties, SmallCompanyInEachForm) {
         std::string out;
     } cases[] = {
         {{},
-         "no.  employee  name       concept  description        from        to          hours  value  op  "
-         "hours before  hours after  hours paid  paid    due  difference  hourly before  hourly after\n"
-         "  1  E1        Alvarez N  H001     Diferencia diaria  2024-04-01  2024-04-30      0   8000                 "
-         "0            0           0     0   8000        8000          10000         11000\n"
-         "  2  E1        Alvarez N  H002     Diferencia doble   2024-04-01  2024-04-30      0  16000                 "
-         "0            0           0     0  16000       16000          10000         11000\n"
-         "  3  E2        Baez N     H001     Diferencia diaria  2024-04-01  2024-04-30      0  10000                 "
-         "0            0           0     0  10000       10000          12500         13750\n"
-         "  4  E2        Baez N     H002     Diferencia doble   2024-04-01  2024-04-30      0  20000                 "
-         "0            0           0     0  20000       20000          12500         13750\n"},
+         "no.  employee  name       concept  description        from        to          hours   value  op  "
+         "hours before  hours after  hours paid  paid     due  difference  hourly before  hourly after\n"
+         "  1  E1        Alvarez N  H001     Diferencia diaria  2024-04-01  2024-04-30      0   8,000                 "
+         "0            0           0     0   8,000       8,000         10,000        11,000\n"
+         "  2  E1        Alvarez N  H002     Diferencia doble   2024-04-01  2024-04-30      0  16,000                 "
+         "0            0           0     0  16,000      16,000         10,000        11,000\n"
+         "  3  E2        Baez N     H001     Diferencia diaria  2024-04-01  2024-04-30      0  10,000                 "
+         "0            0           0     0  10,000      10,000         12,500        13,750\n"
+         "  4  E2        Baez N     H002     Diferencia doble   2024-04-01  2024-04-30      0  20,000                 "
+         "0            0           0     0  20,000      20,000         12,500        13,750\n"},
         {{"--format", "csv"},
          "consecutive,employee,name,concept,description,from,to,hours,value,operation,hours_before,hours_after,"
          "hours_paid,value_paid,value_due,difference,salary_before,salary_after\r\n"
@@ -45,26 +45,72 @@ TEST(RunNovelties, SmallCompanyInEachForm) {
          "2,E1,Alvarez N,H002,Diferencia doble,2024-04-01,2024-04-30,0,16000,,0,0,0,0,16000,16000,10000,11000\r\n"
          "3,E2,Baez N,H001,Diferencia diaria,2024-04-01,2024-04-30,0,10000,,0,0,0,0,10000,10000,12500,13750\r\n"
          "4,E2,Baez N,H002,Diferencia doble,2024-04-01,2024-04-30,0,20000,,0,0,0,0,20000,20000,12500,13750\r\n"},
+        // the total apart from the concepts, so that summing them gives it once
         {{"--format", "JSON", "--summary"},
-         "[\n"
-         "  {\"concept\": \"H001\", \"description\": \"Diferencia diaria\", \"novelties\": 2, \"hours\": 0, "
+         "{\n"
+         "  \"concepts\": [\n"
+         "    {\"concept\": \"H001\", \"description\": \"Diferencia diaria\", \"novelties\": 2, \"hours\": 0, "
          "\"value\": 18000},\n"
-         "  {\"concept\": \"H002\", \"description\": \"Diferencia doble\", \"novelties\": 2, \"hours\": 0, "
-         "\"value\": 36000},\n"
-         "  {\"concept\": \"\", \"description\": \"total\", \"novelties\": 4, \"hours\": 0, \"value\": 54000}\n"
-         "]\n"},
+         "    {\"concept\": \"H002\", \"description\": \"Diferencia doble\", \"novelties\": 2, \"hours\": 0, "
+         "\"value\": 36000}\n"
+         "  ],\n"
+         "  \"total\": {\"novelties\": 4, \"hours\": 0, \"value\": 54000},\n"
+         "  \"run\": {\"id\": 1, \"state\": \"completed\", \"novelties\": 4, \"value\": 54000, \"hours\": 0, "
+         "\"not_added\": 0}\n"
+         "}\n"},
+        // CSV: the total its own last row, marked in the concept's column
+        {{"--format", "csv", "--summary"},
+         "concept,description,novelties,hours,value\r\n"
+         "H001,Diferencia diaria,2,0,18000\r\n"
+         "H002,Diferencia doble,2,0,36000\r\n"
+         "total,,4,0,54000\r\n"},
         {{"--summary"},
-         "concept  description        novelties  hours  value\n"
-         "H001     Diferencia diaria          2      0  18000\n"
-         "H002     Diferencia doble           2      0  36000\n"
-         "         total                      4      0  54000\n"
-         "run 1 completed: 4 novelties, value 54000, hours 0\n"},
+         "concept  description        novelties  hours   value\n"
+         "H001     Diferencia diaria          2      0  18,000\n"
+         "H002     Diferencia doble           2      0  36,000\n"
+         "total                               4      0  54,000\n"
+         "run 1 completed: 4 novelties, value 54,000, hours 0\n"},
     };
     for (const auto& k : cases) {
         Result r = Frtgn(NoveltiesArgs(c.path, "1", k.extra), dir.path());
         EXPECT_EQ(r.status, 0) << r.all();
         EXPECT_EQ(r.out, k.out) << testing::PrintToString(k.extra);
     }
+}
+
+// CSV for a spreadsheet: a byte-order mark (the texts are UTF-8), and in
+// Spanish ";" between fields and decimal commas, as a spreadsheet of that
+// locale reads numbers; in English "," and ".".
+TEST(RunNovelties, SpreadsheetCsvFollowsTheLanguage) {
+    TempDir dir;
+    Company c(dir);
+    c.Exec("UPDATE EMP SET APELLIDO = 'N\xC3\xBA\xC3\xB1" "ez; Ana' WHERE EMPLEADO = 'E1'");
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless", "--employee", "E1"}), dir.path()).status, 0);
+    c.Exec("UPDATE RNV SET SLRANT = 10833.5 WHERE CONSECUTIVO = 1");
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* language;
+        std::string header, first;
+    } cases[] = {
+        {"es", "consecutive;employee;name;", "1;E1;\"N\xC3\xBA\xC3\xB1" "ez; Ana N\";H001;"},
+        {"en", "consecutive,employee,name,", "1,E1,N\xC3\xBA\xC3\xB1" "ez; Ana N,H001,"},
+    };
+    for (const auto& k : cases) {
+        setenv("LANGUAGE", k.language, 1);
+        Result r = Frtgn(NoveltiesArgs(c.path, "1", {"--format", "csv", "--spreadsheet"}), dir.path());
+        unsetenv("LANGUAGE");
+        ASSERT_EQ(r.status, 0) << r.all();
+        auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 3u) << r.out;
+        EXPECT_EQ(lines[0].rfind(bom + k.header, 0), 0u) << k.language << ": " << lines[0];
+        EXPECT_EQ(lines[1].rfind(k.first, 0), 0u) << k.language << ": " << lines[1];
+        EXPECT_NE(lines[1].find(std::string(k.language) == "es" ? ";10833,5;" : ",10833.5,"), std::string::npos)
+            << lines[1];
+    }
+    Result plain = Frtgn(NoveltiesArgs(c.path, "1", {"--format", "csv"}), dir.path());
+    EXPECT_EQ(plain.out.rfind("consecutive,", 0), 0u) << plain.out;
+    Result wrong = Frtgn(NoveltiesArgs(c.path, "1", {"--spreadsheet"}), dir.path());
+    EXPECT_EQ(wrong.status, 2) << wrong.all();
 }
 
 TEST(RunNovelties, QuotesTextsAndEscapesJson) {
@@ -113,10 +159,12 @@ protected:
     }
 };
 
-// The totals of `--summary`: the last row of the listing, and the register's line.
+// The totals of `--summary --format csv`: the concepts' rows add up to the
+// total, its own last row, which is the run's summary; the table ends with
+// the same total for people, then the register's line.
 void ExpectSummaryAddsUp(const std::string& db, const TempDir& dir, const std::string& runId,
                          const std::string& runSummary) {
-    Result s = Frtgn(NoveltiesArgs(db, runId, {"--summary"}), dir.path());
+    Result s = Frtgn(NoveltiesArgs(db, runId, {"--summary", "--format", "csv"}), dir.path());
     ASSERT_EQ(s.status, 0) << s.all();
     auto lines = Lines(s.out);
     ASSERT_GE(lines.size(), 3u);
@@ -125,21 +173,22 @@ void ExpectSummaryAddsUp(const std::string& db, const TempDir& dir, const std::s
                                  std::regex("\\w+( run)?: (\\d+) novelties( would be written)?, value "
                                             "(\\S+), hours (\\S+)\n")))
         << runSummary;
-    const std::string total = lines[lines.size() - 2];
-    EXPECT_TRUE(std::regex_match(
-        total, std::regex(" +total +" + std::string(m[2]) + " +" + std::string(m[5]) + " +" + std::string(m[4]))))
-        << total << " | " << runSummary;
-    // each concept's row adds to the total
+    EXPECT_EQ(lines.back(), "total,," + std::string(m[2]) + "," + std::string(m[5]) + "," + std::string(m[4]) + "\r");
     long long count = 0;
     double value = 0;
-    for (size_t i = 1; i + 2 < lines.size(); ++i) {
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
         std::smatch r;
-        ASSERT_TRUE(std::regex_match(lines[i], r, std::regex("(\\S{4}) .* (\\d+) +(\\S+) +(\\S+)"))) << lines[i];
+        ASSERT_TRUE(std::regex_match(lines[i], r, std::regex("(\\d{4}),.*,(\\d+),(\\S+),(\\S+)\r"))) << lines[i];
         count += std::stoll(r[2]);
         value += std::stod(r[4]);
     }
     EXPECT_EQ(std::to_string(count), std::string(m[2]));
     EXPECT_DOUBLE_EQ(value, std::stod(m[4]));
+    Result table = Frtgn(NoveltiesArgs(db, runId, {"--summary"}), dir.path());
+    auto shown = Lines(table.out);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[shown.size() - 2].rfind("total ", 0), 0u) << table.out;
+    EXPECT_EQ(shown.back().rfind("run " + runId + " ", 0), 0u) << table.out;
 }
 
 TEST_F(NoveltiesOnDemo, CommittedRunAgreesWithNvnRowForRowAndItsSummaryAddsUp) {

@@ -2,10 +2,12 @@
 #include "app/listing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
 #include "app/run_types.h"
+#include "platform/language.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -31,18 +33,26 @@ ListingFormat ParseListingFormat(std::string_view text) {
     throw UsageError("--format must be table, csv or json, got '" + std::string(text) + "'");
 }
 
-ListingCell TextCell(std::string text) { return {std::move(text), false, {}}; }
-ListingCell NumberCell(double value) { return {TraceNumber(value), true, {}}; }
-ListingCell IntegerCell(long long value) { return {std::to_string(value), true, {}}; }
-ListingCell FlagCell(bool on) { return {on ? "yes" : "", false, on ? "true" : "false"}; }
+ListingCell TextCell(std::string text) { return {std::move(text), false, {}, {}}; }
+ListingCell NumberCell(double value) { return {TraceNumber(value), true, {}, FigureForPeople(value)}; }
+ListingCell IntegerCell(long long value) { return {std::to_string(value), true, {}, {}}; }
+ListingCell CountCell(long long value) {
+    return {std::to_string(value), true, {}, WholeForPeople(value, CurrentLanguage())};
+}
+ListingCell FlagCell(bool on) { return {on ? "yes" : "", false, on ? "true" : "false", {}}; }
+
+std::string FigureForPeople(double value) {
+    const double r = RoundDecimal(value, 2);
+    return DecimalForPeople(r, r == std::trunc(r) ? 0 : 2, CurrentLanguage());
+}
 
 ListingCell DateCell(int dayNumber) {
-    if (dayNumber <= 0) return {"", false, "null"};
+    if (dayNumber <= 0) return {"", false, "null", {}};
     int y = 0, m = 0, d = 0;
     YearMonthDay(dayNumber, y, m, d);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return {buf, false, {}};
+    return {buf, false, {}, {}};
 }
 
 std::string JsonString(std::string_view text) {
@@ -67,8 +77,14 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+CsvStyle SpreadsheetCsv() {
+    if (CurrentLanguage() == Language::Spanish) return {true, ';', ','};
+    return {true, ',', '.'};
+}
+
+std::string CsvField(std::string_view text, char separator) {
+    if (text.find_first_of("\"\r\n") == std::string_view::npos && text.find(separator) == std::string_view::npos)
+        return std::string(text);
     std::string out = "\"";
     for (char c : text) {
         if (c == '"') out += '"';
@@ -92,29 +108,46 @@ void Listing::WriteSeparated(std::ostream& out, char separator, size_t columns) 
     });
 }
 
-void Listing::Write(std::ostream& out, ListingFormat format) const {
+std::string Listing::JsonObject(const ListingRow& row) const {
+    std::string s = "{";
+    for (size_t i = 0; i < columns_.size(); ++i)
+        s += (i ? ", " : "") + JsonString(columns_[i].key) + ": " + JsonValue(row[i]);
+    return s + "}";
+}
+
+void Listing::WriteJsonArray(std::ostream& out, int indent) const {
+    const std::string margin(static_cast<size_t>(indent), ' ');
+    bool first = true;
+    out << "[";
+    ForEach([&](const ListingRow& row) {
+        out << (first ? "\n" : ",\n") << margin << "  " << JsonObject(row);
+        first = false;
+    });
+    out << (first ? "]" : "\n" + margin + "]");
+}
+
+void Listing::Write(std::ostream& out, ListingFormat format, const CsvStyle& csv) const {
     switch (format) {
-        case ListingFormat::Json: {
-            bool first = true;
-            out << "[";
-            ForEach([&](const ListingRow& row) {
-                out << (first ? "\n  {" : ",\n  {");
-                first = false;
-                for (size_t i = 0; i < columns_.size(); ++i)
-                    out << (i ? ", " : "") << JsonString(columns_[i].key) << ": " << JsonValue(row[i]);
-                out << "}";
-            });
-            out << (first ? "]" : "\n]") << "\n";
+        case ListingFormat::Json:
+            WriteJsonArray(out);
+            out << "\n";
             return;
-        }
-        case ListingFormat::Csv:
-            for (size_t i = 0; i < columns_.size(); ++i) out << (i ? "," : "") << CsvField(columns_[i].key);
+        case ListingFormat::Csv: {
+            if (csv.byteOrderMark) out << "\xEF\xBB\xBF";
+            const std::string sep(1, csv.separator);
+            for (size_t i = 0; i < columns_.size(); ++i)
+                out << (i ? sep : "") << CsvField(columns_[i].key, csv.separator);
             out << "\r\n";
             ForEach([&](const ListingRow& row) {
-                for (size_t i = 0; i < row.size(); ++i) out << (i ? "," : "") << CsvField(row[i].text);
+                for (size_t i = 0; i < row.size(); ++i) {
+                    std::string text = row[i].text;
+                    if (row[i].number && csv.decimal != '.') std::replace(text.begin(), text.end(), '.', csv.decimal);
+                    out << (i ? sep : "") << CsvField(text, csv.separator);
+                }
                 out << "\r\n";
             });
             return;
+        }
         case ListingFormat::Table: WriteTable(out); return;
     }
 }
@@ -125,9 +158,10 @@ void Listing::WriteTable(std::ostream& out) const {
     std::vector<size_t> width(columns_.size());
     std::vector<bool> numeric(columns_.size(), false);
     for (size_t i = 0; i < columns_.size(); ++i) width[i] = Width(columns_[i].heading);
+    auto shown = [](const ListingCell& c) -> const std::string& { return c.shown.empty() ? c.text : c.shown; };
     ForEach([&](const ListingRow& row) {
         for (size_t i = 0; i < row.size(); ++i) {
-            width[i] = std::max(width[i], Width(row[i].text));
+            width[i] = std::max(width[i], Width(shown(row[i])));
             numeric[i] = numeric[i] || row[i].number;
         }
     });
@@ -144,7 +178,7 @@ void Listing::WriteTable(std::ostream& out) const {
     line([&](size_t i) -> const std::string& { return columns_[i].heading; },
          [&](size_t i) { return static_cast<bool>(numeric[i]); });
     ForEach([&](const ListingRow& row) {
-        line([&](size_t i) -> const std::string& { return row[i].text; }, [&](size_t i) { return row[i].number; });
+        line([&](size_t i) -> const std::string& { return shown(row[i]); }, [&](size_t i) { return row[i].number; });
     });
 }
 

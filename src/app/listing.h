@@ -24,12 +24,34 @@ struct ListingCell {
     std::string text;
     bool number = false;  // right-aligned; unquoted in JSON
     std::string json;     // the JSON form when it differs (true, null, ...)
+    std::string shown;    // the table's form when it differs (a figure for people)
 };
 ListingCell TextCell(std::string text);
-ListingCell NumberCell(double value);  // plain decimal, never an exponent
-ListingCell IntegerCell(long long value);
+// An amount, hours or a rate: plain decimal in CSV and JSON, never an
+// exponent; a figure for people in a table.
+ListingCell NumberCell(double value);
+ListingCell IntegerCell(long long value);  // a number that names (a line, a novelty): plain everywhere
+ListingCell CountCell(long long value);    // a count: grouped in a table
+
+// A figure for people, in the user's language: thousands grouped, two
+// decimals unless it is whole ("683,141,909", "10,833.33"; in Spanish
+// "683.141.909", "10.833,33"). Every figure a table or a summary line
+// shows for people is written by it.
+std::string FigureForPeople(double value);
 ListingCell DateCell(int dayNumber);  // "2024-01-16"; blank (JSON null) for no date
 ListingCell FlagCell(bool on);        // "yes" or blank; JSON true or false
+
+// How CSV is written: plain RFC 4180 ("," between fields, "." decimals),
+// or for a spreadsheet (SpreadsheetCsv) with a byte-order mark, so that it
+// reads the texts as UTF-8, and in Spanish ";" between fields and ","
+// decimals, which a spreadsheet of that locale reads as numbers.
+struct CsvStyle {
+    bool byteOrderMark = false;
+    char separator = ',';
+    char decimal = '.';
+};
+// The spreadsheet's CSV in the current language.
+CsvStyle SpreadsheetCsv();
 
 struct ListingColumn {
     std::string key;      // CSV header and JSON member name
@@ -51,10 +73,14 @@ public:
     void SetSource(ListingSource source) { source_ = std::move(source); }
     // Table: columns aligned (numbers to the right) and separated by two
     // blanks, the headings first. CSV: the keys first. JSON: an array.
-    void Write(std::ostream& out, ListingFormat format) const;
+    void Write(std::ostream& out, ListingFormat format, const CsvStyle& csv = {}) const;
     // The headings and the texts of the first `columns` columns, each line
     // joined by `separator` (the `|`-separated form of frtgn runs).
     void WriteSeparated(std::ostream& out, char separator, size_t columns) const;
+    // The rows as a JSON array, its lines indented by `indent` blanks.
+    void WriteJsonArray(std::ostream& out, int indent = 0) const;
+    // One row as a JSON object of this listing's columns.
+    std::string JsonObject(const ListingRow& row) const;
 
 private:
     void ForEach(const ListingSink& sink) const;
@@ -67,7 +93,7 @@ private:
 
 // A JSON string literal, escaped.
 std::string JsonString(std::string_view text);
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string CsvField(std::string_view text);
+// A CSV field, quoted when it holds the separator, a quote or a line end.
+std::string CsvField(std::string_view text, char separator = ',');
 
 }  // namespace frtgn

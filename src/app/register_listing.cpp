@@ -52,7 +52,7 @@ Listing RunsListing(Backend& be) {
         std::vector<ListingCell> row;
         for (size_t i = 0; i < kListed; ++i) {
             const bool number = i == 0 || (i >= 12 && i <= 15);
-            row.push_back(number ? ListingCell{r[i].asText(), true, {}} : TextCell(r[i].asText()));
+            row.push_back(number ? ListingCell{r[i].asText(), true, {}, {}} : TextCell(r[i].asText()));
         }
         const RunOptions o = ParseRunOptions(r[17].asText());
         std::string codes, json = "[";
@@ -61,7 +61,7 @@ Listing RunsListing(Backend& be) {
             json += (i ? ", " : "") + JsonString(o.employees[i]);
         }
         row.push_back(FlagCell(o.explain));
-        row.push_back({codes, false, json + "]"});
+        row.push_back({codes, false, json + "]", {}});
         for (bool f : {o.replace, o.append, o.dryRun, o.otherPayroll, o.again, o.debug}) row.push_back(FlagCell(f));
         out.Add(std::move(row));
     }

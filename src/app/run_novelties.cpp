@@ -8,7 +8,9 @@
 #include <map>
 
 #include "app/register_listing.h"
+#include "app/run_options.h"
 #include "app/run_types.h"
+#include "platform/language.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
 
@@ -166,7 +168,46 @@ Listing RunNoveltiesListing(Backend& be, int64_t runId) {
     return out;
 }
 
-Listing RunNoveltiesSummary(Backend& be, int64_t runId) {
+namespace {
+
+// The register's row of a run, with its own totals.
+struct RunTotals {
+    std::string state;
+    int64_t novelties = 0, notAdded = 0;
+    double value = 0, hours = 0;
+    std::string explained;  // explain: the employee whose novelties alone it counts
+};
+
+RunTotals ReadRunTotals(Backend& be, int64_t runId) {
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, OPCIONES FROM RUN WHERE ID = ?", p);
+    std::vector<Cell> row;
+    RunTotals t;
+    if (!c->next(row)) return t;
+    t.state = Clip(row[0].asText());
+    t.novelties = row[1].asInteger();
+    t.value = row[2].asReal();
+    t.hours = row[3].asReal();
+    t.notAdded = row[4].asInteger();
+    if (const RunOptions o = ParseRunOptions(row[5].asText()); o.explain && !o.employees.empty())
+        t.explained = o.employees[0];
+    return t;
+}
+
+// "run 3 completed: 2,871 novelties, value 683,141,909, hours 875,485.46"
+std::string RegisterLine(int64_t runId, const RunTotals& t) {
+    const Language l = CurrentLanguage();
+    std::string s = "run " + std::to_string(runId) + " " + t.state + ": " + WholeForPeople(t.novelties, l) +
+                    " novelties, value " + FigureForPeople(t.value) + ", hours " + FigureForPeople(t.hours);
+    if (t.notAdded > 0) s += ", " + WholeForPeople(t.notAdded, l) + " not added (not in the totals above)";
+    // explain counts and keeps the explained employee's novelties only
+    if (!t.explained.empty()) s += " (explain: employee " + t.explained + "'s novelties only)";
+    return s;
+}
+
+}  // namespace
+
+void WriteNoveltiesSummary(std::ostream& out, Backend& be, int64_t runId, ListingFormat format, const CsvStyle& csv) {
     ReadRun(be, runId);
     struct Total {
         std::string description;
@@ -191,19 +232,38 @@ Listing RunNoveltiesSummary(Backend& be, int64_t runId) {
             x->value += r[3].asReal();
         }
     }
-    Listing out({{"concept", "concept"},
-                 {"description", "description"},
-                 {"novelties", "novelties"},
-                 {"hours", "hours"},
-                 {"value", "value"}});
-    auto add = [&out](const std::string& code, const Total& t) {
-        out.Add({TextCell(code), TextCell(t.description), IntegerCell(t.count), NumberCell(RoundDecimal(t.hours, 2)),
-                 NumberCell(RoundDecimal(t.value, 2))});
+    c.reset();
+    Listing concepts({{"concept", "concept"},
+                      {"description", "description"},
+                      {"novelties", "novelties"},
+                      {"hours", "hours"},
+                      {"value", "value"}});
+    auto row = [](const std::string& code, const Total& t) -> ListingRow {
+        return {TextCell(code), TextCell(t.description), CountCell(t.count), NumberCell(RoundDecimal(t.hours, 2)),
+                NumberCell(RoundDecimal(t.value, 2))};
     };
-    for (const auto& [code, t] : byConcept) add(code, t);
-    all.description = "total";
-    add("", all);
-    return out;
+    for (const auto& [code, t] : byConcept) concepts.Add(row(code, t));
+    const RunTotals run = ReadRunTotals(be, runId);
+    if (format == ListingFormat::Json) {
+        // the total and the register apart from the concepts: summing the concepts gives the total
+        Listing total({{"novelties", ""}, {"hours", ""}, {"value", ""}});
+        Listing registered(
+            {{"id", ""}, {"state", ""}, {"novelties", ""}, {"value", ""}, {"hours", ""}, {"not_added", ""}});
+        out << "{\n  \"concepts\": ";
+        concepts.WriteJsonArray(out, 2);
+        out << ",\n  \"total\": "
+            << total.JsonObject({CountCell(all.count), NumberCell(RoundDecimal(all.hours, 2)),
+                                 NumberCell(RoundDecimal(all.value, 2))})
+            << ",\n  \"run\": "
+            << registered.JsonObject({IntegerCell(runId), TextCell(run.state), CountCell(run.novelties),
+                                      NumberCell(run.value), NumberCell(run.hours), CountCell(run.notAdded)})
+            << "\n}\n";
+        return;
+    }
+    // the total its own last row, marked "total" where a concept's code stands
+    concepts.Add(row("total", all));
+    concepts.Write(out, format, csv);
+    if (format == ListingFormat::Table) out << RegisterLine(runId, run) << "\n";
 }
 
 std::string Undone::Line() const {

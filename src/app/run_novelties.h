@@ -51,8 +51,13 @@ private:
 // and description, dates, hours, value, operation and the line's figures.
 // They are read from `backend` as the listing is written.
 Listing RunNoveltiesListing(Backend& backend, int64_t runId);
-// Totals per concept (novelties, hours, value) and the run's total.
-Listing RunNoveltiesSummary(Backend& backend, int64_t runId);
+// Totals per concept (novelties, hours, value), their total and the
+// register's own totals of run `runId`: a table (the total its last row,
+// then the register's line, figures for people), CSV (the concepts' rows,
+// then the total as its own last row, "total" in the concept's column) or
+// JSON ({"concepts": [...], "total": {...}, "run": {...}}).
+void WriteNoveltiesSummary(std::ostream& out, Backend& backend, int64_t runId, ListingFormat format,
+                           const CsvStyle& csv = {});
 
 // Deletes exactly the novelties run `runId` wrote, in one transaction, and
 // marks the run "undone". Refused (UsageError) for a run that wrote none it

@@ -146,21 +146,6 @@ std::unique_ptr<Backend> OpenPayroll(const std::string& target, const TableDef& 
     return OpenDatabase(target, use, {table.name.c_str()});
 }
 
-// The register's own totals of a run, to set beside the novelties' totals.
-std::string RegisterSummary(Backend& be, int64_t runId) {
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, OPCIONES FROM RUN WHERE ID = ?", p);
-    std::vector<Cell> row;
-    if (!c->next(row)) return {};
-    std::string s = "run " + std::to_string(runId) + " " + Clip(row[0].asText()) + ": " + row[1].asText() +
-                    " novelties, value " + TraceNumber(row[2].asReal()) + ", hours " + TraceNumber(row[3].asReal());
-    if (row[4].asInteger() > 0) s += ", " + row[4].asText() + " not added (not in the totals above)";
-    // explain counts and keeps the explained employee's novelties only
-    if (const RunOptions o = ParseRunOptions(row[5].asText()); o.explain && !o.employees.empty())
-        s += " (explain: employee " + o.employees[0] + "'s novelties only)";
-    return s;
-}
-
 // The cost of a run, for the benchmark: concept lines evaluated, statements
 // issued (all kinds but "compiled", which counts compilations of kept
 // statements) and the count of each kind.
@@ -204,7 +189,7 @@ struct Args {
     struct {
         std::string db, format = "table";
         int64_t run = 0;
-        bool summary = false;
+        bool summary = false, spreadsheet = false;
     } novelties;
     struct {
         std::string db;
@@ -401,15 +386,21 @@ void NoveltiesOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--run", a.novelties.run, "run id (see frtgn runs)")->required();
     cmd.add_option("--format", a.novelties.format, "table (default), csv (for a spreadsheet) or json");
     cmd.add_flag("--summary", a.novelties.summary, "totals per concept instead of one line per novelty");
+    cmd.add_flag("--spreadsheet", a.novelties.spreadsheet,
+                 "with --format csv: for a spreadsheet (a byte-order mark; in Spanish \";\" between fields and "
+                 "decimal commas)");
 }
 
 int Novelties(Args& a, CLI::App&) {
     const auto& n = a.novelties;
     const ListingFormat format = ParseListingFormat(n.format);
     auto be = OpenExisting(n.db);
-    Listing l = n.summary ? RunNoveltiesSummary(*be, n.run) : RunNoveltiesListing(*be, n.run);
-    l.Write(std::cout, format);
-    if (n.summary && format == ListingFormat::Table) std::cout << RegisterSummary(*be, n.run) << "\n";
+    if (n.spreadsheet && format != ListingFormat::Csv) throw UsageError("--spreadsheet goes with --format csv");
+    const CsvStyle csv = n.spreadsheet ? SpreadsheetCsv() : CsvStyle{};
+    if (n.summary)
+        WriteNoveltiesSummary(std::cout, *be, n.run, format, csv);
+    else
+        RunNoveltiesListing(*be, n.run).Write(std::cout, format, csv);
     return 0;
 }
 
