@@ -124,14 +124,14 @@ TEST(CliConventions, BashCompletionKnowsCommandsOptionsAndValues) {
     EXPECT_EQ(complete("frtgn user ''"), "add\nlist\nremove\n--help\n");
     EXPECT_EQ(complete("frtgn user add x --r"), "--role\n");
     EXPECT_EQ(complete("frtgn user add x --role ''"), "analyst\napprover\nadmin\n");
-    EXPECT_EQ(complete("frtgn user remove x --"), "--help\n--db\n");
+    EXPECT_EQ(complete("frtgn user remove x --"), "--help\n--db\n--wait\n");
     EXPECT_EQ(complete("frtgn import --table EM"), "EMP\nEMPM\nEMPC\nEMR\n");
     EXPECT_EQ(complete("frtgn help com"), "completion\n");
     EXPECT_EQ(complete("frtgn run --db x.db --dry"), "--dry-run\n");
     EXPECT_EQ(complete("frtgn run --destination D"), "Disco\n");
     EXPECT_EQ(complete("frtgn novelties --format ''"), "table\ncsv\njson\n");
     EXPECT_EQ(complete("frtgn help un"), "undo\n");
-    EXPECT_EQ(complete("frtgn undo --"), "--help\n--db\n--run\n");
+    EXPECT_EQ(complete("frtgn undo --"), "--help\n--db\n--run\n--wait\n");
 }
 
 TEST(CliConventions, ManPageCoversEveryCommandAndOption) {

@@ -218,6 +218,83 @@ TEST_F(LockedDatabase, RunThatWaitsGoesOnOnceTheLockIsReleased) {
     EXPECT_EQ(LastRegisterRow(c.path), "completed|4|54000.0|0.0|0");
 }
 
+// Every command that writes waits for a database another connection is
+// writing, up to its --wait SECONDS, then refuses (exit 2, nothing written)
+// naming what holds the lock: the running run of the register, with its
+// user, process id and host, or "another program"; once the lock is
+// released a waiting command goes on.
+TEST(TruthfulOutcome, EveryCommandThatWritesWaitsForALockedDatabaseNamingTheHolder) {
+    TempDir dir;
+    Company c(dir);
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless", "--quiet"}), dir.path()).status, 0);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    c.Exec("INSERT INTO RUN (PROCESO, ANO, MES, PERIODO, USUARIO, INICIO, ESTADO, EQUIPO, PID) VALUES ('RET9', '2024', "
+           "'05', '01', 'holder', '2024-05-01 08:00:00', 'running', " +
+           Q(host) + ", " + std::to_string(getpid()) + ")");
+    c.Exec("INSERT INTO USR (USUARIO, ROL, CLAVE, CREADO) VALUES ('ana', 'analyst', 'x', '2024-05-01 08:00:00')");
+    const std::string empty = dir / "empty.db", fresh = dir / "fresh.db";
+    ASSERT_EQ(Frtgn({"init", "--db", empty}, dir.path()).status, 0);
+    { std::ofstream(dir / "emp.csv") << "EMPLEADO,APELLIDO\nE9,Zea\n"; }
+    struct Holder {
+        sqlite3* db = nullptr;
+        explicit Holder(const std::string& path) {
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        }
+        void Release() {
+            if (db) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            db = nullptr;
+        }
+        ~Holder() { Release(); }
+    };
+    Holder company(c.path), other(empty), unmade(fresh);
+    const struct {
+        Args args;
+        std::string holder;
+    } cases[] = {
+        {{"undo", "--db", c.path, "--run", "1"}, "run 2 (process RET9"},
+        {{"init", "--db", fresh}, "locked by another program"},
+        {{"user", "remove", "ana", "--db", c.path}, "user holder, started 2024-05-01 08:00:00, process id " +
+                                                        std::to_string(getpid()) + " on " + host},
+        {{"import", dir / "emp.csv", "--table", "EMP", "--db", c.path}, "run 2 (process RET9"},
+        {RunArgs(c.path, "RET1", {"--headless", "--quiet", "--replace"}), "run 2 (process RET9"},
+        {{"demo", "--db", empty}, "locked by another program"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.args[0]);
+        Args args = k.args;
+        args.insert(args.end(), {"--wait", "1"});
+        const auto start = std::chrono::steady_clock::now();
+        Result r = Frtgn(args, dir.path());
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, 2) << r.all();
+        EXPECT_TRUE(Contains(r.err, "is locked by")) << r.all();
+        EXPECT_TRUE(Contains(r.err, k.holder)) << r.all();
+        EXPECT_TRUE(Contains(r.err, "gave up after 1 s")) << r.all();
+        EXPECT_GE(waited, std::chrono::seconds(1));
+        EXPECT_LT(waited, std::chrono::seconds(10));
+    }
+    other.Release();
+    unmade.Release();
+    Process undo({"undo", "--db", c.path, "--run", "1", "--wait", "30"}, dir.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(undo.Ended()) << "undo waits for the lock";
+    company.Release();
+    Result r = undo.Wait();
+    EXPECT_EQ(r.status, 0) << r.all();
+    EXPECT_TRUE(Contains(r.err, "waiting up to 30 s for the database, locked by run 2")) << r.all();
+    EXPECT_EQ(c.Count("NVN"), 0);
+    Sql s(c.path);
+    EXPECT_EQ(s.One("SELECT ESTADO FROM RUN WHERE ID = 1"), "undone");
+    EXPECT_EQ(s.One("SELECT COUNT(*) FROM RUN"), "2") << "the refused run left no row";
+    EXPECT_EQ(s.One("SELECT COUNT(*) FROM EMP WHERE EMPLEADO = 'E9'"), "0") << "nothing imported";
+    EXPECT_EQ(s.One("SELECT COUNT(*) FROM USR"), "1") << "the user not removed";
+    Sql e(empty);
+    EXPECT_EQ(e.Count("EMP"), 0) << "demo wrote nothing";
+}
+
 // ---- committed means registered; errors fail the run ----
 
 // The register row that says "completed" is written in the run's own

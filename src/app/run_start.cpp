@@ -59,40 +59,9 @@ void RefuseSameRunRunning(Backend& be, const RunRequest& r) {
                          "(see frtgn runs); nothing was written");
 }
 
-// Who holds the database, as far as the register knows.
-std::string Holder(Backend& be, const RunRequest& r) {
-    try {
-        auto live = LiveRuns(be, r, false);
-        if (!live.empty()) return RunNamed(live[0]);
-    } catch (const DatabaseError&) {}
-    return "another program";
-}
-
 // BEGIN with the database's write lock, waited for up to --wait seconds.
 void BeginWaiting(Backend& be, const RunRequest& r) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(r.waitSeconds);
-    bool told = false;
-    be.setLockWait(r.waitSeconds > 0 ? 1000 : 0);
-    for (;;) {
-        try {
-            be.begin();
-            break;
-        } catch (const DatabaseError& e) {
-            if (!be.isLockedError(e)) throw;
-            if (Clock::now() >= deadline)
-                throw UsageError("the database " + shownTarget(r.db) + " is locked by " + Holder(be, r) +
-                                 ": gave up after " + std::to_string(r.waitSeconds) +
-                                 " s (--wait SECONDS waits longer); nothing was written");
-            if (!told) {
-                std::cerr << "frtgn: waiting up to " << r.waitSeconds << " s for the database, locked by "
-                          << Holder(be, r) << "\n";
-                told = true;
-            }
-        }
-    }
-    // later statements wait as long (a rolled-back run keeps its trace)
-    be.setLockWait(std::max(r.waitSeconds, 10) * 1000);
+    WaitingForTheLock(be, r.db, r.waitSeconds, [&] { be.begin(); });
 }
 
 }  // namespace
@@ -136,6 +105,41 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
         throw;
     }
     return id;
+}
+
+std::string LockHolder(Backend& be) {
+    try {
+        auto live = LiveRuns(be, RunRequest{}, false);
+        if (!live.empty()) return RunNamed(live[0]);
+    } catch (const DatabaseError&) {}
+    return "another program";
+}
+
+void WaitingForTheLock(Backend& be, const std::string& target, int seconds, const std::function<void()>& work) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    bool told = false;
+    be.setLockWait(seconds > 0 ? 1000 : 0);
+    for (;;) {
+        try {
+            work();
+            break;
+        } catch (const DatabaseError& e) {
+            if (!be.isLockedError(e)) throw;
+            if (be.inTransaction()) be.rollback();
+            if (Clock::now() >= deadline)
+                throw UsageError("the database " + shownTarget(target) + " is locked by " + LockHolder(be) +
+                                 ": gave up after " + std::to_string(seconds) +
+                                 " s (--wait SECONDS waits longer); nothing was written");
+            if (!told) {
+                std::cerr << "frtgn: waiting up to " << seconds << " s for the database, locked by " << LockHolder(be)
+                          << "\n";
+                told = true;
+            }
+        }
+    }
+    // later statements wait as long (a rolled-back run keeps its trace)
+    be.setLockWait(std::max(seconds, 10) * 1000);
 }
 
 }  // namespace frtgn

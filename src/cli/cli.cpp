@@ -28,10 +28,12 @@
 #include "app/run_options.h"
 #include "app/run_register.h"
 #include "app/run_request.h"
+#include "app/run_start.h"
 #include "app/table_import.h"
 #include "backend/backend.h"
 #include "backend/table_layout.h"
 #include "cli/cli_docs.h"
+#include "cli/wait_option.h"
 #include "cli/web_commands.h"
 #include "platform/progress.h"
 #include "platform/values.h"
@@ -51,9 +53,7 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
     cmd.add_option("--app-path", r.appPath, "application path for the host's files (default: the current directory)");
     cmd.add_option("--user", r.user, "user of the run (default: the login name)");
     cmd.add_option("--company", r.company, "company name on the report (default: the database's company setting)");
-    cmd.add_option("--wait", r.waitSeconds,
-                   "seconds to wait for an SQLite database another program is writing (default 60), then refuse")
-        ->check(CLI::NonNegativeNumber);
+    AddWaitOption(cmd, r.waitSeconds);
     cmd.add_flag("--other-payroll", r.otherPayroll,
                  "pay in a payroll other than the process's own; refused without it");
     if (explain) {
@@ -164,11 +164,13 @@ void PrintStats(const RunOutcome& o) {
 struct Args {
     struct {
         std::string db;
+        int wait = kDefaultWaitSeconds;
     } init;
     struct {
         std::string db;
         int employees = 0;
         uint64_t seed = 1;
+        int wait = kDefaultWaitSeconds;
     } demo;
     struct {
         std::string db;
@@ -194,11 +196,12 @@ struct Args {
     struct {
         std::string db;
         int64_t run = 0;
+        int wait = kDefaultWaitSeconds;
     } undo;
     struct {
         std::string db, table, file;
         bool replace = false;
-        int wait = 60;
+        int wait = kDefaultWaitSeconds;
     } import;
     struct {
         std::string db, table;
@@ -217,11 +220,12 @@ struct Args {
 
 void InitOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--db", a.init.db, "SQLite file (created when missing) or postgresql:// URI")->required();
+    AddWaitOption(cmd, a.init.wait);
 }
 
 int Init(Args& a, CLI::App&) {
     auto be = OpenDatabase(a.init.db, DatabaseUse::Create);
-    be->createSchema();
+    WaitingForTheLock(*be, a.init.db, a.init.wait, [&] { be->createSchema(); });
     std::cout << "initialised " << shownTarget(a.init.db) << "\n";
     return 0;
 }
@@ -234,12 +238,16 @@ void DemoOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--employees", a.demo.employees, "size of a synthetic company (default: the sample company)")
         ->check(CLI::Range(1, 10000000));
     cmd.add_option("--seed", a.demo.seed, "seed of the synthetic company (same seed, same company)");
+    AddWaitOption(cmd, a.demo.wait);
 }
 
 int Demo(Args& a, CLI::App&) {
     auto be = OpenDatabase(a.demo.db, DatabaseUse::Create);
-    be->createSchema();
-    DemoSummary s = CreateDemo(*be, a.demo.employees, a.demo.seed);
+    DemoSummary s;
+    WaitingForTheLock(*be, a.demo.db, a.demo.wait, [&] {
+        be->createSchema();
+        s = CreateDemo(*be, a.demo.employees, a.demo.seed);
+    });
     std::cout << s.text << "\n";
     return 0;
 }
@@ -407,11 +415,14 @@ int Novelties(Args& a, CLI::App&) {
 void UndoOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--db", a.undo.db, "SQLite file or postgresql:// URI")->required();
     cmd.add_option("--run", a.undo.run, "run id (see frtgn runs)")->required();
+    AddWaitOption(cmd, a.undo.wait);
 }
 
 int Undo(Args& a, CLI::App&) {
     auto be = OpenExisting(a.undo.db, DatabaseUse::Write);
-    std::cout << UndoRun(*be, a.undo.run).Line() << "\n";
+    std::string line;
+    WaitingForTheLock(*be, a.undo.db, a.undo.wait, [&] { line = UndoRun(*be, a.undo.run).Line(); });
+    std::cout << line << "\n";
     return 0;
 }
 
@@ -422,9 +433,7 @@ void ImportOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--table", a.import.table, "the table to load, by its name in docs/schema.md (any case)")->required();
     cmd.add_option("file", a.import.file, "the CSV file: UTF-8, \",\" or \";\" between values")->required();
     cmd.add_flag("--replace", a.import.replace, "delete the rows the table holds first (in the same transaction)");
-    cmd.add_option("--wait", a.import.wait,
-                   "seconds to wait for an SQLite database another program is writing (default 60), then refuse")
-        ->check(CLI::NonNegativeNumber);
+    AddWaitOption(cmd, a.import.wait);
 }
 
 int Import(Args& a, CLI::App&) {
@@ -435,14 +444,7 @@ int Import(Args& a, CLI::App&) {
     std::ifstream in(i.file, std::ios::binary);
     if (!in) throw UsageError("cannot read the file '" + i.file + "'");
     auto be = OpenPayroll(i.db, *t, DatabaseUse::Write);
-    be->setLockWait(i.wait * 1000);
-    try {
-        be->begin();
-    } catch (const DatabaseError& e) {
-        if (!be->isLockedError(e)) throw;
-        throw UsageError("the database " + shownTarget(i.db) + " is locked by another program: gave up after " +
-                         std::to_string(i.wait) + " s (--wait SECONDS waits longer); nothing was loaded");
-    }
+    WaitingForTheLock(*be, i.db, i.wait, [&] { be->begin(); });
     const ImportOutcome o = ImportTable(*be, *t, in, i.replace);
     if (o.refused > 0) {
         for (const auto& r : o.refusals) std::cerr << "frtgn: " << i.file << ": " << r << "\n";

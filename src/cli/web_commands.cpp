@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "app/run_request.h"
+#include "app/run_start.h"
+#include "cli/wait_option.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "web/server.h"
@@ -78,6 +80,7 @@ void AddOptions(CLI::App& cmd, UserArgs& a) {
                    "admin (also users)")
         ->required();
     cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+    AddWaitOption(cmd, a.wait);
 }
 
 int Add(UserArgs& a) {
@@ -89,7 +92,7 @@ int Add(UserArgs& a) {
     std::string password = ReadPassword("password for " + a.name + ": ");
     CheckNewPassword(password);
     if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password) throw UsageError("the two passwords differ");
-    AddUser(*be, a.name, *role, password);
+    WaitingForTheLock(*be, a.db, a.wait, [&] { AddUser(*be, a.name, *role, password); });
     std::cout << "added user " << a.name << " (" << RoleName(*role) << ")\n";
     return 0;
 }
@@ -108,11 +111,14 @@ int List(UserArgs& a) {
 void RemoveOptions(CLI::App& cmd, UserArgs& a) {
     cmd.add_option("NAME", a.name, "user name")->required();
     cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+    AddWaitOption(cmd, a.wait);
 }
 
 int Remove(UserArgs& a) {
     auto be = OpenUsers(a.db, DatabaseUse::Write);
-    if (!RemoveUser(*be, a.name)) throw UsageError("there is no user '" + a.name + "'");
+    bool removed = false;
+    WaitingForTheLock(*be, a.db, a.wait, [&] { removed = RemoveUser(*be, a.name); });
+    if (!removed) throw UsageError("there is no user '" + a.name + "'");
     std::cout << "removed user " << a.name << "\n";
     return 0;
 }

@@ -24,6 +24,7 @@ struct ServeArgs {
 // The options of every `frtgn user` command (one is given a time).
 struct UserArgs {
     std::string db, name, role;
+    int wait = 60;  // --wait SECONDS of add and remove
 };
 
 void ServeCommandOptions(CLI::App& cmd, ServeArgs& a);
