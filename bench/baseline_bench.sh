@@ -16,7 +16,8 @@
 # memory); per size up to BENCH_PG_MAX the same company in a throwaway
 # PostgreSQL server (wall, and its ratio to SQLite's); on the largest size
 # `frtgn undo` of a run, explain of one employee, a run of an --employee
-# list of a tenth of the payroll, a desktop run printed to a PDF; a --debug
+# list of a tenth of the payroll, the web host's approval of a dry run
+# (bench/approval_bench.py), a desktop run printed to a PDF; a --debug
 # run of 10000 employees (else the smallest size) against its plain run.
 #
 # Settings (environment): BENCH_SEED (1), BENCH_RUNS (3), BENCH_PG (1 when
@@ -222,6 +223,24 @@ if [ "${BENCH_EXTRAS:-1}" = 1 ] && command -v sqlite3 >/dev/null 2>&1; then
     row "--debug run of $traced" wall "" "wall s"
     r="$(ratio "$(median $L_wall)" "${sqlite_wall[$traced]}")"
     echo "  the landed --debug run of $traced is ${r}x its plain run: <= 1.3 $(meets "$r" 1.3)"
+
+    # the web host's approval of a dry run (the landed build: seconds from
+    # the request to the job's end, bench/approval_bench.py) against the
+    # command-line run of the same company
+    if command -v python3 >/dev/null 2>&1; then
+        approvals=""
+        for r in $(seq 1 "$runs"); do
+            fresh "$largest" L
+            mkdir -p "$work/app-$r"
+            line="$(python3 "$here/approval_bench.py" "$landed" "$work/run-L.db" "$work/app-$r")" ||
+                die "the approval benchmark failed"
+            approvals+=" $(awk '{ print $4 }' <<<"$line")"
+        done
+        a="$(median $approvals)"
+        r="$(ratio "$a" "${sqlite_wall[$largest]}")"
+        printf '%-40s %10s %10s %7s  %-26s %s / %s\n' "web approval of a dry run of $largest (wall s)" "$a" - - \
+            "<= 1.2x the run: ${r}x $(meets "$r" 1.2)" "$(spread $approvals)" -
+    fi
 
     measured "desktop-$largest" run_cmd "$largest" run --destination Disco --file "$work/report.pdf" --print --quiet --
     row "desktop run of $largest to a PDF" rss "ratio <= 1.10" "peak MB"
