@@ -584,6 +584,65 @@ TEST_F(PostgresBackend, DuplicateNoveltyIsRefusedAndTheOthersCommit) {
     }
 }
 
+// In the run's transaction an add whose key no row holds travels with a
+// later statement. Keys are compared as the server compares them, within the
+// stretch of the key's leading values, so every add the key refuses is still
+// refused at once, whichever rows came before the run or in it; a refusal
+// for another reason, found only later, stops the statement it travelled
+// with rather than pass for a refused read.
+TEST_F(PostgresBackend, NoveltyAddsTheKeyRefusesAreRefusedAtOnce) {
+    const auto cols = NvnColumns();
+    db_->insert("NVN", cols, Novelty(5, "BEFORE"));
+    auto otherType = Novelty(5, "E1");
+    otherType[1] = Cell::text("02");
+    struct Case {
+        const char* what;
+        std::vector<Cell> row;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a new key", Novelty(1, "E1"), false},
+        {"the key of a row added before the run", Novelty(5, "E1"), true},
+        {"the same number in another payroll type", otherType, false},
+        {"zero", Novelty(0, "E1"), false},
+        {"minus zero, which the server holds equal to zero", Novelty(-0.0, "E1"), true},
+        {"the key of an add of this run not yet sent", Novelty(1, "E2"), true},
+        {"a number between two", Novelty(1.5, "E2"), false},
+    };
+    db_->begin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            db_->insert("NVN", cols, c.row);
+            EXPECT_FALSE(c.refused) << "accepted";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_EQ(e.code(), kDuplicateKeyCode);
+            EXPECT_STREQ(e.what(), kDuplicateKeyText);
+        }
+    }
+    db_->commit();
+    std::string kept;
+    for (const auto& r : Select(*open(), "SELECT EMPLEADO FROM NVN ORDER BY TIPO_NOM, CONSECUTIVO")) kept += r[0].s + " ";
+    EXPECT_EQ(kept, "E1 E1 E2 BEFORE E1 ");
+
+    db_->execute("ALTER TABLE NVN ADD CONSTRAINT NVN_SMALL CHECK (CONSECUTIVO < 100)");
+    db_->begin();
+    db_->insert("NVN", cols, Novelty(200, "E3"));
+    db_->insert("NVN", cols, Novelty(7, "E3"));
+    try {
+        Count(*db_, "SELECT COUNT(*) FROM VLD");
+        ADD_FAILURE() << "the refused add went unnoticed";
+    } catch (const DatabaseError& e) {
+        ADD_FAILURE() << "the add's refusal passed for the read's: " << e.what();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the add of a row to NVN was refused"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nvn_small"), std::string::npos) << e.what();
+    }
+    db_->rollback();
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM NVN WHERE EMPLEADO = 'E3'"), 0);
+}
+
 // In the run's transaction reads and adds run without a savepoint each,
 // trace lines and other late adds travel with the next statement: a refused
 // add or read in between still leaves every accepted row, in its order, and

@@ -16,6 +16,7 @@
 
 #include "backend/backend.h"
 #include "backend/pg_cursor.h"
+#include "backend/pg_known_keys.h"
 #include "backend/pg_messages.h"
 #include "backend/pg_session.h"
 #include "backend/pg_statements.h"
@@ -164,6 +165,7 @@ public:
     void execute(std::string_view sql, std::span<const Cell> params) override {
         ++s_->counts["execute"];
         cache_.clear();
+        keys_.clear();
         std::string text = Converted(sql, params, s_->utf8());
         auto values = ParamTexts(params, s_->utf8());
         s_->runWrite(statementSteps(text, values));
@@ -174,6 +176,13 @@ public:
         cache_.written(table);
         if (s_->tx() == Session::Tx::Explicit) {
             LaterAdd add{Upper(table), InsertSql(table, columns, values.size()), ParamTexts(values, s_->utf8())};
+            // An add its table's unique key cannot refuse travels with a
+            // later statement (a refusal for another reason then stops the
+            // run); any other is answered at once.
+            if (keys_.freeKey(*s_, add.table, columns, add.values)) {
+                s_->addLater(std::move(add));
+                return;
+            }
             s_->runGuarded(s_->preparedSteps(add.sql, add.values), &add);
             return;
         }
@@ -217,14 +226,17 @@ public:
 
     void begin() override {
         cache_.clear();
+        keys_.clear();
         s_->begin();
     }
     void commit() override {
         cache_.clear();
+        keys_.clear();
         s_->commit();
     }
     void rollback() override {
         cache_.clear();
+        keys_.clear();
         s_->rollback();
     }
     bool inTransaction() const override { return s_->tx() == Session::Tx::Explicit; }
@@ -273,6 +285,7 @@ public:
 
     void createSchema() override {
         cache_.clear();
+        keys_.clear();
         s_->forgetTables();
         std::vector<Step> steps;
         for (auto& sql : SchemaStatements(Engine::Postgres)) steps.push_back(Exec(std::move(sql)));
@@ -320,6 +333,7 @@ private:
     std::vector<std::optional<std::string>> scratch_;
     std::unordered_map<std::string, ReadShape> shapes_;
     ReadCache cache_;
+    KnownKeys keys_;
     std::string shape_;  // work buffers of ShapeOf
     std::vector<std::string> literals_;
 };
