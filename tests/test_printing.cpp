@@ -168,7 +168,8 @@ using namespace test;
 // What each destination does with a finished report, with and without a
 // terminal, asked or answered by --print / --no-print: which of the pager,
 // lp and the Disco file were used, what was asked, and the notes. A report
-// asked for and not printed is kept in a file the note names.
+// asked for and not printed is kept in a file the note names, in the
+// application path.
 TEST_F(ReportPrinting, EachDestinationDeliversWithOrWithoutATerminal) {
     FakeProgram("lp", "echo 'request id is Oficina-8 (1 file(s))'");
     const std::string paged = work / "paged.txt";
@@ -179,6 +180,9 @@ TEST_F(ReportPrinting, EachDestinationDeliversWithOrWithoutATerminal) {
     const PreviewSurroundings none{false, false, false, "fakepager"}, terminal{false, true, true, "fakepager"};
     const std::string disco = work / "r.pdf";
     const std::string kept = "; it is in ";
+    // a report not printed is kept in the application path, not the system's temporary folder
+    const std::string keepIn = work / "app";
+    std::filesystem::create_directories(keepIn);
     struct Case {
         const char* name;
         std::string destination;
@@ -225,7 +229,7 @@ TEST_F(ReportPrinting, EachDestinationDeliversWithOrWithoutATerminal) {
         std::istringstream in(c.typed);
         std::ostringstream out;
         auto notes = DeliverReport(
-            pdf, {"page one\n"}, {c.destination, disco, 2, c.answer},
+            pdf, {"page one\n"}, {c.destination, disco, 2, c.answer, keepIn},
             [](const std::string& f) { WriteFile(f, "%PDF disco"); }, c.where, in, out);
         EXPECT_EQ(out.str(), c.asked) << c.name;
         EXPECT_EQ(std::filesystem::exists(paged), c.paged) << c.name;
@@ -244,6 +248,7 @@ TEST_F(ReportPrinting, EachDestinationDeliversWithOrWithoutATerminal) {
             std::string file = notes.back().substr(c.note.size());
             file = file.substr(0, file.find(' '));
             EXPECT_EQ(ReadFile(file), "%PDF report") << c.name;
+            EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(keepIn)) << c.name;
             std::filesystem::remove(file);
         }
     }
@@ -255,7 +260,7 @@ TEST_F(ReportPrinting, AReportThePrinterRefusedIsKept) {
     WriteFile(pdf, "%PDF report");
     std::istringstream in;
     std::ostringstream out;
-    auto notes = DeliverReport(pdf, {"page\n"}, {"Impresora", "", 1, PrintAnswer::Ask}, nullptr,
+    auto notes = DeliverReport(pdf, {"page\n"}, {"Impresora", "", 1, PrintAnswer::Ask, ""}, nullptr,
                                {false, false, false, "less"}, in, out);
     ASSERT_EQ(notes.size(), 1u);
     const std::string at = "; the report is in ";

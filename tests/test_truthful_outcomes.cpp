@@ -370,15 +370,23 @@ TEST(TruthfulOutcome, DatabaseThatCannotGrowFailsTheRun) {
     EXPECT_EQ(PartFiles(dir.path()), std::vector<std::string>{});
 }
 
-// The application path on a small file system that fills up while the text
-// file is written: exit 1, no novelty, no text file.
-TEST(TruthfulOutcome, TextFileOnAFullFileSystemFailsTheRun) {
+// The sample company, and a small file system (64 KB) beside it.
+class SmallFileSystem : public ::testing::Test {
+protected:
     TempDir dir;
     const std::string db = dir / "sample.db";
-    ASSERT_EQ(Frtgn({"demo", "--db", db}, dir.path()).status, 0);
     const fs::path small = dir / "small";
-    FileSystem mounted(small, "size=64k");
-    if (!mounted.on) GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    std::unique_ptr<FileSystem> mounted;
+    void SetUp() override {
+        ASSERT_EQ(Frtgn({"demo", "--db", db}, dir.path()).status, 0);
+        mounted = std::make_unique<FileSystem>(small, "size=64k");
+        if (!mounted->on) GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    }
+};
+
+// The application path on a small file system that fills up while the text
+// file is written: exit 1, no novelty, no text file.
+TEST_F(SmallFileSystem, TextFileOnAFullFileSystemFailsTheRun) {
     Result r =
         Frtgn({"run",     "--db",   db,     "--process",  "RET1",        "--payroll-type", "01", "--payroll-class",
                "01",      "--year", "2024", "--month",    "04",          "--period",       "01", "--headless",
@@ -497,6 +505,43 @@ TEST(TruthfulOutcome, PagePicturesOnAFullFileSystemFailTheRunAndLeaveNone) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(small)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{}) << "no picture, index or temporary file";
+}
+
+// The PDF of Disco: a file that cannot be written is named as --file gave it
+// (not the temporary name it was written under), and a report not written
+// to its file (--no-print, or "n" to the question) is kept in the
+// application path, never left in the system's temporary folder.
+TEST_F(SmallFileSystem, DiscoNamesItsFileAndKeepsAReportNotPrintedInTheAppPath) {
+    const std::string file = small / "retro.pdf";
+    Result full = Frtgn(RunArgs(db, "RET1", {"--destination", "Disco", "--file", file, "--print", "--quiet"}), dir.path());
+    EXPECT_EQ(full.status, 1) << full.all();
+    EXPECT_TRUE(Contains(full.err, "cannot write the report document " + file)) << full.all();
+    EXPECT_TRUE(Contains(full.err, "(--file)")) << full.all();
+    EXPECT_FALSE(Contains(full.err, ".part")) << full.all();
+    Sql s(db);
+    EXPECT_EQ(s.Count("NVN"), 0);
+    EXPECT_EQ(s.One("SELECT ESTADO, NOVEDADES FROM RUN"), "failed|0");
+    EXPECT_TRUE(fs::is_empty(small)) << "no PDF and no temporary file";
+
+    const fs::path tmp = dir / "tmp", app = dir / "app";
+    fs::create_directories(tmp);
+    fs::create_directories(app);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    Process p(RunArgs(db, "RET1",
+                      {"--destination", "Disco", "--file", dir / "retro.pdf", "--no-print", "--quiet", "--app-path",
+                       app.string()}),
+              dir.path());
+    unsetenv("TMPDIR");
+    Result no = p.Wait();
+    EXPECT_EQ(no.status, 0) << no.all();
+    EXPECT_TRUE(Contains(no.err, "the report was not printed to the file")) << no.all();
+    EXPECT_FALSE(fs::exists(dir / "retro.pdf"));
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(app))
+        if (e.path().extension() == ".pdf") kept.push_back(e.path().string());
+    ASSERT_EQ(kept.size(), 1u) << no.all();
+    EXPECT_TRUE(Contains(no.err, kept[0])) << "the note names it";
+    EXPECT_TRUE(fs::is_empty(tmp)) << "nothing left in the system's temporary folder";
 }
 
 // ---- checked before the run: paths, bad input ----

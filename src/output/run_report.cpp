@@ -101,13 +101,23 @@ void Output::TerminarReporte() {
     ReportDestination where{Clip(db.SYF.DESTINO), Clip(db.SYF.TMPFILE), db.SYF.NCOPIAS,
                             host.answerPrint     ? PrintAnswer::Yes
                             : host.answerNoPrint ? PrintAnswer::No
-                                                 : PrintAnswer::Ask};
+                                                 : PrintAnswer::Ask,
+                            db.GLO.appPath};
     // the page texts are for a pager on a terminal only
     const std::vector<std::string> texts =
         PreviewSurroundings::Detect().stdoutTty ? report->pageTexts() : std::vector<std::string>{};
     for (const auto& n : DeliverReport(pdf, texts, where, [this](const std::string& f) {
-             // the file of "Disco": written aside, put in place when the run has completed
-             report->writePdf(host.outputFiles ? host.outputFiles->temporaryFor(f) : f);
+             // the file of "Disco": written aside, put in place when the run has
+             // committed; a failure names the file asked for, not the aside one
+             const std::string aside = host.outputFiles ? host.outputFiles->temporaryFor(f) : f;
+             try {
+                 report->writePdf(aside);
+             } catch (const std::exception& e) {
+                 std::string why = e.what();
+                 for (size_t at = why.find(aside); at != std::string::npos; at = why.find(aside, at + f.size()))
+                     why.replace(at, aside.size(), f);
+                 throw std::runtime_error(why + " (--file)");
+             }
          }))
         if (host.note) host.note(n);
 }

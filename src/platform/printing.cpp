@@ -208,10 +208,11 @@ bool EnvSet(const char* name) {
     return v != nullptr && *v != '\0';
 }
 
-// A copy of the PDF that stays after the run, for a viewer that reads it later.
-std::string KeepForViewer(const std::string& pdfPath) {
+// A copy of the PDF that stays after the run, for a viewer that reads it
+// later, in `folder` (the system's temporary folder when empty).
+std::string KeepForViewer(const std::string& pdfPath, const std::string& folder = "") {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    std::filesystem::path base = folder.empty() ? std::filesystem::temp_directory_path(ec) : std::filesystem::path(folder);
     if (ec) base = "/tmp";
     std::string name = (base / "frtgn-report-XXXXXX.pdf").string();
     int fd = mkstemps(name.data(), 4);
@@ -376,11 +377,11 @@ std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::ve
     } else if (print) {
         PrintOutcome po = PrintDocument(pdfPath, d.copies);
         if (!po.printed)
-            notes.push_back(po.message + "; the report is in " + KeepForViewer(pdfPath));
+            notes.push_back(po.message + "; the report is in " + KeepForViewer(pdfPath, d.keepIn));
         else if (!po.message.empty())
             notes.push_back(po.message);
     } else if (printing) {
-        notes.push_back("the report was not printed " + target + "; it is in " + KeepForViewer(pdfPath) +
+        notes.push_back("the report was not printed " + target + "; it is in " + KeepForViewer(pdfPath, d.keepIn) +
                         " (--print prints it without asking)");
     }
     return notes;

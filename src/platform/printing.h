@@ -71,6 +71,9 @@ struct ReportDestination {
     std::string file;  // the PDF file of Disco
     int copies = 1;
     PrintAnswer answer = PrintAnswer::Ask;
+    // where a report asked for and not printed is kept (the application
+    // path); the system's temporary folder when empty
+    std::string keepIn;
 };
 
 // Delivers the report at `pdfPath` to its destination and returns the notes
@@ -81,7 +84,7 @@ struct ReportDestination {
 // the preview first), and without one they print without asking. Archivo
 // and MetaFile have written their files: on a terminal they offer to print
 // too. A report asked for and not printed, by answer or because the printer
-// failed, is kept in a file the note names.
+// failed, is kept in a file the note names, in `keepIn`.
 std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::vector<std::string>& pageTexts,
                                        const ReportDestination& destination,
                                        const std::function<void(const std::string&)>& writeTo);
