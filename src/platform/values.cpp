@@ -1,6 +1,7 @@
 // Texts, dates and numbers as the payroll system writes them.
 #include "platform/values.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -541,6 +542,7 @@ std::string Picture(double x, std::string_view picture) {
         for (int k = 0; k < decimals; ++k)
             *p++ = static_cast<size_t>(k) < frac.size() ? frac[static_cast<size_t>(k)] : '0';
     }
+    assert(p == text.data() + text.size());  // the figure fills the picture's width to its last cell
     return text;
 }
 
