@@ -153,19 +153,28 @@ TEST_F(BigCompany, KilledRunIsListedInterruptedLeavesNoFileAndItsLeftOverGoes) {
 
 // ---- concurrent runs ----
 
-TEST_F(BigCompany, SecondIdenticalRunIsRefusedAtOnceNamingTheRunningOne) {
-    auto first = StartedInsideTheLoop("one");
-    ASSERT_FALSE(first->Ended());
+// The first run held by the test hook once the register shows it running
+// (FRTGN_TEST_STOP_AT=registered), its transaction open: the second is
+// refused at once, naming it, and writes nothing; the first then completes.
+TEST(ConcurrentStart, SecondIdenticalRunIsRefusedAtOnceNamingTheRunningOne) {
+    TempDir dir;
+    Company c{dir};
+    setenv("FRTGN_TEST_STOP_AT", "registered", 1);
+    auto first = std::make_unique<Process>(RunArgs(c.path, "RET1", {"--headless", "--quiet", "--user", "one"}),
+                                           dir.path());
+    unsetenv("FRTGN_TEST_STOP_AT");
+    ASSERT_TRUE(first->StoppedWithin(std::chrono::seconds(60))) << first->Wait().all();
     const auto start = std::chrono::steady_clock::now();
-    Result second = Frtgn(HeadlessRun("two"), dir.path());
+    Result second = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--quiet", "--user", "two"}), dir.path());
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(second.status, 2) << second.all();
     EXPECT_TRUE(Contains(second.err, "run 1 (process RET1")) << second.all();
     EXPECT_TRUE(Contains(second.err, "is running")) << second.all();
     EXPECT_LT(waited, std::chrono::seconds(5)) << "refused at once, not after a lock timeout";
+    first->Signal(SIGCONT);
     Result r = first->Wait();
     ASSERT_EQ(r.status, 0) << r.all();
-    Sql s(db);
+    Sql s(c.path);
     EXPECT_EQ(s.One("SELECT COUNT(*) FROM RUN"), "1") << "the refused run has no row";
     EXPECT_EQ(s.One("SELECT COUNT(*) FROM NVN"), s.One("SELECT NOVEDADES FROM RUN WHERE ID = 1"));
     EXPECT_FALSE(fs::exists(dir / "FRTGNtwo.txt"));

@@ -92,8 +92,9 @@ constexpr const char* kFilesNotYetInPlace =
     "committed; its output files not yet in place (if the run has ended, they are missing)";
 
 // A test stops the process at a named point (FRTGN_TEST_STOP_AT=committed:
-// between the commit and the renaming of the files) to kill it there or to
-// change what follows.
+// between the commit and the renaming of the files; registered: once the
+// register shows the run running, before its first employee) to kill it
+// there, to change what follows or to start another run beside it.
 void StopHereForTests(std::string_view point) {
     const char* at = std::getenv("FRTGN_TEST_STOP_AT");
     if (at && point == at) raise(SIGSTOP);
@@ -276,6 +277,7 @@ RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks*
     }
 
     out.runId = StartRun(db, r, db.GLO.USUARIO);
+    StopHereForTests("registered");
     db.runId = out.runId;
     if (hooks && hooks->registered) hooks->registered(out.runId);
     if (hooks && hooks->employeesExpected) hooks->employeesExpected(EmployeesOfRun(be, r));
