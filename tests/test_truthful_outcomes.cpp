@@ -12,7 +12,7 @@
 #include <regex>
 
 #include "cli_harness.h"
-#include "fixture.h"
+#include "backend_support.h"
 
 namespace frtgn::clitest {
 namespace {
@@ -471,6 +471,33 @@ TEST_F(StoppedAfterCommit, KillLeavesNoFinalNamedFileAndTheRegisterSaysSo) {
     EXPECT_EQ(LastRegisterRow(c.path), "completed|4|54000.0|0.0|0");
     Sql s(c.path);
     EXPECT_EQ(s.One("SELECT MENSAJE FROM RUN ORDER BY ID DESC LIMIT 1"), "") << "a run whose files are in place";
+}
+
+// The same window on PostgreSQL (the sample company in a schema of its
+// own): the committed novelties stay, the register row says its files are
+// not in place, and no text file shows under its final name.
+TEST_F(StoppedAfterCommit, KillOnPostgresLeavesNoFinalNamedFile) {
+    const auto uri = test::PostgresTestUri();
+    if (!uri) GTEST_SKIP() << "FRTGN_PG_URI is not set (scripts/pg_test_server.sh start gives one)";
+    auto pg = test::TestDb::Postgres(*uri);
+    ASSERT_EQ(Frtgn({"demo", "--db", pg->target()}, dir.path()).status, 0);
+    setenv("FRTGN_TEST_STOP_AT", "committed", 1);
+    Process run(RunArgs(pg->target(), "RET1", {"--headless", "--quiet"}), dir.path());
+    unsetenv("FRTGN_TEST_STOP_AT");
+    ASSERT_TRUE(run.StoppedWithin(std::chrono::seconds(120))) << run.Wait().all();
+    run.Kill();
+    ASSERT_EQ(run.Wait().signal, SIGKILL);
+    Backend& be = *pg->backend;
+    const auto row = test::Rows(be, "SELECT ESTADO, NOVEDADES, MENSAJE FROM RUN");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_TRUE(row[0].starts_with("ESTADO=completed|")) << row[0];
+    EXPECT_TRUE(Contains(row[0], "not yet in place")) << row[0];
+    EXPECT_EQ(std::to_string(test::Count(be, "SELECT COUNT(*) FROM NVN")),
+              std::to_string(test::Count(be, "SELECT NOVEDADES FROM RUN")))
+        << "committed";
+    EXPECT_GT(test::Count(be, "SELECT COUNT(*) FROM NVN"), 0);
+    EXPECT_EQ(FinalFiles(), std::vector<std::string>{});
+    EXPECT_EQ(PartFiles(dir.path()).size(), 1u);
 }
 
 // A rename that fails after the commit (a folder took the text file's
