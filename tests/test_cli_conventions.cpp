@@ -121,7 +121,7 @@ TEST(CliConventions, BashCompletionKnowsCommandsOptionsAndValues) {
             EXPECT_NE(complete("frtgn " + cmd + " --").find(m[1].str() + "\n"), std::string::npos)
                 << cmd << " " << m[1];
     }
-    EXPECT_EQ(complete("frtgn user ''"), "add\nlist\nremove\n--help\n");
+    EXPECT_EQ(complete("frtgn user ''"), "add\nlist\nremove\npasswd\nrole\n--help\n");
     EXPECT_EQ(complete("frtgn user add x --r"), "--role\n");
     EXPECT_EQ(complete("frtgn user add x --role ''"), "analyst\napprover\nadmin\n");
     EXPECT_EQ(complete("frtgn user remove x --"), "--help\n--db\n--wait\n");

@@ -5,6 +5,11 @@
 // the CSRF token.
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +21,7 @@
 #include "external/records.h"
 #include "platform/values.h"
 #include "web/approval_check.h"
+#include "web/host_store.h"
 #include "web/server.h"
 #include "web/users.h"
 #include "temp_folder.h"
@@ -119,14 +125,64 @@ json With(json base, const json& change) {
 const json kRet1 = {{"process", "RET1"}, {"payrollType", "01"}, {"payrollClass", "01"},
                     {"year", "2024"},    {"month", "04"},       {"period", "01"}};
 
+struct Shell {
+    int status;
+    std::string out, err;
+};
+
+Shell Sh(const std::string& command, const TempFolder& folder) {
+    const std::string out = folder / "sh.out", err = folder / "sh.err";
+    int rc = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
+}
+
+// `frtgn serve` as a process of its own on a free port, stopped with SIGTERM.
+class ServeProcess {
+public:
+    ServeProcess(const std::string& db, const std::string& appPath) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDERR_FILENO);
+            execl(FRTGN_BINARY, FRTGN_BINARY, "serve", "--db", db.c_str(), "--listen", "127.0.0.1:0", "--app-path",
+                  appPath.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        close(out[0]);
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex(R"(127\.0\.0\.1:(\d+)/)"))) port = std::stoi(m[1]);
+    }
+    ~ServeProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status;
+        waitpid(pid_, &status, 0);
+    }
+    int port = 0;
+
+private:
+    pid_t pid_ = -1;
+};
+
 class WebHost : public ::testing::Test {
 protected:
     void SetUp() override {
         db = FixturesOnPostgres() ? TestDb::Postgres(*PostgresTestUri()) : TestDb::Sqlite(folder / "company.db");
         CreateDemo(*db->backend, 0, 1);
-        web::AddUser(*db->backend, "ana", Role::Analyst, kPasswords[1]);
-        web::AddUser(*db->backend, "pedro", Role::Approver, kPasswords[2]);
-        web::AddUser(*db->backend, "root", Role::Admin, kPasswords[3]);
+        web::CreateHostStore(db->target(), *db->backend);
+        store = web::OpenHostStore(db->target());
+        web::AddUser(*store, "ana", Role::Analyst, kPasswords[1]);
+        web::AddUser(*store, "pedro", Role::Approver, kPasswords[2]);
+        web::AddUser(*store, "root", Role::Admin, kPasswords[3]);
         Start();
     }
     void Start(web::ServeOptions o = {}) {
@@ -155,6 +211,8 @@ protected:
     Browser Analyst() { return As("ana", Role::Analyst); }
     Browser Approver() { return As("pedro", Role::Approver); }
     int64_t Count(const std::string& sql) { return test::Count(*db->backend, sql); }
+    // A count in the web host's own tables (users, sessions, audit).
+    int64_t StoreCount(const std::string& sql) { return test::Count(*store, sql); }
     // A finished dry run of RET1 by `b`; returns the register id.
     int64_t DryRun(Browser& b, json request = kRet1) {
         json job = b.Expect(b.Post("/api/runs", request), 202);
@@ -183,6 +241,7 @@ protected:
     std::mutex logMutex;
     std::vector<std::string> log;
     std::unique_ptr<TestDb> db;
+    std::unique_ptr<Backend> store;  // the web host's tables
     std::unique_ptr<web::WebService> service;
     std::thread listener;
 };
@@ -265,7 +324,7 @@ TEST_F(WebHost, EveryRouteNeedsASessionAndTheRightRole) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 403);
     }
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM USR"), 3);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM USR"), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
 }
 
@@ -651,7 +710,7 @@ TEST_F(WebHost, InjectionAndPathTraversalInEveryParameterReadNothingExtra) {
     Browser b = Analyst();
     const int64_t run = DryRun(b);
     const std::string base = "/api/runs/" + std::to_string(run);
-    const int64_t users = Count("SELECT COUNT(*) FROM USR"), register_ = Count("SELECT COUNT(*) FROM RUN");
+    const int64_t users = StoreCount("SELECT COUNT(*) FROM USR"), register_ = Count("SELECT COUNT(*) FROM RUN");
     // parameters that select: nothing beyond what they name
     for (const std::string q :
          {"q=%27%20OR%20%271%27%3D%271", "q=%25", "q=_", "concept=%27%20OR", "operation=%27",
@@ -690,7 +749,7 @@ TEST_F(WebHost, InjectionAndPathTraversalInEveryParameterReadNothingExtra) {
     Browser c(service->port());
     EXPECT_EQ(c.SignIn("ana' --", "x"), 401);
     EXPECT_EQ(c.SignIn("' OR '1'='1", "' OR '1'='1"), 401);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM USR"), users);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM USR"), users);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM RUN"), register_);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
 }
@@ -703,12 +762,12 @@ TEST_F(WebHost, AdminsManageUsersAndPasswordsAreKeptOnlyAsArgon2idHashes) {
         {{{"user", "luz"}, {"password", "otra clave larga"}, {"role", "analyst"}}, "el usuario 'luz' ya existe"},
         {{{"user", "../x"}, {"password", "una clave larga"}, {"role", "analyst"}},
          "el nombre de usuario '../x' no es válido: use de 1 a 20 letras, cifras, '.', '_' o '-'"},
-        {{{"user", "corta"}, {"password", "1234"}, {"role", "analyst"}}, "la contraseña debe tener al menos 8 caracteres"},
+        {{{"user", "corta"}, {"password", "1234"}, {"role", "analyst"}}, "la contraseña debe tener al menos 10 caracteres"},
         {{{"user", "rol"}, {"password", "una clave larga"}, {"role", "owner"}}, "el rol debe ser analyst, approver o admin"},
     };
     for (const auto& [body, message] : refused)
         EXPECT_EQ(root.Expect(root.Post("/api/users", body), 400)["error"], message);
-    auto hashes = Rows(*db->backend, "SELECT CLAVE FROM USR WHERE USUARIO = 'luz'");
+    auto hashes = Rows(*store, "SELECT CLAVE FROM USR WHERE USUARIO = 'luz'");
     ASSERT_EQ(hashes.size(), 1u);
     EXPECT_EQ(hashes[0].rfind("CLAVE=$argon2id$", 0), 0u) << hashes[0];
     EXPECT_EQ(hashes[0].find("una clave larga"), std::string::npos);
@@ -721,6 +780,206 @@ TEST_F(WebHost, AdminsManageUsersAndPasswordsAreKeptOnlyAsArgon2idHashes) {
     root.Expect(root.Delete("/api/users/luz"), 404);
     root.Expect(root.Delete("/api/users/root"), 400);
     EXPECT_EQ(root.Expect(root.Get("/api/users"), 200).size(), 3u);
+}
+
+// Sessions live in the web host's tables: every request reads its user
+// again, so a user removed or changed by any means (the command line here)
+// has no session any more, and a password is changed on the web.
+TEST_F(WebHost, SessionsEndWhenTheirUserIsRemovedOrChangedByAnyMeans) {
+    const std::string bin = FRTGN_BINARY, dbArg = " --db '" + db->target() + "'";
+    Browser ana = Analyst(), anaElsewhere = Analyst(), pedro = Approver(), root = As("root", Role::Admin);
+    // removed on the command line, added again as another role: the old cookie opens nothing
+    Shell removed = Sh("'" + bin + "' user remove ana" + dbArg, folder);
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    ana.Expect(ana.Get("/api/me"), 401);
+    Shell added = Sh("printf 'otra-clave-de-ana\\n' | '" + bin + "' user add ana --role admin" + dbArg, folder);
+    ASSERT_EQ(added.status, 0) << added.err;
+    anaElsewhere.Expect(anaElsewhere.Get("/api/me"), 401);
+    anaElsewhere.Expect(anaElsewhere.Post("/api/users", {{"user", "x"}, {"password", "una clave larga"}, {"role", "admin"}}),
+                        401);
+    // a role changed on the command line ends the sessions; the next one has the new role
+    ASSERT_EQ(Sh("'" + bin + "' user role pedro analyst" + dbArg, folder).status, 0);
+    pedro.Expect(pedro.Get("/api/me"), 401);
+    Browser pedro2(service->port());
+    ASSERT_EQ(pedro2.SignIn("pedro", kPasswords[2]), 200);
+    EXPECT_EQ(pedro2.Expect(pedro2.Get("/api/me"), 200)["role"], "analyst");
+    pedro2.Expect(pedro2.Post("/api/runs/1/undo"), 403);
+    // on the web: the admin gives the role back and resets the password
+    root.Expect(root.Post("/api/users/pedro/role", {{"role", "approver"}}), 200);
+    pedro2.Expect(pedro2.Get("/api/me"), 401);
+    root.Expect(root.Post("/api/users/pedro/password", {{"password", "1234"}}), 400);
+    root.Expect(root.Post("/api/users/pedro/password", {{"password", "nueva-clave-secreta"}}), 200);
+    root.Expect(root.Post("/api/users/nadie/role", {{"role", "admin"}}), 400);
+    root.Expect(root.Post("/api/users/root/role", {{"role", "analyst"}}), 400);
+    Browser pedro3(service->port());
+    EXPECT_EQ(pedro3.SignIn("pedro", kPasswords[2]), 401);
+    ASSERT_EQ(pedro3.SignIn("pedro", "nueva-clave-secreta"), 200);
+    EXPECT_EQ(pedro3.Expect(pedro3.Get("/api/me"), 200)["role"], "approver");
+    // one's own password: the present one is asked; other sessions end, this one goes on
+    Browser other(service->port());
+    ASSERT_EQ(other.SignIn("pedro", "nueva-clave-secreta"), 200);
+    pedro3.Expect(pedro3.Post("/api/me/password", {{"old", "not it"}, {"password", "otra-clave-nueva"}}), 403);
+    pedro3.Expect(pedro3.Post("/api/me/password", {{"old", "nueva-clave-secreta"}, {"password", "pedro12345678"}}),
+                  400);
+    auto changed = pedro3.Post("/api/me/password", {{"old", "nueva-clave-secreta"}, {"password", "otra-clave-nueva"}});
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->status, 200) << changed->body;
+    const std::string cookie = changed->get_header_value("Set-Cookie");
+    pedro3.cookie = cookie.substr(0, cookie.find(';'));
+    pedro3.csrf = json::parse(changed->body)["csrf"];
+    EXPECT_EQ(pedro3.Expect(pedro3.Get("/api/me"), 200)["user"], "pedro");
+    other.Expect(other.Get("/api/me"), 401);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM SES WHERE USUARIO = 'pedro'"), 1);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM SES WHERE TOKEN = '" + pedro3.cookie.substr(pedro3.cookie.find('=') + 1) +
+                         "'"),
+              0)
+        << "the store keeps the hash of a token, not the token";
+}
+
+TEST(WebPasswords, AreLongNotTheNameAndNotCommon) {
+    struct Case {
+        const char* password;
+        const char* refusal;  // nullptr: taken
+    };
+    for (const Case& c : std::vector<Case>{{"12345678", "at least 10 characters"},
+                                           {"password", "at least 10 characters"},
+                                           {"Gabriela_M", "the user's name"},
+                                           {"xxgabriela_mxx", "the user's name"},
+                                           {"1234567890", "most common passwords"},
+                                           {"abcdefghijklm", "a plain sequence"},
+                                           {"aaaaaaaaaaaa", "one character repeated"},
+                                           {"Password123", "most common passwords"},
+                                           {"contraseña123", "most common passwords"},
+                                           {"qwertyuiop", "most common passwords"},
+                                           {"caballo bateria grapa", nullptr},
+                                           {"N0mina-de-abril", nullptr}}) {
+        SCOPED_TRACE(c.password);
+        try {
+            web::CheckNewPassword(c.password, "gabriela_m");
+            EXPECT_EQ(c.refusal, nullptr);
+        } catch (const UsageError& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Two serve processes on one database, as behind one proxy: a session
+// opened on one is good on the other, and ends on both.
+TEST_F(WebHost, TwoServeProcessesShareSessions) {
+    ServeProcess first(db->target(), folder.path().string()), second(db->target(), folder.path().string());
+    ASSERT_GT(first.port, 0);
+    ASSERT_GT(second.port, 0);
+    Browser a(first.port), b(second.port);
+    ASSERT_EQ(a.SignIn("ana", kPasswords[1]), 200);
+    b.cookie = a.cookie;
+    b.csrf = a.csrf;
+    EXPECT_EQ(b.Expect(b.Get("/api/me"), 200)["user"], "ana");
+    // signed out on the second, gone on the first
+    b.Expect(b.Post("/api/signout"), 200);
+    a.Expect(a.Get("/api/me"), 401);
+    // a user removed through one process has no session on the other (nor here)
+    Browser root(first.port), pedro(second.port);
+    ASSERT_EQ(root.SignIn("root", kPasswords[3]), 200);
+    ASSERT_EQ(pedro.SignIn("pedro", kPasswords[2]), 200);
+    Browser pedroHere(service->port());
+    pedroHere.cookie = pedro.cookie;
+    EXPECT_EQ(pedroHere.Expect(pedroHere.Get("/api/me"), 200)["user"], "pedro");
+    root.Expect(root.Delete("/api/users/pedro"), 200);
+    pedro.Expect(pedro.Get("/api/me"), 401);
+    pedroHere.Expect(pedroHere.Get("/api/me"), 401);
+}
+
+// The audit log: one row per action with who, from where and when; no
+// route or statement changes or deletes it; approvers and admins read it
+// on the web, anybody with the database through frtgn audit.
+TEST_F(WebHost, TheAuditLogRecordsEveryActionAndKeepsItsRows) {
+    Browser nobody(service->port());
+    EXPECT_EQ(nobody.SignIn("ana", "not her password"), 401);
+    Browser ana = Analyst(), pedro = Approver(), root = As("root", Role::Admin);
+    const int64_t reviewed = DryRun(ana);
+    json approval = pedro.Finished(pedro.Expect(pedro.Post("/api/runs/" + std::to_string(reviewed) + "/approve"), 202)["id"]);
+    const int64_t paid = approval["runId"];
+    pedro.Expect(pedro.Post("/api/runs/" + std::to_string(paid) + "/undo"), 200);
+    LockRegister();
+    json job = ana.Expect(ana.Post("/api/runs", With(kRet1, {{"month", "03"}})), 202);
+    pedro.Expect(pedro.Post("/api/jobs/" + std::to_string(job["id"].get<int64_t>()) + "/stop"), 202);
+    UnlockRegister();
+    ana.Finished(job["id"]);
+    root.Expect(root.Post("/api/users", {{"user", "luz"}, {"password", "una clave larga"}, {"role", "analyst"}}), 201);
+    root.Expect(root.Post("/api/users/luz/role", {{"role", "approver"}}), 200);
+    root.Expect(root.Post("/api/users/luz/password", {{"password", "otra clave larga"}}), 200);
+    root.Expect(root.Delete("/api/users/luz"), 200);
+
+    ana.Expect(ana.Get("/api/audit"), 403);
+    json rows = pedro.Expect(pedro.Get("/api/audit?limit=1000"), 200);
+    std::map<std::string, std::vector<json>> by;
+    for (const auto& r : rows) {
+        by[r["action"]].push_back(r);
+        EXPECT_EQ(r["address"], "127.0.0.1") << r;
+        EXPECT_EQ(r["when"].get<std::string>().size(), 19u) << r;
+    }
+    ASSERT_EQ(by["sign-in failed"].size(), 1u);
+    EXPECT_EQ(by["sign-in failed"][0]["user"], "ana");
+    EXPECT_EQ(by["sign-in"].size(), 3u);
+    ASSERT_EQ(by["dry run"].size(), 2u);
+    EXPECT_EQ(by["dry run"].back()["run"], reviewed);  // newest first: the first dry run is last
+    EXPECT_EQ(by["dry run"].back()["user"], "ana");
+    ASSERT_EQ(by["approval"].size(), 1u);
+    EXPECT_EQ(by["approval"][0]["user"], "pedro");
+    EXPECT_EQ(by["approval"][0]["reviewed"], reviewed);
+    EXPECT_EQ(by["approval"][0]["run"], paid);
+    ASSERT_EQ(by["undo"].size(), 1u);
+    EXPECT_EQ(by["undo"][0]["run"], paid);
+    ASSERT_EQ(by["stop"].size(), 1u);
+    EXPECT_EQ(by["stop"][0]["user"], "pedro");
+    for (const char* a : {"user add", "user role", "user password", "user remove"}) {
+        ASSERT_EQ(by[a].size(), 1u) << a;
+        EXPECT_EQ(by[a][0]["user"], "root");
+        EXPECT_EQ(by[a][0]["detail"].get<std::string>().rfind("luz", 0), 0u) << by[a][0];
+    }
+    // rows are kept as written, whatever statement tries
+    const int64_t kept = StoreCount("SELECT COUNT(*) FROM AUD");
+    for (const char* sql : {"UPDATE AUD SET USUARIO = 'nadie'", "DELETE FROM AUD", "DELETE FROM AUD WHERE ID = 1"})
+        EXPECT_THROW(store->execute(sql), DatabaseError) << sql;
+    if (store->engine() == "postgresql") EXPECT_THROW(store->execute("TRUNCATE AUD"), DatabaseError);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD"), kept);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE USUARIO = 'nadie'"), 0);
+    // and on the command line, with the user change made there
+    const std::string bin = FRTGN_BINARY;
+    ASSERT_EQ(Sh("'" + bin + "' user remove ana --db '" + db->target() + "'", folder).status, 0);
+    Shell csv = Sh("'" + bin + "' audit --format csv --db '" + db->target() + "'", folder);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind("id,when,user,address,action,run,reviewed,detail", 0), 0u) << csv.out.substr(0, 200);
+    EXPECT_NE(csv.out.find(",local,user remove,,,ana"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",pedro,127.0.0.1,approval," + std::to_string(paid) + "," + std::to_string(reviewed)),
+              std::string::npos);
+    Shell table = Sh("'" + bin + "' audit --db '" + db->target() + "'", folder);
+    EXPECT_NE(table.out.find("sign-in failed"), std::string::npos);
+    Shell js = Sh("'" + bin + "' audit --format json --db '" + db->target() + "'", folder);
+    EXPECT_EQ(json::parse(js.out).size(), static_cast<size_t>(kept + 1));
+}
+
+// A run holds the payroll database's write lock for its whole
+// transaction: sign-in, sessions, a user removed on the command line and
+// audit rows do not wait for it.
+TEST_F(WebHost, SignInUsersAndTheAuditDoNotWaitForARunsLock) {
+    Browser ana = Analyst();
+    LockRegister();  // as a long run holds it
+    json job = ana.Expect(ana.Post("/api/runs", kRet1), 202);
+    const auto start = std::chrono::steady_clock::now();
+    Browser pedro = Approver();
+    EXPECT_EQ(pedro.Expect(pedro.Get("/api/me"), 200)["user"], "pedro");
+    Shell removed = Sh("'" FRTGN_BINARY "' user remove pedro --db '" + db->target() + "'", folder);
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    pedro.Expect(pedro.Get("/api/me"), 401);
+    pedro.Expect(pedro.Post("/api/jobs/" + std::to_string(job["id"].get<int64_t>()) + "/stop"), 401);
+    ana.Expect(ana.Post("/api/jobs/" + std::to_string(job["id"].get<int64_t>()) + "/stop"), 202);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "something waited for the lock";
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'stop'"), 1);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'user remove'"), 1);
+    UnlockRegister();
+    ana.Finished(job["id"]);
 }
 
 TEST_F(WebHost, PagesAreBuiltInAndSentWithSafeHeaders) {
@@ -868,17 +1127,6 @@ TEST(WebApproval, NoveltiesAreComparedRowForRowWhateverTheirNumbering) {
 
 // ---- the user command ----
 
-struct Shell {
-    int status;
-    std::string out, err;
-};
-
-Shell Sh(const std::string& command, const TempFolder& folder) {
-    const std::string out = folder / "sh.out", err = folder / "sh.err";
-    int rc = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
-}
-
 TEST(WebUsers, UserAddReadsThePasswordFromStdinAndStoresOnlyItsHash) {
     TempFolder folder("frtgn-web-user-");
     const std::string bin = FRTGN_BINARY, dbFile = folder / "c.db";
@@ -889,8 +1137,8 @@ TEST(WebUsers, UserAddReadsThePasswordFromStdinAndStoresOnlyItsHash) {
     EXPECT_EQ(add.out, "added user maria (approver)\n");
     Shell list = Sh("'" + bin + "' user list --db '" + dbFile + "'", folder);
     EXPECT_EQ(list.out.rfind("user|role|created\nmaria|approver|", 0), 0u) << list.out;
-    EXPECT_EQ(ReadFile(dbFile).find("secreto-largo"), std::string::npos);
-    auto be = openSqlite(dbFile, true);
+    EXPECT_EQ(ReadFile(dbFile + "-web").find("secreto-largo"), std::string::npos);
+    auto be = web::OpenHostStore(dbFile);
     EXPECT_TRUE(web::Authenticate(*be, "maria", "secreto-largo").has_value());
     EXPECT_FALSE(web::Authenticate(*be, "maria", "secreto-larga").has_value());
     struct Bad {
@@ -900,7 +1148,7 @@ TEST(WebUsers, UserAddReadsThePasswordFromStdinAndStoresOnlyItsHash) {
              {"user add maria --role approver", "otra-clave-larga", "user 'maria' already exists"},
              {"user add pepe --role owner", "otra-clave-larga", "--role must be analyst, approver or admin"},
              {"user add 'pe/pe' --role analyst", "otra-clave-larga", "user name 'pe/pe' is not valid"},
-             {"user add pepe --role analyst", "corta", "at least 8 characters"},
+             {"user add pepe --role analyst", "corta", "at least 10 characters"},
              {"user remove nadie", "", "there is no user 'nadie'"}}) {
         Shell r = Sh("printf '" + c.input + "\\n' | '" + bin + "' " + c.args + " --db '" + dbFile + "'", folder);
         EXPECT_EQ(r.status, 2) << c.args;

@@ -230,6 +230,10 @@ public:
     // index of the schema (never drops or changes data).
     virtual bool hasTable(std::string_view table) = 0;
     virtual void createSchema() = 0;
+    // Creates what is missing of the web host's own tables (users,
+    // sessions, the audit log and the triggers that keep its rows) in this
+    // database: HostStoreTarget says which database that is.
+    virtual void createHostSchema() = 0;
 
     // Count of statements issued, by kind ("query", "prepared", "insert", ...).
     virtual std::vector<std::pair<std::string, uint64_t>> statementCounts() const = 0;
@@ -255,6 +259,12 @@ std::unique_ptr<Backend> openBackend(const std::string& target, bool mustExist);
 
 std::unique_ptr<Backend> openSqlite(const std::string& path, bool mustExist);
 std::unique_ptr<Backend> openPostgres(const std::string& uri);
+
+// The database of the web host's own tables (users, sessions, audit) of
+// payroll database `target`: the database itself on a server; beside a
+// database file, a companion file of its own (its name with "-web" added),
+// where the write lock a run holds on the payroll file never reaches.
+std::string HostStoreTarget(const std::string& target);
 
 // `target` as a message may show it, whatever its form: a PostgreSQL URI
 // without its password, a file path as it is, anything else (a URI without

@@ -292,6 +292,14 @@ public:
         s_->runWrite(std::move(steps));
     }
 
+    void createHostSchema() override {
+        cache_.clear();
+        s_->forgetTables();
+        std::vector<Step> steps;
+        for (auto& sql : HostSchemaStatements(Engine::Postgres)) steps.push_back(Exec(std::move(sql)));
+        s_->runWrite(std::move(steps));
+    }
+
     std::vector<std::pair<std::string, uint64_t>> statementCounts() const override {
         return {s_->counts.begin(), s_->counts.end()};
     }

@@ -228,6 +228,8 @@ std::string Scrub(std::string text, const std::vector<std::string>& secrets) {
 
 namespace frtgn {
 
+std::string HostStoreTarget(const std::string& target) { return IsPostgresTarget(target) ? target : target + "-web"; }
+
 std::string shownTarget(const std::string& target) {
     pg::Target t = pg::DescribeTarget(target);
     return pg::Scrub(t.shown, t.secrets);

@@ -18,6 +18,11 @@ std::vector<std::string> SchemaStatements(Engine engine);
 // before is added by init (PostgreSQL: in SchemaStatements, ADD COLUMN IF
 // NOT EXISTS). The payroll tables are never altered: other programs read
 // them.
+// The web host's own tables (USR, SES, AUD), their index and the triggers
+// that refuse to change or delete a row of the audit log, CREATE ... IF NOT
+// EXISTS (PostgreSQL: CREATE OR REPLACE for the function and triggers).
+std::vector<std::string> HostSchemaStatements(Engine engine);
+
 struct ColumnAdd {
     std::string table, column, statement;  // ALTER TABLE ... ADD COLUMN ...
 };

@@ -551,6 +551,14 @@ public:
         return found;
     }
 
+    void createHostSchema() override {
+        sendLater();
+        cache_.clear();
+        // many short writes from several processes: WAL, kept by the file
+        exec("PRAGMA journal_mode=WAL");
+        for (const std::string& sql : HostSchemaStatements(Engine::Sqlite)) exec(sql);
+    }
+
     void createSchema() override {
         sendLater();
         cache_.clear();

@@ -36,6 +36,7 @@
 #include "cli/wait_option.h"
 #include "cli/web_commands.h"
 #include "platform/progress.h"
+#include "web/host_store.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -226,6 +227,7 @@ void InitOptions(CLI::App& cmd, Args& a) {
 int Init(Args& a, CLI::App&) {
     auto be = OpenDatabase(a.init.db, DatabaseUse::Create);
     WaitingForTheLock(*be, a.init.db, a.init.wait, [&] { be->createSchema(); });
+    web::CreateHostStore(a.init.db, *be);
     std::cout << "initialised " << shownTarget(a.init.db) << "\n";
     return 0;
 }
@@ -246,6 +248,7 @@ int Demo(Args& a, CLI::App&) {
     DemoSummary s;
     WaitingForTheLock(*be, a.demo.db, a.demo.wait, [&] {
         be->createSchema();
+        web::CreateHostStore(a.demo.db, *be);
         s = CreateDemo(*be, a.demo.employees, a.demo.seed);
     });
     std::cout << s.text << "\n";
@@ -482,6 +485,8 @@ void ServeOptions(CLI::App& cmd, Args& a) { web::ServeCommandOptions(cmd, a.serv
 int Serve(Args& a, CLI::App&) { return web::ServeCommand(a.serve); }
 void UserOptions(CLI::App& cmd, Args& a) { web::UserCommandOptions(cmd, a.user); }
 int User(Args& a, CLI::App& cmd) { return web::UserCommand(a.user, cmd); }
+void AuditOptions(CLI::App& cmd, Args& a) { web::AuditCommandOptions(cmd, a.user); }
+int Audit(Args& a, CLI::App&) { return web::AuditCommand(a.user); }
 
 // help, completion, manpage
 
@@ -552,6 +557,7 @@ const Command kCommands[] = {
     {"export", "write one table as CSV on stdout, in the form frtgn import reads back", ExportOptions, Export},
     {"serve", web::kServeDescription, ServeOptions, Serve},
     {"user", web::kUserDescription, UserOptions, User},
+    {"audit", web::kAuditDescription, AuditOptions, Audit},
     {"help", "describe a command: frtgn help COMMAND", HelpOptions, Help},
     {"completion", "print the completion script of a shell (the build installs it)", CompletionOptions, Completion},
     {"manpage", "print the man page (the build installs it)", NoOptions, Manpage},

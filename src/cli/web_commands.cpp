@@ -1,4 +1,4 @@
-// `frtgn serve` and `frtgn user`: their options and what they do.
+// `frtgn serve`, `frtgn user` and `frtgn audit`: their options and what they do.
 #include "cli/web_commands.h"
 
 #include <termios.h>
@@ -13,6 +13,9 @@
 #include "cli/wait_option.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
+#include "app/listing.h"
+#include "web/audit.h"
+#include "web/host_store.h"
 #include "web/server.h"
 #include "web/users.h"
 
@@ -42,8 +45,29 @@ std::string ReadPassword(const std::string& prompt) {
     return line;
 }
 
+// The web host's tables of payroll database `db` (users, sessions, audit).
 std::unique_ptr<Backend> OpenUsers(const std::string& db, DatabaseUse use) {
-    return OpenDatabase(db, use, {"USR"});
+    OpenDatabase(db, use, {});
+    return OpenHostStore(db);
+}
+
+// A new password, asked twice at a terminal.
+std::string NewPassword(const std::string& name) {
+    std::string password = ReadPassword("password for " + name + ": ");
+    CheckNewPassword(password, name);
+    if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password) throw UsageError("the two passwords differ");
+    return password;
+}
+
+Role RoleOption(const std::string& text) {
+    auto role = ParseRole(text);
+    if (!role) throw UsageError("--role must be analyst, approver or admin, got '" + text + "'");
+    return *role;
+}
+
+// A row of the audit log for a change made on the command line.
+void AuditCommandRow(Backend& store, const std::string& action, const std::string& detail) {
+    Audit(store, {0, "", CommandUser(), "local", action, 0, 0, detail});
 }
 
 }  // namespace
@@ -84,16 +108,14 @@ void AddOptions(CLI::App& cmd, UserArgs& a) {
 }
 
 int Add(UserArgs& a) {
-    auto role = ParseRole(a.role);
-    if (!role) throw UsageError("--role must be analyst, approver or admin, got '" + a.role + "'");
+    const Role role = RoleOption(a.role);
     if (!ValidUserName(a.name))
         throw UsageError("user name '" + a.name + "' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'");
     auto be = OpenUsers(a.db, DatabaseUse::Write);
-    std::string password = ReadPassword("password for " + a.name + ": ");
-    CheckNewPassword(password);
-    if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password) throw UsageError("the two passwords differ");
-    WaitingForTheLock(*be, a.db, a.wait, [&] { AddUser(*be, a.name, *role, password); });
-    std::cout << "added user " << a.name << " (" << RoleName(*role) << ")\n";
+    const std::string password = NewPassword(a.name);
+    WaitingForTheLock(*be, a.db, a.wait, [&] { AddUser(*be, a.name, role, password); });
+    AuditCommandRow(*be, "user add", a.name + " (" + RoleName(role) + ")");
+    std::cout << "added user " << a.name << " (" << RoleName(role) << ")\n";
     return 0;
 }
 
@@ -119,7 +141,38 @@ int Remove(UserArgs& a) {
     bool removed = false;
     WaitingForTheLock(*be, a.db, a.wait, [&] { removed = RemoveUser(*be, a.name); });
     if (!removed) throw UsageError("there is no user '" + a.name + "'");
+    AuditCommandRow(*be, "user remove", a.name);
     std::cout << "removed user " << a.name << "\n";
+    return 0;
+}
+
+void PasswdOptions(CLI::App& cmd, UserArgs& a) {
+    RemoveOptions(cmd, a);
+    cmd.footer("Example: frtgn user passwd ana --db company.db");
+}
+
+int Passwd(UserArgs& a) {
+    auto be = OpenUsers(a.db, DatabaseUse::Write);
+    if (!ValidUserName(a.name)) throw UsageError("there is no user '" + a.name + "'");
+    SetPassword(*be, a.name, NewPassword(a.name));
+    AuditCommandRow(*be, "user password", a.name + ": set");
+    std::cout << "set the password of " << a.name << " (its sessions ended)\n";
+    return 0;
+}
+
+void RoleOptions(CLI::App& cmd, UserArgs& a) {
+    cmd.add_option("NAME", a.name, "user name")->required();
+    cmd.add_option("ROLE", a.role, "analyst, approver or admin")->required();
+    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+    cmd.footer("Example: frtgn user role ana approver --db company.db");
+}
+
+int ChangeRoleCommand(UserArgs& a) {
+    const Role role = RoleOption(a.role);
+    auto be = OpenUsers(a.db, DatabaseUse::Write);
+    ChangeRole(*be, a.name, role);
+    AuditCommandRow(*be, "user role", a.name + " -> " + RoleName(role));
+    std::cout << "user " << a.name << " is now " << RoleName(role) << " (its sessions ended)\n";
     return 0;
 }
 
@@ -136,6 +189,8 @@ const UserAction kUserActions[] = {
     {"add", "add a user; the password is read from the terminal (or stdin)", AddOptions, Add},
     {"list", "list the users and their roles", ListOptions, List},
     {"remove", "remove a user", RemoveOptions, Remove},
+    {"passwd", "set a user's password (read from the terminal, or stdin); its sessions end", PasswdOptions, Passwd},
+    {"role", "change a user's role; its sessions end", RoleOptions, ChangeRoleCommand},
 };
 
 }  // namespace
@@ -149,6 +204,37 @@ int UserCommand(UserArgs& a, CLI::App& cmd) {
     for (const UserAction& u : kUserActions)
         if (*cmd.get_subcommand(u.name)) return u.run(a);
     return -1;
+}
+
+// audit
+
+void AuditCommandOptions(CLI::App& cmd, UserArgs& a) {
+    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--format", a.format, "table (default), csv or json");
+    cmd.footer("Example: frtgn audit --db company.db --format csv > audit.csv");
+}
+
+int AuditCommand(UserArgs& a) {
+    const ListingFormat format = ParseListingFormat(a.format);
+    auto be = OpenUsers(a.db, DatabaseUse::Read);
+    Listing l({{"id", "id"},
+               {"when", "when"},
+               {"user", "user"},
+               {"address", "address"},
+               {"action", "action"},
+               {"run", "run"},
+               {"reviewed", "reviewed run"},
+               {"detail", "detail"}});
+    auto number = [](int64_t v) { return v ? IntegerCell(v) : ListingCell{"", true, "null"}; };
+    for (int64_t offset = 0;; offset += 1000) {
+        auto rows = AuditRows(*be, 1000, offset);
+        for (const AuditEntry& e : rows)
+            l.Add({IntegerCell(e.id), TextCell(e.when), TextCell(e.user), TextCell(e.address), TextCell(e.action),
+                   number(e.run), number(e.reviewed), TextCell(e.detail)});
+        if (rows.size() < 1000) break;
+    }
+    l.Write(std::cout, format);
+    return 0;
 }
 
 }  // namespace frtgn::web

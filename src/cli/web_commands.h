@@ -1,5 +1,6 @@
-// The command-line side of the web host: `frtgn serve` and `frtgn user
-// add|list|remove`, rows of the command table in cli/cli.cpp.
+// The command-line side of the web host: `frtgn serve`, `frtgn user
+// add|list|remove|passwd|role` and `frtgn audit`, rows of the command table
+// in cli/cli.cpp.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@ namespace frtgn::web {
 
 inline constexpr const char* kServeDescription = "the web host: analysts run, review, approve and undo in a browser";
 inline constexpr const char* kUserDescription = "users of the web host and their roles";
+inline constexpr const char* kAuditDescription =
+    "the web host's audit log: sign-ins, runs, approvals, undos, stops, users";
 
 struct ServeArgs {
     ServeOptions options;
@@ -21,10 +24,12 @@ struct ServeArgs {
     int sessionMinutes = 30;
 };
 
-// The options of every `frtgn user` command (one is given a time).
+// The options of every `frtgn user` command (one is given a time) and of
+// `frtgn audit`.
 struct UserArgs {
     std::string db, name, role;
     int wait = 60;  // --wait SECONDS of add and remove
+    std::string format = "table";
 };
 
 void ServeCommandOptions(CLI::App& cmd, ServeArgs& a);
@@ -36,5 +41,8 @@ void UserCommandOptions(CLI::App& cmd, UserArgs& a);
 // Carries out the user command given under `cmd`; the exit status. Throws
 // UsageError for bad usage.
 int UserCommand(UserArgs& a, CLI::App& cmd);
+
+void AuditCommandOptions(CLI::App& cmd, UserArgs& a);
+int AuditCommand(UserArgs& a);
 
 }  // namespace frtgn::web

@@ -26,6 +26,7 @@ const std::array kRoutes{
     Route{POST,   "/api/signin",                         kAnybody,  kChanges, "",                                          route::SignIn},
     Route{POST,   "/api/signout",                        kAnalyst,  kChanges, "",                                          route::SignOut},
     Route{GET,    "/api/me",                             kAnalyst,  kReads,   "",                                          route::Me},
+    Route{POST,   "/api/me/password",                    kAnalyst,  kChanges, "",                                          route::ChangeOwnPassword},
     Route{GET,    "/api/processes",                      kAnalyst,  kReads,   "",                                          route::Processes},
     Route{GET,    "/api/periods",                        kAnalyst,  kReads,   "process",                                   route::PayingPeriods},
     Route{POST,   "/api/runs",                           kAnalyst,  kChanges, "",                                          route::StartRun},
@@ -47,6 +48,9 @@ const std::array kRoutes{
     Route{GET,    "/api/users",                          kAdmin,    kReads,   "",                                          route::ListUsers},
     Route{POST,   "/api/users",                          kAdmin,    kChanges, "",                                          route::AddUser},
     Route{DELETE, R"(/api/users/([A-Za-z0-9._-]{1,20}))", kAdmin,   kChanges, "",                                          route::RemoveUser},
+    Route{POST,   R"(/api/users/([A-Za-z0-9._-]{1,20})/role)", kAdmin, kChanges, "",                                        route::ChangeRole},
+    Route{POST,   R"(/api/users/([A-Za-z0-9._-]{1,20})/password)", kAdmin, kChanges, "",                                    route::ResetPassword},
+    Route{GET,    "/api/audit",                          kApprover, kReads,   "limit offset",                              route::AuditLog},
 };
 // clang-format on
 

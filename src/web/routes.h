@@ -51,10 +51,14 @@ void AssetFile(Exchange& x);
 void SignIn(Exchange& x);
 void SignOut(Exchange& x);
 void Me(Exchange& x);
-// users (routes_users.cpp)
+void ChangeOwnPassword(Exchange& x);
+// users and the audit log (routes_users.cpp)
 void ListUsers(Exchange& x);
 void AddUser(Exchange& x);
 void RemoveUser(Exchange& x);
+void ChangeRole(Exchange& x);
+void ResetPassword(Exchange& x);
+void AuditLog(Exchange& x);
 // runs (routes_runs.cpp)
 void Processes(Exchange& x);
 void PayingPeriods(Exchange& x);

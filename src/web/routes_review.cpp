@@ -15,17 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-// Parameter `name` as a whole number in [min, max], `fallback` when absent;
-// a malformed one is bad input.
-int64_t Number(const httplib::Request& req, const char* name, int64_t fallback, int64_t min, int64_t max) {
-    if (!req.has_param(name)) return fallback;
-    auto v = WholeNumber(req.get_param_value(name), min, max);
-    if (!v)
-        throw UsageError(Say(N_("parameter '{parameter}' must be a whole number from {min} to {max}"),
-                             fmt::arg("parameter", name), fmt::arg("min", min), fmt::arg("max", max)));
-    return *v;
-}
-
 // Text filter `name`, at most `size` bytes: a longer one is refused, never
 // cut (a cut filter would find what was not asked for).
 std::string Filter(const httplib::Request& req, const char* name, size_t size) {
@@ -53,6 +42,15 @@ json TotalsOf(ServiceState& s, Backend& be, const json& run) {
 }
 
 }  // namespace
+
+int64_t Number(const httplib::Request& req, const char* name, int64_t fallback, int64_t min, int64_t max) {
+    if (!req.has_param(name)) return fallback;
+    auto v = WholeNumber(req.get_param_value(name), min, max);
+    if (!v)
+        throw UsageError(Say(N_("parameter '{parameter}' must be a whole number from {min} to {max}"),
+                             fmt::arg("parameter", name), fmt::arg("min", min), fmt::arg("max", max)));
+    return *v;
+}
 
 // The run of the path, when the register has it; otherwise answers 404.
 std::optional<json> RunOf(ServiceState& s, const httplib::Request& req, httplib::Response& res) {

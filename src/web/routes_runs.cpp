@@ -99,7 +99,7 @@ void route::PayingPeriods(Exchange& x) {
 void route::StartRun(Exchange& x) {
     RunRequest r = RequestFrom(JsonBody(x.req));
     try {
-        Started(x.res, x.s.runs.Start(r, x.session->user));
+        Started(x.res, x.s.runs.Start(r, x.session->user, 0, x.client));
     } catch (const RunRefused& e) {
         SendError(x.res, 409, e.what());
     }
@@ -144,6 +144,7 @@ void route::StopJob(Exchange& x) {
     if (job->user != x.session->user && !Allows(x.session->role, Role::Approver))
         return SendError(x.res, 403, _("Only who started this run or an approver may stop it."));
     job->stop = true;
+    AuditRequest(x, "stop", job->Snapshot().runId, "job " + std::to_string(job->id) + " of " + job->user);
     SendJson(x.res, 202, JobJson(*job));
 }
 
@@ -175,7 +176,7 @@ void route::ApproveRun(Exchange& x) {
     if (!mode.empty() && !r.replace && !r.append)
         throw UsageError(Say(N_("mode must be replace or append, got '{mode}'"), fmt::arg("mode", mode)));
     try {
-        Started(x.res, x.s.runs.Start(r, x.session->user, *id));
+        Started(x.res, x.s.runs.Start(r, x.session->user, *id, x.client));
     } catch (const RunRefused& e) {
         SendError(x.res, 409, e.what());
     }
@@ -186,7 +187,9 @@ void route::UndoRun(Exchange& x) {
     auto db = x.s.db.Borrow();
     if (!RegisterEntry(*db, *id)) return SendError(x.res, 404, NoRun(*id));
     try {
-        SendJson(x.res, 200, {{"message", frtgn::UndoRun(*db, *id).ForPeople()}});
+        const Undone undone = frtgn::UndoRun(*db, *id);
+        AuditRequest(x, "undo", *id, undone.Line());
+        SendJson(x.res, 200, {{"message", undone.ForPeople()}});
     } catch (const UsageError& e) {
         SendRefusal(x.res, 409, e, CurrentLanguage());
     }

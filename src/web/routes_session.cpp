@@ -12,6 +12,12 @@ namespace {
 
 json MeJson(const Session& s) { return {{"user", s.user}, {"role", RoleName(s.role)}, {"csrf", s.csrf}}; }
 
+void OpenSession(Exchange& x, const User& user) {
+    const std::string token = x.s.sessions.Open(user);
+    x.res.set_header("Set-Cookie", SessionCookie(x.s, token));
+    SendJson(x.res, 200, MeJson(*x.s.sessions.Find(token)));
+}
+
 }  // namespace
 
 void route::SignIn(Exchange& x) {
@@ -28,19 +34,33 @@ void route::SignIn(Exchange& x) {
     }
     std::optional<User> found;
     {
-        auto db = s.db.Borrow();
-        found = Authenticate(*db, user, password);
+        auto store = s.store.Borrow();
+        found = Authenticate(*store, user, password);
     }
     if (!found) {
         s.userLimiter.Failed(userKey);
         s.addressLimiter.Failed(addressKey);
+        AuditRequest(x, "sign-in failed", 0, "", ValidUserName(user) ? user : "(" + LogSafe(user.substr(0, 30)) + ")");
         SendError(x.res, 401, _("Wrong user or password."));
         return;
     }
     s.userLimiter.Succeeded(userKey);
-    const std::string token = s.sessions.Open(*found);
-    x.res.set_header("Set-Cookie", SessionCookie(s, token));
-    SendJson(x.res, 200, MeJson(*s.sessions.Find(token)));
+    AuditRequest(x, "sign-in", 0, "", found->name);
+    OpenSession(x, *found);
+}
+
+// Changes the signed-in user's own password, given the present one: every
+// other session of the user ends, this one goes on under a new token.
+void route::ChangeOwnPassword(Exchange& x) {
+    json body = JsonBody(x.req);
+    const std::string old = TextField(body, "old"), password = TextField(body, "password");
+    auto store = x.s.store.Borrow();
+    if (!Authenticate(*store, x.session->user, old))
+        return SendError(x.res, 403, _("The present password is not that one."));
+    SetPassword(*store, x.session->user, password);
+    AuditRequest(x, "user password", 0, "own password changed");
+    auto user = Authenticate(*store, x.session->user, password);
+    OpenSession(x, *user);
 }
 
 void route::SignOut(Exchange& x) {

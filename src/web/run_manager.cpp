@@ -82,7 +82,8 @@ std::optional<RunRequest> RunManager::RequestOfRun(int64_t runId) const {
     return std::nullopt;
 }
 
-std::shared_ptr<Job> RunManager::Start(RunRequest request, const std::string& user, int64_t reviewedRun) {
+std::shared_ptr<Job> RunManager::Start(RunRequest request, const std::string& user, int64_t reviewedRun,
+                                       const std::string& address) {
     request.db = db_;
     request.headless = true;
     request.quiet = true;
@@ -95,6 +96,7 @@ std::shared_ptr<Job> RunManager::Start(RunRequest request, const std::string& us
     ValidatePeriod(request);
     auto job = std::make_shared<Job>();
     job->user = user;
+    job->address = address;
     job->reviewedRun = reviewedRun;
     job->language = CurrentLanguage();
     std::lock_guard lock(mutex_);
@@ -225,6 +227,7 @@ void RunManager::Work(std::shared_ptr<Job> job) {
         fs::remove_all(folder, ec);
     }
     Finished(*job, out, refused, refusedField);
+    if (ended) ended(*job);  // it throws nothing
     std::lock_guard lock(mutex_);
     running_.erase(RunKey(job->request));
 }

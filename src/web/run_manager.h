@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,7 @@ struct RunProgress {
 
 struct Job {
     int64_t id = 0;
-    std::string user;
+    std::string user, address;  // who started it, from where
     RunRequest request;
     int64_t reviewedRun = 0;  // an approval: the dry run it commits
     Language language = Language::Spanish;  // of the user who started it: its messages
@@ -69,7 +70,10 @@ public:
 
     // Checks the request as `frtgn run` does (UsageError), refuses a run
     // like one in progress (RunRefused) and starts it.
-    std::shared_ptr<Job> Start(RunRequest request, const std::string& user, int64_t reviewedRun = 0);
+    std::shared_ptr<Job> Start(RunRequest request, const std::string& user, int64_t reviewedRun = 0,
+                               const std::string& address = "");
+    // Called on the run's thread when a run has ended (for the audit log).
+    std::function<void(const Job&)> ended;
     std::shared_ptr<Job> Find(int64_t id) const;
     // The runs started here, newest first.
     std::vector<std::shared_ptr<Job>> Jobs() const;

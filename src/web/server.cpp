@@ -18,6 +18,8 @@
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "web/routes.h"
+#include "web/audit.h"
+#include "web/host_store.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {
@@ -32,7 +34,8 @@ std::filesystem::path AppFolder(const std::string& appPath) {
 }
 
 void CheckDatabase(const std::string& db) {
-    OpenDatabase(db, DatabaseUse::Write, {"PRT", "CPR", "EMP", "CPT", "NVN", "RUN", "RRU", "RNV", "USR"});
+    OpenDatabase(db, DatabaseUse::Write, {"PRT", "CPR", "EMP", "CPT", "NVN", "RUN", "RRU", "RNV"});
+    OpenHostStore(db);
 }
 
 std::unique_ptr<httplib::Server> MakeServer(const ServeOptions& o) {
@@ -51,7 +54,8 @@ std::unique_ptr<httplib::Server> MakeServer(const ServeOptions& o) {
 ServiceState::ServiceState(ServeOptions o)
     : options(std::move(o)),
       db(options.db),
-      sessions(options.idle, options.absolute),
+      store(HostStoreTarget(options.db)),
+      sessions(store, options.idle, options.absolute),
       userLimiter(options.signInFailures, options.signInWindow),
       addressLimiter(options.signInFailures * 4, options.signInWindow),
       runs(options.db, AppFolder(options.appPath)) {
@@ -60,6 +64,19 @@ ServiceState::ServiceState(ServeOptions o)
         std::error_code ec;
         for (const fs::path& q : {p, fs::absolute(p, ec), fs::weakly_canonical(p, ec)})
             if (q.string().size() > 1) paths.emplace_back(q.string(), shown);
+    };
+    runs.ended = [this](const Job& job) {
+        const RunProgress p = job.Snapshot();
+        AuditEntry e{0, "", job.user, job.address, job.reviewedRun ? "approval" : "dry run", p.runId, job.reviewedRun,
+                     ""};
+        e.detail = p.state == "refused" ? "refused: " + p.error : !p.summary.empty() ? p.summary : p.error;
+        try {
+            auto be = store.Borrow();
+            Audit(*be, e);
+        } catch (const std::exception& error) {
+            if (options.log) options.log("frtgn serve: error: the audit log did not take run " +
+                                         std::to_string(p.runId) + ": " + LogSafe(error.what()));
+        }
     };
     add(runs.appPath(), "[carpeta de la aplicación]");
     if (!options.db.empty() && IsDatabaseFile(options.db)) add(options.db, "[base de datos]");
@@ -158,6 +175,18 @@ std::string LogSafe(const std::string& text) {
         }
     }
     return out;
+}
+
+void AuditRequest(Exchange& x, const std::string& action, int64_t run, const std::string& detail,
+                  const std::string& user) {
+    AuditEntry e;
+    e.user = !user.empty() ? user : x.session ? x.session->user : "";
+    e.address = x.client;
+    e.action = action;
+    e.run = run;
+    e.detail = detail;
+    auto be = x.s.store.Borrow();
+    Audit(*be, e);
 }
 
 void SendServerError(const ServiceState& s, httplib::Response& res, const std::string& detail) {

@@ -26,7 +26,8 @@ struct ServiceState {
 
     ServeOptions options;
     std::unique_ptr<httplib::Server> server;
-    DbPool db;
+    DbPool db;     // the payroll database
+    DbPool store;  // the web host's own tables (host_store.h)
     SessionStore sessions;
     SignInLimiter userLimiter, addressLimiter;
     RunManager runs;
@@ -63,6 +64,10 @@ nlohmann::json JsonBody(const httplib::Request& req);
 std::string TextField(const nlohmann::json& body, const char* name);
 bool FlagField(const nlohmann::json& body, const char* name);
 
+// Parameter `name` as a whole number in [min, max], `fallback` when
+// absent; a malformed one is bad input.
+int64_t Number(const httplib::Request& req, const char* name, int64_t fallback, int64_t min, int64_t max);
+
 // The register row of the run the path names; otherwise answers 404.
 std::optional<nlohmann::json> RunOf(ServiceState& s, const httplib::Request& req, httplib::Response& res);
 
@@ -85,6 +90,10 @@ std::string LogSafe(const std::string& text);
 // `text` with the server's folders and database file left out: a page
 // never learns where the service keeps its files.
 std::string HidePaths(const ServiceState& s, std::string text);
+// Adds a row to the audit log by the request's user (or `user`) from its
+// client's address.
+void AuditRequest(Exchange& x, const std::string& action, int64_t run = 0, const std::string& detail = "",
+                  const std::string& user = "");
 // Answers 500 "error del servidor" with an id, and logs the id with `detail`.
 void SendServerError(const ServiceState& s, httplib::Response& res, const std::string& detail);
 

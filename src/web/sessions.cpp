@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "backend/backend.h"
+
 namespace frtgn::web {
 
 std::string RandomToken(size_t bytes) {
@@ -22,40 +24,71 @@ bool SameToken(const std::string& a, const std::string& b) {
     return a.size() == b.size() && !a.empty() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+namespace {
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The store keeps the hash of a token, never the token: its rows open no session.
+std::string TokenHash(const std::string& token) {
+    unsigned char hash[32];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr,
+                       0);
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return hex;
+}
+
+}  // namespace
+
 std::string SessionStore::Open(const User& user) {
-    std::string token = RandomToken();
-    auto now = Clock::now();
-    std::lock_guard lock(mutex_);
+    const std::string token = RandomToken();
+    const int64_t now = Now();
+    auto db = store_.Borrow();
     // expired sessions go when new ones come
-    for (auto it = sessions_.begin(); it != sessions_.end();)
-        it = (now - it->second.lastUse > idle_ || now - it->second.opened > absolute_) ? sessions_.erase(it) : ++it;
-    sessions_[token] = Entry{Session{user.name, user.role, RandomToken()}, now, now};
+    Cell old[] = {Cell::integer(now - idle_.count()), Cell::integer(now - absolute_.count())};
+    db->execute("DELETE FROM SES WHERE USADA < ? OR ABIERTA < ?", old);
+    const std::vector<std::string> cols{"TOKEN", "USUARIO", "SELLO", "CSRF", "ABIERTA", "USADA"};
+    Cell vals[] = {Cell::text(TokenHash(token)), Cell::text(user.name), Cell::text(user.stamp),
+                   Cell::text(RandomToken()),    Cell::integer(now),    Cell::integer(now)};
+    db->insert("SES", cols, vals);
     return token;
 }
 
 std::optional<Session> SessionStore::Find(const std::string& token) {
-    if (token.empty()) return std::nullopt;
-    auto now = Clock::now();
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(token);
-    if (it == sessions_.end()) return std::nullopt;
-    if (now - it->second.lastUse > idle_ || now - it->second.opened > absolute_) {
-        sessions_.erase(it);
+    if (token.empty() || token.size() > 128) return std::nullopt;
+    const int64_t now = Now();
+    const std::string hash = TokenHash(token);
+    auto db = store_.Borrow();
+    Cell key[] = {Cell::text(hash)};
+    std::vector<Cell> row;
+    auto c = db->query(
+        "SELECT S.USUARIO, U.ROL, S.CSRF, S.ABIERTA, S.USADA FROM SES S JOIN USR U ON U.USUARIO = S.USUARIO "
+        "AND U.SELLO = S.SELLO WHERE S.TOKEN = ?",
+        key);
+    if (!c->next(row)) return std::nullopt;
+    c.reset();
+    auto role = ParseRole(row[1].asText());
+    const int64_t opened = row[3].asInteger(), used = row[4].asInteger();
+    if (!role || now - used > idle_.count() || now - opened > absolute_.count()) {
+        db->execute("DELETE FROM SES WHERE TOKEN = ?", key);
         return std::nullopt;
     }
-    it->second.lastUse = now;
-    return it->second.session;
+    // its idle time starts again (written at most every few seconds)
+    if (now - used >= 5) {
+        Cell touch[] = {Cell::integer(now), Cell::text(hash)};
+        db->execute("UPDATE SES SET USADA = ? WHERE TOKEN = ?", touch);
+    }
+    return Session{row[0].asText(), *role, row[2].asText()};
 }
 
 void SessionStore::Close(const std::string& token) {
-    std::lock_guard lock(mutex_);
-    sessions_.erase(token);
-}
-
-void SessionStore::CloseUser(const std::string& user) {
-    std::lock_guard lock(mutex_);
-    for (auto it = sessions_.begin(); it != sessions_.end();)
-        it = it->second.session.user == user ? sessions_.erase(it) : ++it;
+    if (token.empty() || token.size() > 128) return;
+    Cell key[] = {Cell::text(TokenHash(token))};
+    auto db = store_.Borrow();
+    db->execute("DELETE FROM SES WHERE TOKEN = ?", key);
 }
 
 int SignInLimiter::Wait(const std::string& key) {

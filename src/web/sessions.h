@@ -1,6 +1,6 @@
 // Sessions of signed-in users and the limit on sign-in attempts. A session
-// is a random token (the cookie) with its user, role, CSRF token and expiry;
-// it lives in this process's memory only, so a restart signs everybody out.
+// is a random token (the cookie; the store keeps only its hash) with its
+// user, CSRF token and expiry.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "web/db_pool.h"
 #include "web/users.h"
 
 namespace frtgn::web {
@@ -24,28 +25,25 @@ struct Session {
     std::string csrf;
 };
 
+// The sessions, kept in table SES of the web host's store, so that every
+// serve process on the payroll database shares them. Each lookup reads the
+// session's user again: a user removed or changed (role, password) by any
+// process has no session any more.
 class SessionStore {
 public:
-    using Clock = std::chrono::steady_clock;
     // A session ends `idle` after its last use, and `absolute` after sign-in.
-    SessionStore(std::chrono::seconds idle, std::chrono::seconds absolute) : idle_(idle), absolute_(absolute) {}
+    SessionStore(DbPool& store, std::chrono::seconds idle, std::chrono::seconds absolute)
+        : store_(store), idle_(idle), absolute_(absolute) {}
 
-    // A new session for `user`; returns its token.
+    // A new session for `user`; returns its token (the cookie's value).
     std::string Open(const User& user);
-    // The session of `token` when it is live (its idle time starts again).
+    // The session of `token` when it is live, with its user's present role.
     std::optional<Session> Find(const std::string& token);
     void Close(const std::string& token);
-    // Ends every session of `user` (the user was removed).
-    void CloseUser(const std::string& user);
 
 private:
-    struct Entry {
-        Session session;
-        Clock::time_point opened, lastUse;
-    };
+    DbPool& store_;
     std::chrono::seconds idle_, absolute_;
-    std::mutex mutex_;
-    std::map<std::string, Entry> sessions_;
 };
 
 // Failed sign-ins counted per user name and per client address in a sliding

@@ -3,11 +3,14 @@
 
 #include <sodium.h>
 
+#include <array>
+#include <cctype>
 #include <stdexcept>
 
 #include "app/run_register.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
+#include "web/sessions.h"
 
 namespace frtgn::web {
 
@@ -49,11 +52,52 @@ bool ValidUserName(const std::string& name) {
     return name != "." && name != "..";
 }
 
-void CheckNewPassword(const std::string& password) {
-    if (password.size() < 8)
-        throw UsageError(Refusal{N_("the password must have at least 8 characters"), Control::Password});
-    if (password.size() > 1024)
-        throw UsageError(Refusal{N_("the password must have at most 1024 characters"), Control::Password});
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Passwords of ten characters or more found first in the lists of leaked
+// passwords, and the words a payroll office would think of first.
+constexpr std::array kCommonPasswords{
+    "1234567890", "0123456789", "0987654321", "9876543210", "1234512345", "1122334455", "1q2w3e4r5t",
+    "1qaz2wsx3edc", "qwertyuiop", "qwerty1234", "qwerty12345", "qwerty123456", "asdfghjkl1", "zxcvbnm123",
+    "password12", "password123", "password1234", "password!1", "passw0rd12", "p@ssw0rd12", "iloveyou12",
+    "iloveyou123", "princess123", "football123", "baseball123", "welcome123", "welcome1234", "abc1234567",
+    "abcdefghij", "abcd123456", "a123456789", "123456789a", "12345678910", "123123123123", "123qweasdzxc",
+    "qweasdzxc123", "letmein123", "monkey1234", "dragon1234", "sunshine123", "superman123", "trustno1234",
+    "contrasena", "contrasena1", "contrasena123", "contraseña", "contraseña1", "contraseña123", "micontrasena",
+    "teamo12345", "nomina1234", "nomina2024", "nomina2025", "nomina2026", "administrador", "administrator",
+    "admin12345", "admin123456", "usuario1234", "usuario12345", "changeme123", "cambiame123", "bienvenido",
+    "bienvenido1", "bienvenido123", "colombia123", "argentina123", "mexico1234", "espana1234", "barcelona1",
+    "realmadrid", "realmadrid1", "estrella123", "tequiero123"};
+
+// A password of one character again and again, or a run up or down the
+// digits or the alphabet.
+bool Monotonous(const std::string& p) {
+    bool same = true, up = true, down = true;
+    for (size_t i = 1; i < p.size(); ++i) {
+        same = same && p[i] == p[0];
+        up = up && p[i] == p[i - 1] + 1;
+        down = down && p[i] == p[i - 1] - 1;
+    }
+    return same || up || down;
+}
+
+}  // namespace
+
+void CheckNewPassword(const std::string& password, const std::string& name) {
+    auto refuse = [](const char* text) { return UsageError(Refusal{text, Control::Password}); };
+    if (password.size() < 10) throw refuse(N_("the password must have at least 10 characters"));
+    if (password.size() > 1024) throw refuse(N_("the password must have at most 1024 characters"));
+    const std::string lower = Lower(password), user = Lower(name);
+    if (!user.empty() && (lower == user || (user.size() >= 4 && lower.find(user) != std::string::npos)))
+        throw refuse(N_("the password must not be or hold the user's name"));
+    if (Monotonous(lower)) throw refuse(N_("the password must not be one character repeated or a plain sequence"));
+    for (const char* common : kCommonPasswords)
+        if (lower == common) throw refuse(N_("the password is one of the most common passwords: choose another"));
 }
 
 std::string HashPassword(const std::string& password) {
@@ -70,20 +114,44 @@ bool VerifyPassword(const std::string& hash, const std::string& password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+namespace {
+
+// The user's row when there is one.
+std::optional<User> FindUser(Backend& be, const std::string& name) {
+    Cell key[] = {Cell::text(name)};
+    std::vector<Cell> row;
+    auto c = be.query("SELECT USUARIO, ROL, CREADO, SELLO FROM USR WHERE USUARIO = ?", key);
+    if (!c->next(row)) return std::nullopt;
+    return User{row[0].asText(), ParseRole(row[1].asText()).value_or(Role::Analyst), row[2].asText(),
+                row[3].asText()};
+}
+
+// A change of the user: its stamp changes with it, so that every session
+// opened before ends, in whatever process it was opened.
+void ChangeUser(Backend& be, const std::string& name, const char* column, const std::string& value) {
+    if (!FindUser(be, name))
+        throw UsageError(Refusal{N_("there is no user '{value}'"), Control::User, {{"value", name}}});
+    Cell vals[] = {Cell::text(value), Cell::text(RandomToken(16)), Cell::text(name)};
+    be.begin();
+    be.execute(std::string("UPDATE USR SET ") + column + " = ?, SELLO = ? WHERE USUARIO = ?", vals);
+    be.execute("DELETE FROM SES WHERE USUARIO = ?", std::span<const Cell>(vals + 2, 1));
+    be.commit();
+}
+
+}  // namespace
+
 void AddUser(Backend& be, const std::string& name, Role role, const std::string& password) {
     if (!ValidUserName(name))
         throw UsageError(Refusal{N_("user name '{value}' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'"),
                                  Control::User,
                                  {{"value", name}}});
-    CheckNewPassword(password);
-    Cell key[] = {Cell::text(name)};
-    std::vector<Cell> row;
-    if (be.query("SELECT 1 FROM USR WHERE USUARIO = ?", key)->next(row))
+    CheckNewPassword(password, name);
+    if (FindUser(be, name))
         throw UsageError(Refusal{N_("user '{value}' already exists (frtgn user remove {value} first)"), Control::User,
                                  {{"value", name}}, N_("user '{value}' already exists")});
-    std::vector<std::string> cols{"USUARIO", "ROL", "CLAVE", "CREADO"};
+    std::vector<std::string> cols{"USUARIO", "ROL", "CLAVE", "CREADO", "SELLO"};
     Cell vals[] = {Cell::text(name), Cell::text(RoleName(role)), Cell::text(HashPassword(password)),
-                   Cell::text(LocalTime())};
+                   Cell::text(LocalTime()), Cell::text(RandomToken(16))};
     be.insert("USR", cols, vals);
 }
 
@@ -102,11 +170,20 @@ std::vector<User> ListUsers(Backend& be) {
 }
 
 bool RemoveUser(Backend& be, const std::string& name) {
+    if (!FindUser(be, name)) return false;
     Cell key[] = {Cell::text(name)};
-    std::vector<Cell> row;
-    if (!be.query("SELECT 1 FROM USR WHERE USUARIO = ?", key)->next(row)) return false;
+    be.begin();
     be.execute("DELETE FROM USR WHERE USUARIO = ?", key);
+    be.execute("DELETE FROM SES WHERE USUARIO = ?", key);
+    be.commit();
     return true;
+}
+
+void ChangeRole(Backend& be, const std::string& name, Role role) { ChangeUser(be, name, "ROL", RoleName(role)); }
+
+void SetPassword(Backend& be, const std::string& name, const std::string& password) {
+    CheckNewPassword(password, name);
+    ChangeUser(be, name, "CLAVE", HashPassword(password));
 }
 
 std::optional<User> Authenticate(Backend& be, const std::string& name, const std::string& password) {
@@ -116,15 +193,23 @@ std::optional<User> Authenticate(Backend& be, const std::string& name, const std
     }
     Cell key[] = {Cell::text(name)};
     std::vector<Cell> row;
-    auto c = be.query("SELECT USUARIO, ROL, CLAVE, CREADO FROM USR WHERE USUARIO = ?", key);
+    auto c = be.query("SELECT USUARIO, ROL, CLAVE, CREADO, SELLO FROM USR WHERE USUARIO = ?", key);
     if (!c->next(row)) {
         VerifyPassword(DummyHash(), password);
         return std::nullopt;
     }
+    c.reset();
     if (!VerifyPassword(row[2].asText(), password)) return std::nullopt;
     auto role = ParseRole(row[1].asText());
     if (!role) return std::nullopt;
-    return User{row[0].asText(), *role, row[3].asText()};
+    User u{row[0].asText(), *role, row[3].asText(), row[4].asText()};
+    if (u.stamp.empty()) {
+        // a user put in by other means than frtgn
+        u.stamp = RandomToken(16);
+        Cell vals[] = {Cell::text(u.stamp), Cell::text(u.name)};
+        be.execute("UPDATE USR SET SELLO = ? WHERE USUARIO = ? AND SELLO IS NULL", vals);
+    }
+    return u;
 }
 
 }  // namespace frtgn::web

@@ -1,5 +1,5 @@
-// The users of the web host, kept in table USR: a name, a role and the
-// Argon2id hash of the password. Analysts run dry runs, explain and export;
+// The users of the web host, kept in table USR of the web host's store
+// (host_store.h): a name, a role and the Argon2id hash of the password. Analysts run dry runs, explain and export;
 // approvers also commit and undo; admins also manage users.
 #pragma once
 
@@ -24,13 +24,14 @@ struct User {
     std::string name;
     Role role = Role::Analyst;
     std::string created;
+    std::string stamp;  // changes with every change of the user
 };
 
 // A user name is 1 to 20 letters, digits, '.', '_' or '-' (it names the
 // user's text file in the application folder).
 bool ValidUserName(const std::string& name);
-// Throws UsageError naming what is wrong with a new password.
-void CheckNewPassword(const std::string& password);
+// Throws UsageError naming what is wrong with a new password of user `name`.
+void CheckNewPassword(const std::string& password, const std::string& name);
 
 std::string HashPassword(const std::string& password);
 bool VerifyPassword(const std::string& hash, const std::string& password);
@@ -38,7 +39,10 @@ bool VerifyPassword(const std::string& hash, const std::string& password);
 // Throws UsageError for a bad name, a bad password or a name already there.
 void AddUser(Backend& backend, const std::string& name, Role role, const std::string& password);
 std::vector<User> ListUsers(Backend& backend);
+// Removing or changing a user ends its sessions (in every process).
 bool RemoveUser(Backend& backend, const std::string& name);
+void ChangeRole(Backend& backend, const std::string& name, Role role);
+void SetPassword(Backend& backend, const std::string& name, const std::string& password);
 // The user when `password` is theirs; nothing otherwise (unknown users take
 // as long as wrong passwords).
 std::optional<User> Authenticate(Backend& backend, const std::string& name, const std::string& password);
