@@ -241,7 +241,8 @@ TEST(TruthfulOutcome, EveryCommandThatWritesWaitsForALockedDatabaseNamingTheHold
     c.Exec("INSERT INTO RUN (PROCESO, ANO, MES, PERIODO, USUARIO, INICIO, ESTADO, EQUIPO, PID) VALUES ('RET9', '2024', "
            "'05', '01', 'holder', '2024-05-01 08:00:00', 'running', " +
            Q(host) + ", " + std::to_string(getpid()) + ")");
-    c.Exec("INSERT INTO USR (USUARIO, ROL, CLAVE, CREADO) VALUES ('ana', 'analyst', 'x', '2024-05-01 08:00:00')");
+    // the users are in the web host's companion file: its own lock, not the payroll's
+    Sql(c.path + "-web").Exec("INSERT INTO USR (USUARIO, ROL, CLAVE, CREADO) VALUES ('ana', 'analyst', 'x', '2024-05-01 08:00:00')");
     const std::string empty = dir / "empty.db", fresh = dir / "fresh.db";
     ASSERT_EQ(Frtgn({"init", "--db", empty}, dir.path()).status, 0);
     { std::ofstream(dir / "emp.csv") << "EMPLEADO,APELLIDO\nE9,Zea\n"; }
@@ -258,15 +259,14 @@ TEST(TruthfulOutcome, EveryCommandThatWritesWaitsForALockedDatabaseNamingTheHold
         }
         ~Holder() { Release(); }
     };
-    Holder company(c.path), other(empty), unmade(fresh);
+    Holder company(c.path), other(empty), unmade(fresh), users(c.path + "-web");
     const struct {
         Args args;
         std::string holder;
     } cases[] = {
         {{"undo", "--db", c.path, "--run", "1"}, "run 2 (process RET9"},
         {{"init", "--db", fresh}, "locked by another program"},
-        {{"user", "remove", "ana", "--db", c.path}, "user holder, started 2024-05-01 08:00:00, process id " +
-                                                        std::to_string(getpid()) + " on " + host},
+        {{"user", "remove", "ana", "--db", c.path}, "locked by another program"},
         {{"import", dir / "emp.csv", "--table", "EMP", "--db", c.path}, "run 2 (process RET9"},
         {RunArgs(c.path, "RET1", {"--headless", "--quiet", "--replace"}), "run 2 (process RET9"},
         {{"demo", "--db", empty}, "locked by another program"},
@@ -287,6 +287,7 @@ TEST(TruthfulOutcome, EveryCommandThatWritesWaitsForALockedDatabaseNamingTheHold
     }
     other.Release();
     unmade.Release();
+    users.Release();
     Process undo({"undo", "--db", c.path, "--run", "1", "--wait", "30"}, dir.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_FALSE(undo.Ended()) << "undo waits for the lock";
@@ -299,7 +300,7 @@ TEST(TruthfulOutcome, EveryCommandThatWritesWaitsForALockedDatabaseNamingTheHold
     EXPECT_EQ(s.One("SELECT ESTADO FROM RUN WHERE ID = 1"), "undone");
     EXPECT_EQ(s.One("SELECT COUNT(*) FROM RUN"), "2") << "the refused run left no row";
     EXPECT_EQ(s.One("SELECT COUNT(*) FROM EMP WHERE EMPLEADO = 'E9'"), "0") << "nothing imported";
-    EXPECT_EQ(s.One("SELECT COUNT(*) FROM USR"), "1") << "the user not removed";
+    EXPECT_EQ(Sql(c.path + "-web").One("SELECT COUNT(*) FROM USR"), "1") << "the user not removed";
     Sql e(empty);
     EXPECT_EQ(e.Count("EMP"), 0) << "demo wrote nothing";
 }
