@@ -56,12 +56,17 @@ TEST(Undo, TakesOutOnlyItsOwnNoveltiesOfThePeriod) {
 }
 
 // The run's numbers one after the other go by their range, unless another
-// program's novelty sits between them (numbered 2.5): it stays.
+// program's novelty sits between them (numbered 2.5): it stays. A novelty
+// another program rewrote with the same values in other forms (a date as
+// ISO text) is still the run's.
 TEST(Undo, LeavesANoveltyNumberedBetweenTheRunsOwn) {
     TempDir dir;
     Company c(dir);
     ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path()).status, 0);
     ASSERT_EQ(c.Count("NVN"), 4);
+    c.Exec(
+        "UPDATE NVN SET F_INICIAL = substr(F_INICIAL, 1, 4) || '-' || substr(F_INICIAL, 5, 2) || '-' || "
+        "substr(F_INICIAL, 7, 2), EMPLEADO = EMPLEADO || '  ' WHERE CONSECUTIVO = 1");
     c.Exec(
         "INSERT INTO NVN (CONSECUTIVO, EMPLEADO, CONCEPTO, VALOR, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN, "
         "OPERACION) VALUES (2.5, 'E9', 'H001', 7, '01', '01', '2024', '04', '01', 'RT', '')");
