@@ -118,3 +118,50 @@ TEST(TraceListing, CsvAndJsonHoldTheLinesAsWritten) {
 
 }  // namespace
 }  // namespace frtgn::clitest
+
+namespace frtgn::clitest {
+namespace {
+
+// frtgn novelties --compare: a dry run against the previous one names each
+// employee and concept added, removed or changed, with the differences, in
+// every form; equal ones are left out.
+TEST(NoveltiesCompare, NamesWhatWasAddedRemovedOrChangedBetweenTwoRuns) {
+    TempDir dir;
+    Company c(dir);
+    auto dryRun = [&] {
+        Result r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--dry-run"}), dir.path());
+        EXPECT_EQ(r.status, 0) << r.all();
+    };
+    dryRun();  // run 1: E1 8000 + 16000, E2 10000 + 20000
+    c.Employee("E3", "Cano", 2400000, 2640000);
+    c.Exec("UPDATE EMP SET ESTADO = 'R' WHERE EMPLEADO = 'E1'");
+    c.Exec("UPDATE HSL SET SALARIO = 3330000 WHERE EMPLEADO = 'E2' AND SALARIO = 3300000");
+    dryRun();  // run 2: E1 left out, E2 raised more, E3 new
+    Result table = Frtgn({"novelties", "--db", c.path, "--run", "2", "--compare", "1"}, dir.path());
+    ASSERT_EQ(table.status, 0) << table.all();
+    const auto lines = Lines(table.out);
+    ASSERT_EQ(lines.size(), 7u) << table.out;
+    EXPECT_NE(lines[0].find("value in 1  value in 2  difference"), std::string::npos) << lines[0];
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"removed  E1", "8000           0       -8000"}, {"removed  E1", "16000           0      -16000"},
+        {"changed  E2", "10000       11000        1000"}, {"changed  E2", "20000       22000        2000"},
+        {"added    E3", "0        8000        8000"},    {"added    E3", "0       16000       16000"}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(lines[i + 1].rfind(rows[i].first, 0), 0u) << lines[i + 1];
+        EXPECT_NE(lines[i + 1].find(rows[i].second), std::string::npos) << lines[i + 1];
+    }
+    Result csv = Frtgn({"novelties", "--db", c.path, "--run", "2", "--compare", "1", "--format", "csv"}, dir.path());
+    EXPECT_EQ(Lines(csv.out)[0],
+              "change,employee,name,concept,description,operation,value_before,value,difference,hours_before,hours\r");
+    Result json = Frtgn({"novelties", "--db", c.path, "--run", "2", "--compare", "1", "--format", "json"}, dir.path());
+    EXPECT_NE(json.out.find("{\"change\": \"added\", \"employee\": \"E3\""), std::string::npos) << json.out;
+    // a run against itself: nothing changed
+    EXPECT_EQ(Lines(Frtgn({"novelties", "--db", c.path, "--run", "2", "--compare", "2"}, dir.path()).out).size(), 1u);
+    // a run that is not in the register is named
+    Result none = Frtgn({"novelties", "--db", c.path, "--run", "2", "--compare", "9"}, dir.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("9"), std::string::npos) << none.all();
+}
+
+}  // namespace
+}  // namespace frtgn::clitest

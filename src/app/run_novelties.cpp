@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <tuple>
 
 #include "app/register_listing.h"
 #include "app/run_options.h"
@@ -264,6 +265,72 @@ void WriteNoveltiesSummary(std::ostream& out, Backend& be, int64_t runId, Listin
     concepts.Add(row("total", all));
     concepts.Write(out, format, csv);
     if (format == ListingFormat::Table) out << RegisterLine(runId, run) << "\n";
+}
+
+std::vector<NoveltyChange> CompareRuns(Backend& be, int64_t runId, int64_t baseId) {
+    ReadRun(be, runId);
+    ReadRun(be, baseId);
+    using Key = std::tuple<std::string, std::string, std::string>;  // employee, concept, operation
+    struct Sum {
+        std::string name, description;
+        double value = 0, hours = 0;
+    };
+    std::map<Key, Sum> sums[2];
+    for (int side = 0; side < 2; ++side) {
+        Cell p[] = {Cell::integer(side == 0 ? baseId : runId)};
+        // in number order, so each sum adds as its run added it
+        auto c = be.query(
+            "SELECT R.EMPLEADO, R.CONCEPTO, R.OPERACION, R.VALOR, R.HORAS, C.DESCRIPCION, E.APELLIDO, E.NOMBRE "
+            "FROM RNV R LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO "
+            "WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+            p);
+        std::vector<Cell> r;
+        while (c->next(r)) {
+            Sum& s = sums[side][{Clip(r[0].asText()), Clip(r[1].asText()), Clip(r[2].asText())}];
+            s.value += r[3].asReal();
+            s.hours += r[4].asReal();
+            s.description = Clip(r[5].asText());
+            s.name = Clip(r[6].asText()) + " " + Clip(r[7].asText());
+        }
+    }
+    std::map<Key, NoveltyChange> changes;
+    for (int side = 0; side < 2; ++side)
+        for (const auto& [key, s] : sums[side]) {
+            NoveltyChange& n = changes[key];
+            std::tie(n.employee, n.conceptCode, n.operation) = key;
+            n.name = s.name;
+            n.description = s.description;
+            (side == 0 ? n.valueBefore : n.value) = RoundDecimal(s.value, 2);
+            (side == 0 ? n.hoursBefore : n.hours) = RoundDecimal(s.hours, 2);
+        }
+    std::vector<NoveltyChange> out;
+    for (auto& [key, n] : changes) {
+        const bool before = sums[0].count(key) > 0, now = sums[1].count(key) > 0;
+        if (before && now && n.value == n.valueBefore && n.hours == n.hoursBefore) continue;
+        n.change = !before ? "added" : !now ? "removed" : "changed";
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+Listing RunNoveltiesComparison(Backend& be, int64_t runId, int64_t baseId) {
+    const std::string base = std::to_string(baseId), run = std::to_string(runId);
+    Listing out({{"change", "change"},
+                 {"employee", "employee"},
+                 {"name", "name"},
+                 {"concept", "concept"},
+                 {"description", "description"},
+                 {"operation", "op"},
+                 {"value_before", "value in " + base},
+                 {"value", "value in " + run},
+                 {"difference", "difference"},
+                 {"hours_before", "hours in " + base},
+                 {"hours", "hours in " + run}});
+    for (const NoveltyChange& n : CompareRuns(be, runId, baseId))
+        out.Add({TextCell(n.change), TextCell(n.employee), TextCell(n.name), TextCell(n.conceptCode),
+                 TextCell(n.description), TextCell(n.operation), NumberCell(n.valueBefore), NumberCell(n.value),
+                 NumberCell(RoundDecimal(n.value - n.valueBefore, 2)), NumberCell(n.hoursBefore), NumberCell(n.hours)});
+    return out;
 }
 
 std::string Undone::Line() const {

@@ -59,6 +59,19 @@ Listing RunNoveltiesListing(Backend& backend, int64_t runId);
 void WriteNoveltiesSummary(std::ostream& out, Backend& backend, int64_t runId, ListingFormat format,
                            const CsvStyle& csv = {});
 
+// What changed from run `baseId` to run `runId` (a dry run against the
+// previous one, or against the approved run of the period): per employee,
+// concept and operation the novelties' value and hours in each, one row per
+// pair added, removed or changed, with the differences, in employee and
+// concept order.
+struct NoveltyChange {
+    std::string change;  // "added", "removed", "changed"
+    std::string employee, name, conceptCode, description, operation;
+    double valueBefore = 0, value = 0, hoursBefore = 0, hours = 0;
+};
+std::vector<NoveltyChange> CompareRuns(Backend& backend, int64_t runId, int64_t baseId);
+Listing RunNoveltiesComparison(Backend& backend, int64_t runId, int64_t baseId);
+
 // Deletes exactly the novelties run `runId` wrote, in one transaction, and
 // marks the run "undone". Refused (UsageError) for a run that wrote none it
 // still owns: a dry run, an undone, stopped or running run, or novelties

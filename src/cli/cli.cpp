@@ -191,7 +191,7 @@ struct Args {
     } trace;
     struct {
         std::string db, format = "table";
-        int64_t run = 0;
+        int64_t run = 0, compare = 0;
         bool summary = false, spreadsheet = false;
     } novelties;
     struct {
@@ -400,6 +400,10 @@ void NoveltiesOptions(CLI::App& cmd, Args& a) {
     cmd.add_flag("--spreadsheet", a.novelties.spreadsheet,
                  "with --format csv: for a spreadsheet (a byte-order mark; in Spanish \";\" between fields and "
                  "decimal commas)");
+    cmd.add_option("--compare", a.novelties.compare,
+                   "another run (the previous dry run, or the approved run of the period): what was added, "
+                   "removed or changed from it, per employee, concept and operation")
+        ->excludes("--summary");
 }
 
 int Novelties(Args& a, CLI::App&) {
@@ -408,7 +412,9 @@ int Novelties(Args& a, CLI::App&) {
     auto be = OpenExisting(n.db);
     if (n.spreadsheet && format != ListingFormat::Csv) throw UsageError("--spreadsheet goes with --format csv");
     const CsvStyle csv = n.spreadsheet ? SpreadsheetCsv() : CsvStyle{};
-    if (n.summary)
+    if (n.compare)
+        RunNoveltiesComparison(*be, n.run, n.compare).Write(std::cout, format, csv);
+    else if (n.summary)
         WriteNoveltiesSummary(std::cout, *be, n.run, format, csv);
     else
         RunNoveltiesListing(*be, n.run).Write(std::cout, format, csv);
