@@ -608,6 +608,17 @@ TEST_F(WebHost, ApprovalWritesNothingWhenTheDataChangedSinceTheReview) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
     EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(done["runId"].get<int64_t>())), 200)["status"],
               "refused");
+    // a new dry run set beside the reviewed one shows what changed, E00012's concepts only
+    const int64_t again = DryRun(analyst);
+    json compared =
+        analyst.Expect(analyst.Get("/api/runs/" + std::to_string(again) + "/compare?with=" + std::to_string(reviewed)), 200);
+    ASSERT_GT(compared["count"].get<int>(), 0) << compared.dump();
+    EXPECT_EQ(compared["counts"]["changed"], compared["count"]);
+    for (const auto& r : compared["rows"]) EXPECT_EQ(r["employee"], "E00012") << r;
+    EXPECT_EQ(analyst.Expect(analyst.Get("/api/runs/" + std::to_string(again) + "/compare?with=" + std::to_string(again)),
+                             200)["count"],
+              0);
+    analyst.Expect(analyst.Get("/api/runs/" + std::to_string(again) + "/compare?with=99999"), 404);
 }
 
 TEST_F(WebHost, TheSameRunTwiceIsRefusedNamingTheFirstAndTheStopButtonStopsIt) {

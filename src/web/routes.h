@@ -74,6 +74,7 @@ void Register(Exchange& x);
 void RunEntry(Exchange& x);
 void Novelties(Exchange& x);
 void Totals(Exchange& x);
+void Compare(Exchange& x);
 void Trace(Exchange& x);
 void Explain(Exchange& x);
 // downloads (routes_downloads.cpp)

@@ -1,10 +1,12 @@
 // The register of runs and the review of one run: its novelties, totals,
 // trace log and the explain of an employee.
-#include "backend/backend.h"
 #include "app/explain_people.h"
 #include "app/run_command.h"
+#include "app/run_novelties.h"
 #include "app/run_options.h"
 #include "app/run_status.h"
+#include "backend/backend.h"
+#include "platform/values.h"
 #include "web/review.h"
 #include "web/routes.h"
 #include "web/service_state.h"
@@ -89,6 +91,38 @@ void route::Novelties(Exchange& x) {
     q.operation = Filter(x.req, "operation", 1);
     auto db = x.s.db.Borrow();
     SendJson(x.res, 200, NoveltyPage(*db, (*run)["id"], q, CountFromTotals(TotalsOf(x.s, *db, *run), q)));
+}
+
+// Run N beside run `with`: what was added, removed or changed per employee,
+// concept and operation (the first 5,000 of them) and the totals of each kind.
+void route::Compare(Exchange& x) {
+    auto run = RunOf(x.s, x.req, x.res);
+    if (!run) return;
+    const int64_t with = Number(x.req, "with", 0, 1, INT64_MAX);
+    if (with == 0) throw UsageError(_("parameter 'with' must name the run to compare with"));
+    auto db = x.s.db.Borrow();
+    if (!RegisterEntry(*db, with)) return SendError(x.res, 404, _("There is no such run in the register."));
+    const auto changes = CompareRuns(*db, (*run)["id"], with);
+    json rows = json::array(), counts = {{"added", 0}, {"removed", 0}, {"changed", 0}};
+    double difference = 0;
+    for (const auto& n : changes) {
+        counts[n.change] = counts[n.change].get<int64_t>() + 1;
+        difference += n.value - n.valueBefore;
+        if (rows.size() < 5000)
+            rows.push_back({{"change", n.change},
+                            {"employee", n.employee},
+                            {"name", n.name},
+                            {"concept", n.conceptCode},
+                            {"description", n.description},
+                            {"operation", n.operation},
+                            {"valueBefore", n.valueBefore},
+                            {"value", n.value},
+                            {"hoursBefore", n.hoursBefore},
+                            {"hours", n.hours}});
+    }
+    SendJson(x.res, 200,
+             {{"run", (*run)["id"]}, {"with", with}, {"count", changes.size()}, {"counts", counts},
+              {"difference", RoundDecimal(difference, 2)}, {"rows", rows}});
 }
 
 void route::Totals(Exchange& x) {

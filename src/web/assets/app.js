@@ -484,6 +484,7 @@ async function vistaRevision(id) {
   };
 
   const aprobar = puede("approver") && run.status === "dry run" && !run.explain ? seccionAprobar(run) : "";
+  const comparar = await seccionComparar(run);
   const avisos = [];
   if (run.approvedBy)
     avisos.push(mensaje("bien", h("span", {}, "Simulación aprobada en la ejecución ",
@@ -514,6 +515,7 @@ async function vistaRevision(id) {
         h("a", { class: "boton secundario", href: `#/traza/${id}` }, "Traza"))),
     h("h3", { text: "Totales por concepto" }), h("div", { class: "tabla" }, tablaTotales),
     aprobar,
+    comparar,
     h("h3", { text: "Novedades" }),
     h("div", { class: "tarjeta" }, filtros, leyenda, explicarOtro),
     cuadro,
@@ -521,6 +523,52 @@ async function vistaRevision(id) {
     h("p", { class: "tenue pista", text: "La tabla se desliza de lado: el código y el nombre quedan fijos." }),
     paginas);
   await cargar();
+}
+
+// Compare with another run of the same process and paying period: the
+// previous dry run or the approved run, as the reviewer chooses.
+async function seccionComparar(run) {
+  const registro = await api("GET", "/api/register?limit=200");
+  const otras = registro.filter((r) => r.id !== run.id && !r.explain && r.process === run.process &&
+    r.payrollType === run.payrollType && r.payrollClass === run.payrollClass && r.year === run.year &&
+    r.month === run.month && r.period === run.period && ["dry run", "completed"].includes(r.status));
+  if (!otras.length) return "";
+  const pagada = otras.find((r) => r.status === "completed");
+  const anterior = otras.find((r) => r.id < run.id && r.status === "dry run");
+  const elegida = (anterior || pagada || otras[0]).id;
+  const selector = h("select", { id: "comparar-con", "aria-label": "Ejecución con la cual comparar" },
+    otras.map((r) => h("option", { value: String(r.id), selected: r.id === elegida,
+      text: `${r.id}: ${r.status === "completed" ? "pagada" : "simulación"} de ${fecha(r.started)} (${numero(r.novelties)} novedades, ${numero(r.value)})` })));
+  const salida = h("div", { id: "comparacion", "aria-live": "polite" });
+  const nombres = { added: "agregada", removed: "quitada", changed: "cambiada" };
+  const form = h("form", { class: "tarjeta", onsubmit: async (ev) => {
+      ev.preventDefault();
+      salida.replaceChildren(h("p", { class: "cargando", text: "Comparando…" }));
+      try {
+        const c = await api("GET", `/api/runs/${run.id}/compare?with=${selector.value}`);
+        const resumen = c.count === 0 ? mensaje("bien", `Las ejecuciones ${c.with} y ${c.run} tienen las mismas novedades.`)
+          : mensaje("aviso", `De la ejecución ${c.with} a la ${c.run}: ${numero(c.counts.added)} agregadas, ` +
+            `${numero(c.counts.removed)} quitadas, ${numero(c.counts.changed)} cambiadas; diferencia de valor ${numero(c.difference)}` +
+            (c.rows.length < c.count ? ` (se muestran las primeras ${numero(c.rows.length)})` : "") + ".");
+        salida.replaceChildren(resumen, c.rows.length ? h("div", { class: "tabla desliza" }, h("table", { id: "tabla-comparacion" },
+          h("thead", {}, h("tr", {}, ["Cambio", "Empleado", "Nombre", "Concepto", "Op."].map((t) => h("th", { text: t })),
+            [`Valor en ${c.with}`, `Valor en ${c.run}`, "Diferencia", `Horas en ${c.with}`, `Horas en ${c.run}`].map((t) => h("th", { class: "num", text: t })))),
+          h("tbody", {}, c.rows.map((r) => h("tr", { class: `cambio-${r.change}` },
+            h("td", { text: nombres[r.change] || r.change }),
+            h("td", {}, h("button", { type: "button", class: "enlace", onclick: () => explicar(run.id, r.employee, r.name) }, r.employee)),
+            h("td", { text: r.name }), h("td", { text: `${r.concept} ${r.description}` }), h("td", { text: r.operation }),
+            h("td", { class: "num", text: numero(r.valueBefore, 2) }), h("td", { class: "num", text: numero(r.value, 2) }),
+            h("td", { class: "num", text: numero(r.value - r.valueBefore, 2) }),
+            h("td", { class: "num", text: numero(r.hoursBefore, 2) }), h("td", { class: "num", text: numero(r.hours, 2) })))))) : "");
+      } catch (e) {
+        salida.replaceChildren(mensaje("error", e.message));
+      }
+    } },
+    h("h3", { text: "Comparar con otra ejecución del periodo" }),
+    h("div", { class: "filtros-explicar" }, h("div", {}, h("label", { for: "comparar-con", text: "Ejecución" }), selector),
+      h("div", {}, h("button", { type: "submit", class: "secundario", id: "comparar", text: "Comparar" }))),
+    salida);
+  return form;
 }
 
 function seccionAprobar(run) {
