@@ -143,9 +143,9 @@ TEST(NoveltiesCompare, NamesWhatWasAddedRemovedOrChangedBetweenTwoRuns) {
     ASSERT_EQ(lines.size(), 7u) << table.out;
     EXPECT_NE(lines[0].find("value in 1  value in 2  difference"), std::string::npos) << lines[0];
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"removed  E1", "8000           0       -8000"}, {"removed  E1", "16000           0      -16000"},
-        {"changed  E2", "10000       11000        1000"}, {"changed  E2", "20000       22000        2000"},
-        {"added    E3", "0        8000        8000"},    {"added    E3", "0       16000       16000"}};
+        {"removed  E1", "8,000           0      -8,000"}, {"removed  E1", "16,000           0     -16,000"},
+        {"changed  E2", "10,000      11,000       1,000"}, {"changed  E2", "20,000      22,000       2,000"},
+        {"added    E3", "0       8,000       8,000"},    {"added    E3", "0      16,000      16,000"}};
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(lines[i + 1].rfind(rows[i].first, 0), 0u) << lines[i + 1];
         EXPECT_NE(lines[i + 1].find(rows[i].second), std::string::npos) << lines[i + 1];
