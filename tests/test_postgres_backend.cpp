@@ -643,6 +643,59 @@ TEST_F(PostgresBackend, NoveltyAddsTheKeyRefusesAreRefusedAtOnce) {
     EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM NVN WHERE EMPLEADO = 'E3'"), 0);
 }
 
+// Many adds waiting go by COPY, a COPY a table; a batch the server refuses
+// is sent again a row at a time: an ignorable refusal (a trace line) drops
+// that row alone, every other row is kept in its order, and one that may not
+// be ignored stops the statement it travelled with (here the commit).
+TEST_F(PostgresBackend, WaitingAddsGoByCopyAndARefusedBatchLosesOnlyTheRefusedRow) {
+    const auto cols = NvnColumns();
+    const std::vector<std::string> trace{"RUN_ID", "TEXTO"};
+    const std::vector<std::string> cfg{"CLAVE", "VALOR"};
+    for (bool refusedMayBeIgnored : {true, false}) {
+        SCOPED_TRACE(refusedMayBeIgnored ? "a trace line refused" : "an add that may not be refused");
+        db_->execute("DELETE FROM RRU");
+        db_->execute("DELETE FROM NVN");
+        db_->begin();
+        for (int i = 1; i <= 150; ++i) {
+            db_->insertLater("RRU", trace, std::vector<Cell>{Cell::integer(3), Cell::text("line " + std::to_string(i))},
+                             true);
+            db_->insert("NVN", cols, Novelty(i, "E" + std::to_string(i)));
+            if (i != 70) continue;
+            if (refusedMayBeIgnored)
+                db_->insertLater("RRU", trace, std::vector<Cell>{Cell::integer(3), Cell::text(std::string(1600, 'x'))},
+                                 true);
+            else
+                db_->insertLater("CFG", cfg, std::vector<Cell>{Cell::text(std::string(41, 'k')), Cell::text("v")});
+        }
+        if (!refusedMayBeIgnored) {
+            try {
+                db_->commit();
+                ADD_FAILURE() << "the refused add went unnoticed";
+            } catch (const DatabaseError& e) {
+                ADD_FAILURE() << "reported as the commit's refusal: " << e.what();
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("the add of a row to CFG was refused"), std::string::npos)
+                    << e.what();
+            }
+            db_->rollback();
+            EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM RRU"), 0);
+            continue;
+        }
+        const auto copies = [&] {
+            for (const auto& [kind, n] : db_->statementCounts())
+                if (kind == "copy") return n;
+            return uint64_t{0};
+        };
+        const uint64_t before = copies();
+        db_->commit();
+        EXPECT_EQ(copies() - before, 1u);  // RRU's, refused: then every row alone
+        Rows lines = Select(*open(), "SELECT TEXTO FROM RRU ORDER BY ID");
+        ASSERT_EQ(lines.size(), 150u);
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i][0].s, "line " + std::to_string(i + 1));
+        EXPECT_EQ(Count(*open(), "SELECT COUNT(*) FROM NVN"), 150);
+    }
+}
+
 // In the run's transaction reads and adds run without a savepoint each,
 // trace lines and other late adds travel with the next statement: a refused
 // add or read in between still leaves every accepted row, in its order, and

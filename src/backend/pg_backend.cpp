@@ -56,18 +56,7 @@ public:
     void add(std::span<const Cell> values) override {
         for (size_t i = 0; i < values.size(); ++i) {
             if (i > 0) block_ += '\t';
-            const auto text = ParamText(values[i], s_->utf8());
-            if (!text) {
-                block_ += "\\N";
-                continue;
-            }
-            for (char c : *text) switch (c) {
-                    case '\\': block_ += "\\\\"; break;
-                    case '\t': block_ += "\\t"; break;
-                    case '\n': block_ += "\\n"; break;
-                    case '\r': block_ += "\\r"; break;
-                    default: block_ += c;
-                }
+            AppendCopyField(block_, ParamText(values[i], s_->utf8()));
         }
         block_ += '\n';
         if (block_.size() >= kBlock) send();

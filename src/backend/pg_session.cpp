@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "backend/pg_messages.h"
+#include "backend/pg_values.h"
 #include "backend/statement_shape.h"
 #include "backend/table_layout.h"
 #include "platform/values.h"
@@ -197,6 +199,9 @@ std::vector<Result> Session::runProtectedWithLater(std::vector<Step>& mains) {
 }
 
 void Session::addLater(LaterAdd add) {
+    if (later_.empty()) laterTables_.clear();
+    if (std::find(laterTables_.begin(), laterTables_.end(), add.table) == laterTables_.end())
+        laterTables_.push_back(add.table);
     later_.push_back(std::move(add));
     if (later_.size() >= kMaxLaterAdds) flushLater();
 }
@@ -210,14 +215,9 @@ void Session::flushLater() {
 }
 
 bool Session::laterTouches(std::string_view sql) const {
-    // each table of the waiting adds looked for once
-    std::string_view seen[4];
-    size_t count = 0;
-    for (const LaterAdd& a : later_) {
-        if (std::find(seen, seen + count, a.table) != seen + count) continue;
-        if (ContainsNoCase(sql, a.table)) return true;
-        if (count < std::size(seen)) seen[count++] = a.table;
-    }
+    if (later_.empty()) return false;
+    for (const std::string& table : laterTables_)
+        if (ContainsNoCase(sql, table)) return true;
     return false;
 }
 
@@ -239,8 +239,9 @@ std::vector<Result> Session::runWrite(std::vector<Step> mains) {
 std::vector<Result> Session::runGuarded(std::vector<Step> mains, const LaterAdd* add) {
     if (tx_ == Tx::Implicit) return runProtected(std::move(mains));
     if (tx_ == Tx::None) return runBare(std::move(mains));
-    std::vector<LaterAdd> adds = std::move(later_);
-    later_.clear();
+    // A read leaves the adds waiting: what it reads is not theirs.
+    std::vector<LaterAdd> adds;
+    if (add || mains.empty()) adds = std::exchange(later_, {});
     std::vector<Step> steps;
     if (replay_.size() >= kMaxReplay && guardSet_) {
         steps.push_back(Exec(std::string("RELEASE SAVEPOINT ") + kGuardSavepoint));
@@ -249,6 +250,23 @@ std::vector<Result> Session::runGuarded(std::vector<Step> mains, const LaterAdd*
     }
     const bool setting = !guardSet_;
     if (setting) steps.push_back(Exec(std::string("SAVEPOINT ") + kGuardSavepoint));
+    if (adds.size() >= kCopyFrom && Copyable(adds)) {
+        // The guard first, then the adds by COPY, then the statement.
+        if (!steps.empty()) {
+            auto results = pipeline(steps);
+            const size_t failed = firstFailure(results);
+            if (failed < results.size()) throwRefused(results[failed].get());
+            guardSet_ = true;
+        }
+        if (copyAdds(adds)) {
+            for (LaterAdd& a : adds) replay_.push_back(std::move(a));
+        } else {
+            backToGuard();
+            retryAlone(adds);
+        }
+        if (mains.empty()) return {};
+        return runGuarded(std::move(mains), add);
+    }
     const size_t guardAt = steps.size();
     for (const auto& name : pendingCloses_) steps.push_back(Exec("CLOSE " + name));
     pendingCloses_.clear();
@@ -276,6 +294,56 @@ std::vector<Result> Session::runGuarded(std::vector<Step> mains, const LaterAdd*
         return runGuarded(std::move(mains), add);
     }
     throwRefused(failure.get());
+}
+
+bool Session::Copyable(const std::vector<LaterAdd>& adds) {
+    std::unordered_map<std::string_view, std::string_view> statementOf;  // by table
+    for (const LaterAdd& a : adds) {
+        if (a.sql.find(" VALUES (") == std::string::npos) return false;
+        auto [it, added] = statementOf.emplace(a.table, a.sql);
+        if (!added && it->second != a.sql) return false;
+    }
+    return true;
+}
+
+bool Session::copyAdds(const std::vector<LaterAdd>& adds) {
+    std::vector<std::string_view> tables;  // in the order first added to
+    for (const LaterAdd& a : adds)
+        if (std::find(tables.begin(), tables.end(), a.table) == tables.end()) tables.push_back(a.table);
+    PGconn* c = conn();
+    for (std::string_view table : tables) {
+        const LaterAdd* first = nullptr;
+        std::string block;
+        for (const LaterAdd& a : adds) {
+            if (a.table != table) continue;
+            if (!first) first = &a;
+            for (size_t i = 0; i < a.values.size(); ++i) {
+                if (i > 0) block += '\t';
+                AppendCopyField(block, a.values[i]);
+            }
+            block += '\n';
+        }
+        // INSERT INTO T (columns) VALUES (...) as COPY T (columns) FROM STDIN
+        const std::string& insert = first->sql;
+        constexpr std::string_view kInsert = "INSERT INTO ";
+        const size_t values = insert.rfind(" VALUES (");
+        const std::string copy = "COPY " + insert.substr(kInsert.size(), values - kInsert.size()) + " FROM STDIN";
+        ensureUsable();
+        ++counts["copy"];
+        Result start(PQexec(c, copy.c_str()));
+        if (PQresultStatus(start.get()) != PGRES_COPY_IN) {
+            if (PQstatus(c) != CONNECTION_OK) throwLost(OneLine(PQerrorMessage(c)));
+            return false;
+        }
+        if (PQputCopyData(c, block.data(), static_cast<int>(block.size())) != 1 || PQputCopyEnd(c, nullptr) != 1)
+            throwLost(OneLine(PQerrorMessage(c)));
+        bool accepted = true;
+        while (Result r{PQgetResult(c)})
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) accepted = false;
+        if (PQstatus(c) != CONNECTION_OK) throwLost(OneLine(PQerrorMessage(c)));
+        if (!accepted) return false;
+    }
+    return true;
 }
 
 void Session::backToGuard() {

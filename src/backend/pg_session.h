@@ -179,15 +179,18 @@ public:
     bool isTimeColumn(Oid table, int attnum);
     void failedImplicit();
 
-    // Adds sent with the next write (or sooner: at most kMaxLaterAdds wait).
-    // In a batch the server refuses, each is tried again alone, so the
-    // refused ones are known; one that may not be ignored stops the write
-    // with an error.
+    // Adds sent with the next write or add, a read that names their table
+    // or the commit (or sooner: at most kMaxLaterAdds wait; reads leave them
+    // waiting). kCopyFrom of them or more go by COPY, a COPY a table. In a
+    // batch the server refuses, each is tried again alone, so the refused
+    // ones are known; one that may not be ignored stops the statement with
+    // an error.
     void addLater(LaterAdd add);
     void flushLater();
     // True when `sql` names the table of an add not yet sent.
     bool laterTouches(std::string_view sql) const;
-    static constexpr size_t kMaxLaterAdds = 256;
+    static constexpr size_t kMaxLaterAdds = 1000;
+    static constexpr size_t kCopyFrom = 64;
 
     // The expression of `table`'s stored order as `qualifier` names it:
     // column FRTGN_ROW when the table has it, ID for the tables the database
@@ -200,12 +203,20 @@ public:
     std::map<std::string, uint64_t> counts;
 
 private:
+    // `adds` (with the guard set) by one COPY a table, in their order
+    // within each; false when the server refused one of them (the
+    // transaction then waits to go back to the guard). Copyable: the adds
+    // of each table are of one statement.
+    static bool Copyable(const std::vector<LaterAdd>& adds);
+    bool copyAdds(const std::vector<LaterAdd>& adds);
+
     Connection conn_;
     Target target_;
     Tx tx_ = Tx::None;
     bool broken_ = false;
     bool utf8_ = false;
     std::vector<LaterAdd> later_;
+    std::vector<std::string> laterTables_;  // the tables of later_, each once
     bool guardSet_ = false;         // kGuardSavepoint is set
     std::vector<LaterAdd> replay_;  // the adds accepted since the guard
     bool finishing_ = false;        // the transaction is ending: its cursors are being drained

@@ -174,6 +174,20 @@ Cell CellOf(const PGresult* r, int row, int col, Oid type, ColumnKind kind) {
     }
 }
 
+void AppendCopyField(std::string& row, const std::optional<std::string>& text) {
+    if (!text) {
+        row += "\\N";
+        return;
+    }
+    for (char c : *text) switch (c) {
+            case '\\': row += "\\\\"; break;
+            case '\t': row += "\\t"; break;
+            case '\n': row += "\\n"; break;
+            case '\r': row += "\\r"; break;
+            default: row += c;
+        }
+}
+
 std::vector<std::optional<std::string>> ParamTexts(std::span<const Cell> params, bool utf8) {
     std::vector<std::optional<std::string>> out;
     out.reserve(params.size());

@@ -46,6 +46,9 @@ bool HasHighBytes(std::string_view s);
 // connection checks UTF-8, so characters cut short are dropped.
 std::optional<std::string> ParamText(const Cell& c, bool utf8);
 std::vector<std::optional<std::string>> ParamTexts(std::span<const Cell> params, bool utf8);
+// Appends `text` to a row of COPY's text form: \N for NULL, backslash,
+// tab, newline and carriage return escaped.
+void AppendCopyField(std::string& row, const std::optional<std::string>& text);
 
 // How a result column of type `type` reaches a record buffer.
 ColumnKind KindOf(Oid type);
