@@ -2,14 +2,57 @@
 // each run's origin and options (as typed: --employee, --replace, --append,
 // --dry-run, explain, ...), and both commands give CSV and JSON.
 #include <regex>
+#include <sstream>
 
 #include "cli_harness.h"
+#include "app/listing.h"
 #include "app/run_options.h"
+#include "platform/values.h"
 
 namespace frtgn::clitest {
 namespace {
 
 using Args = std::vector<std::string>;
+
+// One CSV writer: quoted only where a reader needs it, and for frtgn
+// import also where its reader would split or trim.
+TEST(ListingForms, CsvFieldsQuoteWhatTheReaderWouldMisread) {
+    struct Case {
+        const char* text;
+        const char* csv;
+        const char* semicolons;
+        const char* forImport;
+    } cases[] = {
+        {"plain", "plain", "plain", "plain"},
+        {"a,b", "\"a,b\"", "a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\"", "\"two\nlines\"", "\"two\nlines\""},
+        {"a;b", "a;b", "\"a;b\"", "\"a;b\""},
+        {" lead", " lead", " lead", "\" lead\""},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvField(c.text), c.csv) << c.text;
+        EXPECT_EQ(CsvField(c.text, ';'), c.semicolons) << c.text;
+        EXPECT_EQ(CsvField(c.text, ',', true), c.forImport) << c.text;
+    }
+}
+
+// JSON is written by the JSON library: escapes as JSON has them, and a
+// text that is not UTF-8 still makes valid JSON.
+TEST(ListingForms, JsonEscapesAndStaysUtf8) {
+    Listing l({{"name", "Name"}, {"value", "Value"}, {"when", "When"}, {"codes", "Codes"}});
+    l.Add({TextCell("Pe\xc3\xb1" "a \"x\"\t\x01"), NumberCell(875485.46), DateCell(0),
+           {"a b", false, nlohmann::json({"a", "b"}), {}}});
+    l.Add({TextCell("bad \xff byte"), IntegerCell(-3), DateCell(DayNumber(2024, 1, 16)), FlagCell(true)});
+    std::ostringstream out;
+    l.Write(out, ListingFormat::Json);
+    EXPECT_EQ(out.str(),
+              "[\n  {\"name\": \"Pe\xc3\xb1" "a \\\"x\\\"\\t\\u0001\", \"value\": 875485.46, \"when\": null, "
+              "\"codes\": [\"a\", \"b\"]},\n  {\"name\": \"bad \xef\xbf\xbd byte\", \"value\": -3, "
+              "\"when\": \"2024-01-16\", \"codes\": true}\n]\n");
+    EXPECT_TRUE(nlohmann::json::accept(out.str()));
+}
 
 TEST(RunOptionsText, ReadsBackWhatItWrote) {
     struct Case {

@@ -19,9 +19,21 @@ size_t Width(std::string_view s) {
     return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
+// JSON text of a value on one line, with a blank after each comma of an
+// array (the listings' layout); bytes that are not UTF-8 become U+FFFD.
+std::string Dumped(const nlohmann::json& j) {
+    if (!j.is_array()) return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out = "[";
+    for (size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + Dumped(j[i]);
+    return out + "]";
+}
+
 std::string JsonValue(const ListingCell& c) {
-    if (!c.json.empty()) return c.json;
-    return c.number ? c.text : JsonString(c.text);
+    if (c.json) return Dumped(*c.json);
+    // a number's plain text read as the JSON number it spells: the same
+    // digits out (a plain decimal of at most 15 digits is its double's
+    // shortest form)
+    return c.number ? Dumped(nlohmann::json::parse(c.text)) : JsonString(c.text);
 }
 
 }  // namespace
@@ -39,7 +51,7 @@ ListingCell IntegerCell(long long value) { return {std::to_string(value), true, 
 ListingCell CountCell(long long value) {
     return {std::to_string(value), true, {}, WholeForPeople(value, CurrentLanguage())};
 }
-ListingCell FlagCell(bool on) { return {on ? "yes" : "", false, on ? "true" : "false", {}}; }
+ListingCell FlagCell(bool on) { return {on ? "yes" : "", false, nlohmann::json(on), {}}; }
 
 std::string FigureForPeople(double value) {
     const double r = RoundDecimal(value, 2);
@@ -47,7 +59,7 @@ std::string FigureForPeople(double value) {
 }
 
 ListingCell DateCell(int dayNumber) {
-    if (dayNumber <= 0) return {"", false, "null", {}};
+    if (dayNumber <= 0) return {"", false, nlohmann::json(nullptr), {}};
     int y = 0, m = 0, d = 0;
     YearMonthDay(dayNumber, y, m, d);
     char buf[16];
@@ -55,36 +67,18 @@ ListingCell DateCell(int dayNumber) {
     return {buf, false, {}, {}};
 }
 
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
+std::string JsonString(std::string_view text) { return Dumped(nlohmann::json(std::string(text))); }
 
 CsvStyle SpreadsheetCsv() {
     if (CurrentLanguage() == Language::Spanish) return {true, ';', ','};
     return {true, ',', '.'};
 }
 
-std::string CsvField(std::string_view text, char separator) {
-    if (text.find_first_of("\"\r\n") == std::string_view::npos && text.find(separator) == std::string_view::npos)
-        return std::string(text);
+std::string CsvField(std::string_view text, char separator, bool forImport) {
+    const bool plain = text.find_first_of("\"\r\n") == std::string_view::npos &&
+                       text.find(separator) == std::string_view::npos &&
+                       !(forImport && (text.find(';') != std::string_view::npos || text.starts_with(' ')));
+    if (plain) return std::string(text);
     std::string out = "\"";
     for (char c : text) {
         if (c == '"') out += '"';

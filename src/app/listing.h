@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,8 @@ ListingFormat ParseListingFormat(std::string_view text);
 // One value of a listing: a text, or a number already in its plain form.
 struct ListingCell {
     std::string text;
-    bool number = false;  // right-aligned; unquoted in JSON
-    std::string json;     // the JSON form when it differs (true, null, ...)
+    bool number = false;                 // right-aligned; a number in JSON
+    std::optional<nlohmann::json> json;  // the JSON value when it differs (true, null, an array, ...)
     std::string shown;    // the table's form when it differs (a figure for people)
 };
 ListingCell TextCell(std::string text);
@@ -91,9 +93,14 @@ private:
     ListingSource source_;
 };
 
-// A JSON string literal, escaped.
+// A JSON string literal, as nlohmann-json writes it (bytes that are not
+// UTF-8 become U+FFFD).
 std::string JsonString(std::string_view text);
-// A CSV field, quoted when it holds the separator, a quote or a line end.
-std::string CsvField(std::string_view text, char separator = ',');
+// A CSV field as RFC 4180 writes it: in quotes, quotes doubled, when it
+// holds the separator, a quote or a line end. `forImport` quotes a ';' and
+// a leading blank too, which frtgn import would read as a separator or
+// drop. The one CSV writer of the listings, the web host's downloads and
+// frtgn export.
+std::string CsvField(std::string_view text, char separator = ',', bool forImport = false);
 
 }  // namespace frtgn

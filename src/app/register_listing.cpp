@@ -55,13 +55,10 @@ Listing RunsListing(Backend& be) {
             row.push_back(number ? ListingCell{r[i].asText(), true, {}, {}} : TextCell(r[i].asText()));
         }
         const RunOptions o = ParseRunOptions(r[17].asText());
-        std::string codes, json = "[";
-        for (size_t i = 0; i < o.employees.size(); ++i) {
-            codes += (i ? " " : "") + o.employees[i];
-            json += (i ? ", " : "") + JsonString(o.employees[i]);
-        }
+        std::string codes;
+        for (size_t i = 0; i < o.employees.size(); ++i) codes += (i ? " " : "") + o.employees[i];
         row.push_back(FlagCell(o.explain));
-        row.push_back({codes, false, json + "]", {}});
+        row.push_back({codes, false, nlohmann::json(o.employees), {}});
         for (bool f : {o.replace, o.append, o.dryRun, o.otherPayroll, o.again, o.debug}) row.push_back(FlagCell(f));
         out.Add(std::move(row));
     }

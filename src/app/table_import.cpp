@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "app/column_values.h"
+#include "app/listing.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -285,20 +286,6 @@ private:
     std::vector<Cell> defaults_, values_;
 };
 
-// A value as RFC 4180 writes it: quoted when it holds the separator, a
-// quote, a line end or a leading blank.
-void WriteValue(std::ostream& out, const std::string& v) {
-    if (v.find_first_of(",\"\r\n;") == std::string::npos && !v.starts_with(' ')) {
-        out << v;
-        return;
-    }
-    out << '"';
-    for (char c : v) {
-        if (c == '"') out << '"';
-        out << c;
-    }
-    out << '"';
-}
 
 }  // namespace
 
@@ -334,7 +321,7 @@ int64_t ExportTable(Backend& be, const TableDef& table, std::ostream& out) {
     while (c->next(row)) {
         for (size_t i = 0; i < shown.size(); ++i) {
             if (i) out << ',';
-            WriteValue(out, WrittenColumnValue(*shown[i].first, row[static_cast<size_t>(shown[i].second)]));
+            out << CsvField(WrittenColumnValue(*shown[i].first, row[static_cast<size_t>(shown[i].second)]), ',', true);
         }
         out << "\n";
         ++rows;

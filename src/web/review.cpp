@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/listing.h"
 #include "app/run_options.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
@@ -324,15 +325,6 @@ json TracePage(Backend& be, int64_t runId, int64_t offset, int64_t limit) {
     int64_t count = n->next(row) ? row[0].asInteger() : 0;
     return {{"count", count}, {"offset", offset}, {"lines", lines}};
 }
-
-namespace {
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-}  // namespace
 
 NoveltyCsv::NoveltyCsv(Backend& be, int64_t runId) {
     Cell p[] = {Cell::integer(runId)};
