@@ -151,9 +151,16 @@ public:
     explicit SqliteBackend(sqlite3* db) : db_(db) {
         // The journal mode is the database's own setting: `init` sets WAL,
         // so opening someone else's file to find it has no schema changes
-        // nothing in it.
-        exec("PRAGMA synchronous=NORMAL");
-        exec("PRAGMA foreign_keys=OFF");
+        // nothing in it. A database that refuses these (a write-ahead log
+        // on a read-only file system) is closed again: the destructor does
+        // not run for a constructor that throws.
+        try {
+            exec("PRAGMA synchronous=NORMAL");
+            exec("PRAGMA foreign_keys=OFF");
+        } catch (...) {
+            sqlite3_close_v2(db_);
+            throw;
+        }
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_set_authorizer(db_, &SqliteBackend::Authorize, this);
     }
