@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-PACKAGES="build-essential cmake pkg-config gettext libsqlite3-dev libpq-dev libcairo2-dev libcli11-dev libfmt-dev
+PACKAGES="build-essential cmake pkg-config gettext libsqlite3-dev libpq-dev libcairo2-dev libfontconfig-dev libcli11-dev libfmt-dev
   libgtest-dev libcpp-httplib-dev nlohmann-json3-dev libsodium-dev libssl-dev libcsv-dev sqlite3 postgresql poppler-utils libwmf-bin time fonts-dejavu-core"
 missing=""
 for p in $PACKAGES; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done

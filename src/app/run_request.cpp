@@ -14,6 +14,7 @@
 #include "app/run_checks.h"
 #include "app/run_globals.h"
 #include "platform/output_files.h"
+#include "platform/fonts.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -82,6 +83,17 @@ void ValidatePeriod(RunRequest& r) {
             throw UsageError("--font must be FACE,SIZE (for example \"DejaVu Sans Mono,9\"), got '" + r.font + "'");
         if (size.size() > 3 || std::stoi(size) < 1)
             throw UsageError("--font size must be 1 to 999 points, got '" + size + "'");
+        // the report's columns line up only in a face whose characters are all as wide
+        const std::string face = r.font.substr(0, comma);
+        if (const FaceState state = InstalledFace(face); state != FaceState::FixedPitch && !r.fontAny) {
+            std::string faces;
+            for (const auto& f : FixedPitchFaces()) faces += (faces.empty() ? "" : ", ") + f;
+            throw UsageError("--font '" + face + "' " +
+                             (state == FaceState::Missing ? "is not installed" : "is not fixed-pitch") +
+                             ": the report's columns need a face whose characters are all as wide; the fixed-pitch "
+                             "faces installed are " + (faces.empty() ? "none" : faces) +
+                             " (--font-any takes the face anyway)");
+        }
     }
     if (r.replace && r.append)
         throw UsageError(Refusal{N_("{replace} and {append} exclude each other"), Control::Replace});

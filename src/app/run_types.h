@@ -27,6 +27,7 @@ struct RunRequest {
     std::string process, payrollType, payrollClass, year, month, period;
     bool headless = false, quiet = false, dryRun = false, replace = false, append = false;
     bool debug = false, print = false, noPrint = false, landscape = false;
+    bool fontAny = false;  // --font-any: a face not installed or not fixed-pitch taken anyway
     bool reconcile = false;  // the report's reconciliation of its grand total with the run's summary
     bool otherPayroll = false;  // pay in a payroll other than the process's PRT.NOMINA
     bool again = false;         // pay although the origin has paid this payroll in another period

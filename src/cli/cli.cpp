@@ -71,11 +71,15 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
                    "Archivo (text file --file), MetaFile (page pictures named from --file)");
     cmd.add_option("--file", r.file, "file of the destinations Disco, Archivo and MetaFile");
     cmd.add_option("--copies", r.copies, "printed copies");
-    cmd.add_flag("--landscape", r.landscape, "print the report in landscape");
+    cmd.add_flag("--landscape", r.landscape,
+                 "print the report in landscape: its page, 14 by 11 inches, is wider than tall with or without it");
     cmd.add_flag("--reconcile", r.reconcile,
                  "end the report with how its grand total comes to the run's summary (lines without a novelty, "
                  "accumulator novelties, the run's novelties)");
-    cmd.add_option("--font", r.font, "FACE,SIZE: font of every control of the report");
+    cmd.add_option("--font", r.font,
+                   "FACE,SIZE: font of every control of the report; a face not installed or not fixed-pitch is refused "
+                   "(the message lists the fixed-pitch faces)");
+    cmd.add_flag("--font-any", r.fontAny, "take the --font face even when it is not installed or not fixed-pitch");
     auto* print = cmd.add_flag("--print", r.print,
                                "print without asking (Pantalla: after the preview); the default without a terminal "
                                "for Impresora and Disco");
