@@ -427,7 +427,7 @@ TEST_F(WebHost, BadParametersAreRefusedNamedTheLogStaysOneLineAndFaultsHaveAnId)
     b.Get("/x%0afrtgn%20serve:%20127.0.0.1%20POST%20/api/users%20201%0d");
     b.Get("/y%1b[2J%22%FF");
     std::vector<std::string> lines;
-    for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+    for (int i = 0; i < 1000 && lines.size() < 2; ++i) {  // up to 10 s on a loaded machine
         lines.clear();
         for (const auto& l : Log())
             if (l.find(" /x") != std::string::npos || l.find(" /y") != std::string::npos) lines.push_back(l);
