@@ -527,6 +527,14 @@ TEST_F(WebHost, DryRunReportsProgressToTheEndAndItsReviewAddsUpToTheSummary) {
     EXPECT_EQ(csv->status, 200);
     EXPECT_EQ(std::count(csv->body.begin(), csv->body.end(), '\n'), 2872);
     EXPECT_NE(csv->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
+    // the export of the filtered view: the review's filters apply
+    auto filtered = b.Get(base + "/novelties.csv?q=E00012&operation=5");
+    ASSERT_TRUE(filtered);
+    EXPECT_EQ(filtered->status, 200);
+    const auto rows = std::count(filtered->body.begin(), filtered->body.end(), '\n') - 1;
+    json sameView = b.Expect(b.Get(base + "/novelties?q=E00012&operation=5"), 200);
+    EXPECT_EQ(rows, sameView["count"].get<int64_t>());
+    EXPECT_GT(rows, 0);
     auto text = b.Get(base + "/text");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->status, 200);

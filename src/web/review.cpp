@@ -326,13 +326,14 @@ json TracePage(Backend& be, int64_t runId, int64_t offset, int64_t limit) {
     return {{"count", count}, {"offset", offset}, {"lines", lines}};
 }
 
-NoveltyCsv::NoveltyCsv(Backend& be, int64_t runId) {
-    Cell p[] = {Cell::integer(runId)};
+NoveltyCsv::NoveltyCsv(Backend& be, int64_t runId, const NoveltyQuery& filter) {
+    std::vector<Cell> p;
+    const std::string where = Filter(be, runId, filter, p);
     cursor_ = be.query(
         "SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, "
         "R.F_INICIAL, R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, "
         "R.VLRPGD, R.VLRTTL, R.VLRRET, R.SLRANT, R.SLRACT" +
-            std::string(kFrom) + " WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+            std::string(kFrom) + where + " ORDER BY R.CONSECUTIVO",
         p);
 }
 

@@ -48,7 +48,8 @@ json TracePage(Backend& backend, int64_t runId, int64_t offset, int64_t limit);
 // time (a large run's file is not held whole).
 class NoveltyCsv {
 public:
-    NoveltyCsv(Backend& backend, int64_t runId);
+    // The run's novelties, only those `filter` keeps (its text, concept and operation).
+    NoveltyCsv(Backend& backend, int64_t runId, const NoveltyQuery& filter = {});
     ~NoveltyCsv();
     // Appends the header (first time) and up to `rows` rows; false at the end.
     bool Next(std::string& out, size_t rows);

@@ -4,6 +4,8 @@
 // runs (routes.cpp), so a reviewer sees every route and its guard at once.
 #pragma once
 
+#include "web/review.h"
+
 #include <httplib.h>
 
 #include <optional>
@@ -82,5 +84,8 @@ void NoveltiesCsv(Exchange& x);
 void TextFile(Exchange& x);
 void ReportPdf(Exchange& x);
 }  // namespace route
+
+// The review's filters of a request (q, concept, operation), refused when too long.
+void SetNoveltyFilter(const httplib::Request& req, NoveltyQuery& q);
 
 }  // namespace frtgn::web

@@ -33,9 +33,12 @@ void route::NoveltiesCsv(Exchange& x) {
     struct Stream {
         DbPool::Lease db;
         NoveltyCsv csv;
-        explicit Stream(DbPool::Lease lease, int64_t run) : db(std::move(lease)), csv(*db, run) {}
+        Stream(DbPool::Lease lease, int64_t run, const NoveltyQuery& filter)
+            : db(std::move(lease)), csv(*db, run, filter) {}
     };
-    auto stream = std::make_shared<Stream>(x.s.db.Borrow(), id);
+    NoveltyQuery filter;  // the review's filters: the view it shows
+    SetNoveltyFilter(x.req, filter);
+    auto stream = std::make_shared<Stream>(x.s.db.Borrow(), id, filter);
     x.res.set_header("Content-Disposition", "attachment; filename=\"novedades-" + std::to_string(id) + ".csv\"");
     x.res.set_chunked_content_provider("text/csv; charset=utf-8", [stream](size_t, httplib::DataSink& sink) {
         std::string chunk;

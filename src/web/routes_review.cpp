@@ -27,6 +27,16 @@ std::string Filter(const httplib::Request& req, const char* name, size_t size) {
     return v;
 }
 
+}  // namespace
+
+void SetNoveltyFilter(const httplib::Request& req, NoveltyQuery& q) {
+    q.text = Filter(req, "q", 60);
+    q.conceptCode = Filter(req, "concept", 4);
+    q.operation = Filter(req, "operation", 1);
+}
+
+namespace {
+
 // The totals per concept of `run`, kept once the run has ended.
 json TotalsOf(ServiceState& s, Backend& be, const json& run) {
     const int64_t id = run["id"];
@@ -86,9 +96,7 @@ void route::Novelties(Exchange& x) {
     const std::string dir = x.req.get_param_value("dir");
     if (!dir.empty() && dir != "asc" && dir != "desc") throw UsageError(_("parameter 'dir' must be asc or desc"));
     q.descending = dir == "desc";
-    q.text = Filter(x.req, "q", 60);
-    q.conceptCode = Filter(x.req, "concept", 4);
-    q.operation = Filter(x.req, "operation", 1);
+    SetNoveltyFilter(x.req, q);
     auto db = x.s.db.Borrow();
     SendJson(x.res, 200, NoveltyPage(*db, (*run)["id"], q, CountFromTotals(TotalsOf(x.s, *db, *run), q)));
 }

@@ -218,9 +218,12 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       const [download] = await Promise.all([page.waitForEvent("download"), page.click("#descargar-csv")]);
       const file = path.join(folder, "novedades.csv");
       await download.saveAs(file);
+      // the filtered view: E00012's 11 novelties
       const lines = fs.readFileSync(file, "utf8").trim().split("\r\n");
-      assert.equal(lines.length, 2872);
+      assert.equal(await page.textContent("#descargar-csv"), "Descargar CSV (vista filtrada)");
+      assert.equal(lines.length, 12);
       assert.match(lines[0], /^consecutivo,empleado,nombre,concepto/);
+      for (const l of lines.slice(1)) assert.equal(l.split(",")[1], "E00012");
     });
 
     await t.test("on a tablet the money columns are read beside the code and name", async () => {

@@ -446,6 +446,14 @@ async function vistaRevision(id) {
   const tablaNovedades = h("table", { id: "novedades" }, h("thead", {}, cabeza), cuerpo);
   const cargar = async () => {
     pintarCabeza();
+    // the CSV is the view in hand: the same filters
+    const filtro = new URLSearchParams(Object.entries({ q: consulta.q, concept: consulta.concept, operation: consulta.operation })
+      .filter(([, v]) => v));
+    const csv = document.getElementById("descargar-csv");
+    if (csv) {
+      csv.href = `/api/runs/${id}/novelties.csv${filtro.toString() ? `?${filtro}` : ""}`;
+      csv.textContent = filtro.toString() ? "Descargar CSV (vista filtrada)" : "Descargar CSV";
+    }
     tablaNovedades.setAttribute("aria-busy", "true");
     const parametros = new URLSearchParams(consulta);
     let pagina;
