@@ -961,7 +961,9 @@ TEST_F(WebHost, TheAuditLogRecordsEveryActionAndKeepsItsRows) {
     const int64_t kept = StoreCount("SELECT COUNT(*) FROM AUD");
     for (const char* sql : {"UPDATE AUD SET USUARIO = 'nadie'", "DELETE FROM AUD", "DELETE FROM AUD WHERE ID = 1"})
         EXPECT_THROW(store->execute(sql), DatabaseError) << sql;
-    if (store->engine() == "postgresql") EXPECT_THROW(store->execute("TRUNCATE AUD"), DatabaseError);
+    if (store->engine() == "postgresql") {
+        EXPECT_THROW(store->execute("TRUNCATE AUD"), DatabaseError);
+    }
     EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD"), kept);
     EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE USUARIO = 'nadie'"), 0);
     // and on the command line, with the user change made there

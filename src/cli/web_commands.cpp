@@ -225,7 +225,7 @@ int AuditCommand(UserArgs& a) {
                {"run", "run"},
                {"reviewed", "reviewed run"},
                {"detail", "detail"}});
-    auto number = [](int64_t v) { return v ? IntegerCell(v) : ListingCell{"", true, "null"}; };
+    auto number = [](int64_t v) { return v ? IntegerCell(v) : ListingCell{"", true, nlohmann::json(nullptr), {}}; };
     for (int64_t offset = 0;; offset += 1000) {
         auto rows = AuditRows(*be, 1000, offset);
         for (const AuditEntry& e : rows)
