@@ -5,7 +5,10 @@
 // the CSRF token.
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +176,38 @@ private:
     pid_t pid_ = -1;
 };
 
+// A raw connection to the service from local address `from` (127.0.0.x).
+int ConnectFrom(const char* from, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the service has closed the connection (what it sent before is read and dropped).
+bool ClosedByTheService(int fd, std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return true;
+        }
+    }
+    return false;
+}
+
 class WebHost : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -262,12 +297,87 @@ TEST_F(WebHost, SignInSetsAStrictHttpOnlyCookieAndWrongPasswordsAreRefusedThenLi
     b.Expect(b.Post("/api/signout"), 200);
     b.Expect(b.Get("/api/me"), 401);
 
-    // five failures for one name: the sixth attempt waits, even with the right password
+}
+
+// Failed sign-ins slow the next ones of that name down (after three free
+// ones: 1, 2, 4 ... seconds), the right password still signs in after its
+// wait, an address's count ends with its success, and guesses in parallel
+// are checked one at a time: those that would wait too long are answered
+// 429 at once.
+TEST_F(WebHost, FailedSignInsSlowTheNextOnesWithoutLockingTheUserOut) {
+    using Clock = std::chrono::steady_clock;
     Browser c(service->port());
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(c.SignIn("pedro", "not it " + std::to_string(i)), 401);
-    EXPECT_EQ(c.SignIn("pedro", kPasswords[2]), 429);
-    // another user is not held back by pedro's failures
+    auto start = Clock::now();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.SignIn("pedro", "not it " + std::to_string(i)), 401);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the first failures are not slowed";
+    start = Clock::now();
+    EXPECT_EQ(c.SignIn("pedro", "not it 3"), 401);  // waits 1 s
+    EXPECT_EQ(c.SignIn("pedro", "not it 4"), 401);  // waits 2 s
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(2900));
+    start = Clock::now();
+    EXPECT_EQ(c.SignIn("pedro", kPasswords[2]), 200) << "the user is slowed, never locked out";
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(3900));
+    // the address's failures ended with its success: another name signs in at once
+    start = Clock::now();
     EXPECT_EQ(c.SignIn("root", kPasswords[3]), 200);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+
+    // sixteen guesses at once: one check at a time, the delays add up, the rest refused at once
+    std::vector<std::thread> guesses;
+    std::mutex m;
+    std::map<int, int> statuses;
+    std::vector<std::string> retry;
+    for (int i = 0; i < 16; ++i)
+        guesses.emplace_back([&, i] {
+            httplib::Client cli("127.0.0.1", service->port());
+            cli.set_read_timeout(60, 0);
+            auto r = cli.Post("/api/signin", {{"Origin", c.origin}},
+                              json{{"user", "ana"}, {"password", "guess " + std::to_string(i)}}.dump(), "application/json");
+            std::lock_guard lock(m);
+            ++statuses[r ? r->status : -1];
+            if (r && r->status == 429) retry.push_back(r->get_header_value("Retry-After"));
+        });
+    for (auto& g : guesses) g.join();
+    EXPECT_EQ(statuses[401] + statuses[429], 16);
+    EXPECT_LE(statuses[401], 7) << "3 free, then 1, 2 and 4 s within the 10 s a request may wait";
+    EXPECT_GE(statuses[429], 9);
+    for (const auto& r : retry) EXPECT_GT(std::stoi(r), 0);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'sign-in failed' AND USUARIO = 'ana'"),
+              statuses[401]);
+}
+
+// Behind the trusted proxy the client's address and scheme are the ones
+// it forwards (cookies Secure behind TLS); from anyone else those headers
+// are the client's own word and are ignored.
+TEST_F(WebHost, OnlyTheTrustedProxyNamesTheClientAndTheScheme) {
+    for (const std::string proxy : {"127.0.0.1", "127.0.0.9"}) {
+        SCOPED_TRACE(proxy);
+        TearDown();
+        web::ServeOptions o;
+        o.trustedProxy = proxy;
+        Start(o);
+        const bool trusted = proxy == "127.0.0.1";
+        httplib::Client cli("127.0.0.1", service->port());
+        const std::string host = "nomina.example.org";
+        httplib::Headers h{{"X-Forwarded-For", "203.0.113.7, 10.1.2.3"},
+                           {"X-Forwarded-Proto", "https"},
+                           {"Host", host},
+                           {"Origin", "https://" + host}};
+        auto r = cli.Post("/api/signin", h, json{{"user", "ana"}, {"password", kPasswords[1]}}.dump(), "application/json");
+        ASSERT_TRUE(r);
+        if (!trusted) {
+            EXPECT_EQ(r->status, 403) << "an https origin for an http service: another site";
+            h.erase("Origin");
+            h.emplace("Origin", "http://" + host);
+            r = cli.Post("/api/signin", h, json{{"user", "ana"}, {"password", kPasswords[1]}}.dump(), "application/json");
+            ASSERT_TRUE(r);
+        }
+        EXPECT_EQ(r->status, 200) << r->body;
+        EXPECT_EQ(r->get_header_value("Set-Cookie").find("; Secure") != std::string::npos, trusted);
+        auto rows = Rows(*store, "SELECT DIRECCION FROM AUD WHERE ACCION = 'sign-in' ORDER BY ID DESC");
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0], std::string("DIRECCION=") + (trusted ? "10.1.2.3" : "127.0.0.1"));
+    }
 }
 
 TEST_F(WebHost, EveryRouteNeedsASessionAndTheRightRole) {
@@ -1001,6 +1111,58 @@ TEST_F(WebHost, SignInUsersAndTheAuditDoNotWaitForARunsLock) {
     EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'user remove'"), 1);
     UnlockRegister();
     ana.Finished(job["id"]);
+}
+
+// Under 200 slow clients (half a request, a byte now and then) and 100
+// open progress streams a sign-in still answers at once; the slow clients
+// are cut off when their request's time is up, and no address holds more
+// than its share of connections.
+TEST_F(WebHost, SlowClientsAndOpenStreamsLeaveRoomForASignIn) {
+    Browser ana = Analyst();
+    LockRegister();  // the run waits at its first write: its progress stream stays open
+    const int64_t job = ana.Expect(ana.Post("/api/runs", kRet1), 202)["id"];
+    const int port = service->port();
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 13; ++i) cookies.push_back(Analyst().cookie);
+    std::vector<int> streams, slow;
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ConnectFrom("127.0.0.3", port);
+        ASSERT_GE(fd, 0);
+        const std::string request = "GET /api/jobs/" + std::to_string(job) + "/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                                    cookies[i % cookies.size()] + "\r\n\r\n";
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        streams.push_back(fd);
+    }
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ConnectFrom("127.0.0.2", port);
+        ASSERT_GE(fd, 0);
+        const std::string head = "POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n";
+        send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    Browser pedro(port);
+    EXPECT_EQ(pedro.SignIn("pedro", kPasswords[2]), 200);
+    EXPECT_EQ(pedro.Expect(pedro.Get("/api/jobs/" + std::to_string(job)), 200)["state"], "running");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the sign-in waited for the load";
+    // the streams go on; the slow clients, a byte a second, are cut off by the request's deadline
+    for (int second = 0; second < 3; ++second) {
+        for (int fd : slow) send(fd, "X", 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    int cut = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (int fd : slow)
+        cut += ClosedByTheService(fd, std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   end - std::chrono::steady_clock::now()),
+                                               std::chrono::milliseconds(50)));
+    EXPECT_EQ(cut, 200);
+    UnlockRegister();
+    ana.Finished(job);
+    for (int fd : streams) EXPECT_TRUE(ClosedByTheService(fd, std::chrono::seconds(8)));
+    for (int fd : streams) close(fd);
+    for (int fd : slow) close(fd);
 }
 
 TEST_F(WebHost, PagesAreBuiltInAndSentWithSafeHeaders) {

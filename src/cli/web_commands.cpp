@@ -81,6 +81,9 @@ void ServeCommandOptions(CLI::App& cmd, ServeArgs& a) {
     cmd.add_option("--tls-cert", a.options.tlsCert, "certificate (PEM) for HTTPS");
     cmd.add_option("--tls-key", a.options.tlsKey, "private key (PEM) of the certificate");
     cmd.add_option("--session-minutes", a.sessionMinutes, "a session unused this long ends (default 30)");
+    cmd.add_option("--trusted-proxy", a.options.trustedProxy,
+                   "address of the reverse proxy in front: the client's address and scheme are taken from its "
+                   "X-Forwarded-For and X-Forwarded-Proto (from no one else)");
     cmd.footer(
         "Example: frtgn serve --db company.db   then open http://127.0.0.1:8080/\n"
         "Users: frtgn user add NAME --role analyst|approver|admin --db company.db");

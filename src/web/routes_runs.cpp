@@ -122,8 +122,28 @@ void route::Job(Exchange& x) {
 void route::JobEvents(Exchange& x) {
     auto job = JobOf(x.s, x.req);
     if (!job) return SendError(x.res, 404, _("There is no such run."));
+    // a session's open streams are counted: a page opens one at a time
+    struct Slot {
+        ServiceState& s;
+        std::string session;
+        ~Slot() {
+            std::lock_guard lock(s.streamsMutex);
+            if (--s.streams[session] <= 0) s.streams.erase(session);
+        }
+    };
+    {
+        std::lock_guard lock(x.s.streamsMutex);
+        int& open = x.s.streams[x.session->csrf];
+        if (open >= x.s.options.streamsPerSession) {
+            if (open == 0) x.s.streams.erase(x.session->csrf);
+            x.res.set_header("Retry-After", "5");
+            return SendError(x.res, 429, _("Too many progress streams open in this session."));
+        }
+        ++open;
+    }
+    auto slot = std::make_shared<Slot>(Slot{x.s, x.session->csrf});
     x.res.set_header("X-Accel-Buffering", "no");
-    x.res.set_chunked_content_provider("text/event-stream", [job, &s = x.s](size_t, httplib::DataSink& sink) {
+    x.res.set_chunked_content_provider("text/event-stream", [job, slot, &s = x.s](size_t, httplib::DataSink& sink) {
         json j = JobJson(*job);
         const bool done = j["state"] != "running";
         std::string event = std::string("event: ") + (done ? "finished" : "progress") + "\ndata: " +

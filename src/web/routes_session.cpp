@@ -14,7 +14,7 @@ json MeJson(const Session& s) { return {{"user", s.user}, {"role", RoleName(s.ro
 
 void OpenSession(Exchange& x, const User& user) {
     const std::string token = x.s.sessions.Open(user);
-    x.res.set_header("Set-Cookie", SessionCookie(x.s, token));
+    x.res.set_header("Set-Cookie", SessionCookie(x.s, x.req, token));
     SendJson(x.res, 200, MeJson(*x.s.sessions.Find(token)));
 }
 
@@ -24,8 +24,9 @@ void route::SignIn(Exchange& x) {
     auto& s = x.s;
     json body = JsonBody(x.req);
     const std::string user = TextField(body, "user"), password = TextField(body, "password");
-    const std::string userKey = "user:" + user.substr(0, 64), addressKey = "address:" + x.client;
-    if (int wait = std::max(s.userLimiter.Wait(userKey), s.addressLimiter.Wait(addressKey)); wait > 0) {
+    int wait = 0;
+    auto turn = s.throttle.Take(user, x.client, wait);
+    if (!turn) {
         x.res.set_header("Retry-After", std::to_string(wait));
         SendError(x.res, 429,
                   Say(N_("Too many failed attempts: wait {seconds} seconds before trying again."),
@@ -38,13 +39,14 @@ void route::SignIn(Exchange& x) {
         found = Authenticate(*store, user, password);
     }
     if (!found) {
-        s.userLimiter.Failed(userKey);
-        s.addressLimiter.Failed(addressKey);
+        s.throttle.Failed(*turn);
+        turn.reset();
         AuditRequest(x, "sign-in failed", 0, "", ValidUserName(user) ? user : "(" + LogSafe(user.substr(0, 30)) + ")");
         SendError(x.res, 401, _("Wrong user or password."));
         return;
     }
-    s.userLimiter.Succeeded(userKey);
+    s.throttle.Succeeded(*turn);
+    turn.reset();
     AuditRequest(x, "sign-in", 0, "", found->name);
     OpenSession(x, *found);
 }
@@ -65,7 +67,7 @@ void route::ChangeOwnPassword(Exchange& x) {
 
 void route::SignOut(Exchange& x) {
     x.s.sessions.Close(CookieValue(x.req, kSessionCookie));
-    x.res.set_header("Set-Cookie", SessionCookie(x.s, "", true));
+    x.res.set_header("Set-Cookie", SessionCookie(x.s, x.req, "", true));
     SendJson(x.res, 200, {{"signedOut", true}});
 }
 

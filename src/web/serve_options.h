@@ -17,8 +17,14 @@ struct ServeOptions {
     std::string tlsCert, tlsKey;               // both or neither
     std::chrono::seconds idle{30 * 60};        // a session ends after this long unused
     std::chrono::seconds absolute{12 * 3600};  // ... and this long after sign-in
-    int signInFailures = 5;                    // failed sign-ins per user name in the window
-    std::chrono::seconds signInWindow{300};
+    // Connections: at most this many per client address and in all; a
+    // request's head and body within `requestTime`.
+    int connectionsPerAddress = 128, connections = 1024;
+    std::chrono::milliseconds requestTime{5000};
+    int streamsPerSession = 8;  // progress streams one session may hold open
+    // The reverse proxy in front (an address): its requests' client address
+    // and scheme are taken from X-Forwarded-For and X-Forwarded-Proto.
+    std::string trustedProxy;
     // Where the request log goes, a line at a time (stderr; none when empty).
     std::function<void(const std::string&)> log = [](const std::string& line) { std::cerr << line << "\n"; };
 };

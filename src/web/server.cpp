@@ -19,6 +19,7 @@
 #include "backend/backend.h"
 #include "web/routes.h"
 #include "web/audit.h"
+#include "web/connections.h"
 #include "web/host_store.h"
 #include "web/service_state.h"
 
@@ -38,15 +39,27 @@ void CheckDatabase(const std::string& db) {
     OpenHostStore(db);
 }
 
-std::unique_ptr<httplib::Server> MakeServer(const ServeOptions& o) {
+void CheckTlsFiles(const ServeOptions& o) {
     if (o.tlsCert.empty() != o.tlsKey.empty()) throw UsageError("--tls-cert and --tls-key go together");
-    if (o.tlsCert.empty()) return std::make_unique<httplib::Server>();
     for (const auto& f : {o.tlsCert, o.tlsKey})
-        if (!std::filesystem::is_regular_file(f)) throw UsageError("TLS file '" + f + "' does not exist");
-    auto s = std::make_unique<httplib::SSLServer>(o.tlsCert.c_str(), o.tlsKey.c_str());
+        if (!f.empty() && !std::filesystem::is_regular_file(f)) throw UsageError("TLS file '" + f + "' does not exist");
+}
+
+std::unique_ptr<httplib::Server> MakeServer(ConnectionGate& gate, const ServeOptions& o) {
+    auto s = MakeGuardedServer(gate, o.tlsCert, o.tlsKey);
     if (!s->is_valid())
         throw UsageError("the certificate '" + o.tlsCert + "' and key '" + o.tlsKey + "' could not be loaded");
     return s;
+}
+
+ConnectionLimits LimitsOf(const ServeOptions& o) {
+    ConnectionLimits l;
+    l.perAddress = o.connectionsPerAddress;
+    l.total = o.connections;
+    l.request = o.requestTime;
+    l.keepAlive = o.requestTime;
+    l.exempt = o.trustedProxy;
+    return l;
 }
 
 }  // namespace
@@ -56,8 +69,7 @@ ServiceState::ServiceState(ServeOptions o)
       db(options.db),
       store(HostStoreTarget(options.db)),
       sessions(store, options.idle, options.absolute),
-      userLimiter(options.signInFailures, options.signInWindow),
-      addressLimiter(options.signInFailures * 4, options.signInWindow),
+      gate(LimitsOf(options)),
       runs(options.db, AppFolder(options.appPath)) {
     namespace fs = std::filesystem;
     auto add = [this](const fs::path& p, const char* shown) {
@@ -144,10 +156,35 @@ std::optional<Session> FindSession(ServiceState& s, const httplib::Request& req)
     return s.sessions.Find(CookieValue(req, kSessionCookie));
 }
 
-std::string ClientAddress(const ServiceState&, const httplib::Request& req) { return req.remote_addr; }
+namespace {
+
+bool FromTrustedProxy(const ServiceState& s, const httplib::Request& req) {
+    return !s.options.trustedProxy.empty() && req.remote_addr == s.options.trustedProxy;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
+    return a == std::string::npos ? "" : text.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+// Behind the trusted proxy, the address it put last in X-Forwarded-For (the
+// one it saw: the earlier ones are the client's own word).
+std::string ClientAddress(const ServiceState& s, const httplib::Request& req) {
+    if (!FromTrustedProxy(s, req)) return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    const std::string last = Trimmed(forwarded.substr(forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1));
+    return last.empty() ? req.remote_addr : last.substr(0, 64);
+}
+
+bool SecureRequest(const ServiceState& s, const httplib::Request& req) {
+    if (!s.options.tlsCert.empty()) return true;
+    return FromTrustedProxy(s, req) && Trimmed(req.get_header_value("X-Forwarded-Proto")) == "https";
+}
 
 std::string RequestOrigin(const ServiceState& s, const httplib::Request& req) {
-    return std::string(s.options.tlsCert.empty() ? "http" : "https") + "://" + req.get_header_value("Host");
+    return std::string(SecureRequest(s, req) ? "https" : "http") + "://" + req.get_header_value("Host");
 }
 
 bool ValidUtf8(const std::string& text) {
@@ -195,9 +232,10 @@ void SendServerError(const ServiceState& s, httplib::Response& res, const std::s
     SendJson(res, 500, {{"error", Say(N_("Server error (reference {id})."), fmt::arg("id", id))}, {"id", id}});
 }
 
-std::string SessionCookie(const ServiceState& s, const std::string& token, bool expire) {
+std::string SessionCookie(const ServiceState& s, const httplib::Request& req, const std::string& token,
+                          bool expire) {
     std::string c = std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
-    if (!s.options.tlsCert.empty()) c += "; Secure";
+    if (SecureRequest(s, req)) c += "; Secure";
     if (expire) c += "; Max-Age=0";
     return c;
 }
@@ -237,14 +275,13 @@ void ParseListen(const std::string& text, ServeOptions& o) {
 
 WebService::WebService(ServeOptions options) {
     CheckDatabase(options.db);
-    auto server = MakeServer(options);
+    CheckTlsFiles(options);
     state_ = std::make_unique<State>(std::move(options));
     State& s = *state_;
-    s.server = std::move(server);
+    s.server = MakeServer(s.gate, s.options);
     auto& svr = *s.server;
-    svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    svr.new_task_queue = [] { return new ThreadPerConnection(); };
     svr.set_payload_max_length(1 << 20);
-    svr.set_read_timeout(30, 0);
     httplib::Headers headers{
         {"X-Content-Type-Options", "nosniff"},
         {"X-Frame-Options", "DENY"},

@@ -13,10 +13,12 @@
 #include <optional>
 #include <string>
 
+#include "web/connections.h"
 #include "web/db_pool.h"
 #include "web/run_manager.h"
 #include "web/serve_options.h"
 #include "web/sessions.h"
+#include "web/throttle.h"
 #include "web/users.h"
 
 namespace frtgn::web {
@@ -29,7 +31,11 @@ struct ServiceState {
     DbPool db;     // the payroll database
     DbPool store;  // the web host's own tables (host_store.h)
     SessionStore sessions;
-    SignInLimiter userLimiter, addressLimiter;
+    SignInThrottle throttle;
+    ConnectionGate gate;
+    // The progress streams open now, per session (its CSRF token names it).
+    std::mutex streamsMutex;
+    std::map<std::string, int> streams;
     RunManager runs;
     int port = 0;
     // Listen and Stop meet here: a stop asked for before the server runs its
@@ -81,6 +87,9 @@ std::optional<Session> FindSession(ServiceState& s, const httplib::Request& req)
 // The client's address: the peer's, or behind the trusted proxy the one it
 // names.
 std::string ClientAddress(const ServiceState& s, const httplib::Request& req);
+// True when the request came over TLS (to this service, or to the trusted
+// proxy that says so).
+bool SecureRequest(const ServiceState& s, const httplib::Request& req);
 // "scheme://host" of this service as the request reached it.
 std::string RequestOrigin(const ServiceState& s, const httplib::Request& req);
 bool ValidUtf8(const std::string& text);
@@ -99,7 +108,8 @@ void SendServerError(const ServiceState& s, httplib::Response& res, const std::s
 
 // The session cookie's name and the cookie header that opens or ends it.
 inline constexpr const char* kSessionCookie = "frtgn_session";
-std::string SessionCookie(const ServiceState& s, const std::string& token, bool expire = false);
+std::string SessionCookie(const ServiceState& s, const httplib::Request& req, const std::string& token,
+                          bool expire = false);
 std::string CookieValue(const httplib::Request& req, const std::string& name);
 
 // A whole number from a request (path part or parameter) within [min, max];

@@ -1,4 +1,4 @@
-// Session tokens, their expiry, and the sign-in limiter.
+// Session tokens and their expiry.
 #include "web/sessions.h"
 
 #include <sodium.h>
@@ -89,33 +89,6 @@ void SessionStore::Close(const std::string& token) {
     Cell key[] = {Cell::text(TokenHash(token))};
     auto db = store_.Borrow();
     db->execute("DELETE FROM SES WHERE TOKEN = ?", key);
-}
-
-int SignInLimiter::Wait(const std::string& key) {
-    auto now = Clock::now();
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return 0;
-    if (now - it->second.first >= window_) {
-        entries_.erase(it);
-        return 0;
-    }
-    if (it->second.failures < limit_) return 0;
-    auto left = std::chrono::duration_cast<std::chrono::seconds>(window_ - (now - it->second.first)).count();
-    return static_cast<int>(left < 1 ? 1 : left);
-}
-
-void SignInLimiter::Failed(const std::string& key) {
-    auto now = Clock::now();
-    std::lock_guard lock(mutex_);
-    auto& e = entries_[key];
-    if (e.failures == 0 || now - e.first >= window_) e = Entry{0, now};
-    ++e.failures;
-}
-
-void SignInLimiter::Succeeded(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    entries_.erase(key);
 }
 
 }  // namespace frtgn::web

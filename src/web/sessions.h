@@ -1,4 +1,4 @@
-// Sessions of signed-in users and the limit on sign-in attempts. A session
+// Sessions of signed-in users. A session
 // is a random token (the cookie; the store keeps only its hash) with its
 // user, CSRF token and expiry.
 #pragma once
@@ -44,29 +44,6 @@ public:
 private:
     DbPool& store_;
     std::chrono::seconds idle_, absolute_;
-};
-
-// Failed sign-ins counted per user name and per client address in a sliding
-// window: past `limit` failures the next attempt is refused until the
-// window has moved on.
-class SignInLimiter {
-public:
-    using Clock = std::chrono::steady_clock;
-    SignInLimiter(int limit, std::chrono::seconds window) : limit_(limit), window_(window) {}
-    // Seconds to wait before `key` may try again; 0 when it may now.
-    int Wait(const std::string& key);
-    void Failed(const std::string& key);
-    void Succeeded(const std::string& key);
-
-private:
-    struct Entry {
-        int failures = 0;
-        Clock::time_point first;
-    };
-    int limit_;
-    std::chrono::seconds window_;
-    std::mutex mutex_;
-    std::map<std::string, Entry> entries_;
 };
 
 }  // namespace frtgn::web
