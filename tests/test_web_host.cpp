@@ -221,7 +221,7 @@ protected:
         Start();
     }
     void Start(web::ServeOptions o = {}) {
-        o.db = db->target();
+        o.db = db->target() + targetSuffix;
         o.host = "127.0.0.1";
         o.port = 0;
         o.appPath = folder.path().string();
@@ -273,6 +273,7 @@ protected:
     }
 
     TempFolder folder{"frtgn-web-"};
+    std::string targetSuffix;  // added to the service's --db
     std::mutex logMutex;
     std::vector<std::string> log;
     std::unique_ptr<TestDb> db;
@@ -1163,6 +1164,40 @@ TEST_F(WebHost, SlowClientsAndOpenStreamsLeaveRoomForASignIn) {
     for (int fd : streams) EXPECT_TRUE(ClosedByTheService(fd, std::chrono::seconds(8)));
     for (int fd : streams) close(fd);
     for (int fd : slow) close(fd);
+}
+
+// The database server drops the service's pooled connections (a restart,
+// a failover, a backend ended): the next request opens new ones and works,
+// sign-in included.
+TEST_F(WebHost, ConnectionsTheDatabaseDroppedAreOpenedAgain) {
+    if (!FixturesOnPostgres()) GTEST_SKIP() << "the sessions of a PostgreSQL server";
+    TearDown();
+    const std::string name = "frtgnweb" + std::to_string(getpid());
+    targetSuffix = "&application_name=" + name;
+    Start();
+    Browser ana = Analyst();
+    ana.Expect(ana.Get("/api/processes"), 200);
+    auto endTheirSessions = [&] {
+        Cell p[] = {Cell::text(name)};
+        auto c = db->backend->query(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?", p);
+        std::vector<Cell> row;
+        int ended = 0;
+        while (c->next(row)) ++ended;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return ended;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_GT(endTheirSessions(), 0);
+        EXPECT_EQ(ana.Expect(ana.Get("/api/me"), 200)["user"], "ana");
+        ana.Expect(ana.Get("/api/processes"), 200);
+        ana.Expect(ana.Get("/api/register"), 200);
+        endTheirSessions();
+        Browser pedro(service->port());
+        EXPECT_EQ(pedro.SignIn("pedro", kPasswords[2]), 200);
+    }
+    DryRun(ana);
 }
 
 TEST_F(WebHost, PagesAreBuiltInAndSentWithSafeHeaders) {

@@ -16,6 +16,12 @@ DbPool::Lease::~Lease() {
     if (pool_.idle_.size() < 8) pool_.idle_.push_back(std::move(be_));
 }
 
+void DbPool::DropIdle() {
+    std::vector<std::unique_ptr<Backend>> gone;
+    std::lock_guard lock(mutex_);
+    gone.swap(idle_);
+}
+
 DbPool::Lease DbPool::Borrow() {
     {
         std::lock_guard lock(mutex_);

@@ -33,6 +33,10 @@ public:
 
     // A connection of its own until the lease ends.
     Lease Borrow();
+    // Closes the idle connections: the database server dropped one (it
+    // restarted, failed over, or ended the session), so the others are
+    // likely gone too; the next Borrow opens a new one.
+    void DropIdle();
     const std::string& target() const { return target_; }
 
 private:

@@ -7,6 +7,7 @@
 #include <array>
 #include <sstream>
 
+#include "backend/backend.h"
 #include "web/service_state.h"
 
 namespace frtgn::web {
@@ -91,11 +92,8 @@ bool FromThisSite(const ServiceState& s, const httplib::Request& req, httplib::R
     return true;
 }
 
-void Serve(ServiceState& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
-    LanguageScope language(RequestLanguage(req));
-    // a form's body is parsed as parameters too: it is refused before them
-    if (r.changesState && !FromThisSite(s, req, res)) return;
-    CheckParameters(r, req);
+// The guard and the handler of one request.
+void Guarded(ServiceState& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
     Exchange x{s, req, res, std::nullopt, ClientAddress(s, req)};
     if (r.role) {
         x.session = FindSession(s, req);
@@ -107,6 +105,26 @@ void Serve(ServiceState& s, const Route& r, const httplib::Request& req, httplib
             return SendError(res, 403, _("The session's CSRF token is missing or does not match: reload the page."));
     }
     r.handler(x);
+}
+
+void Serve(ServiceState& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
+    LanguageScope language(RequestLanguage(req));
+    // a form's body is parsed as parameters too: it is refused before them
+    if (r.changesState && !FromThisSite(s, req, res)) return;
+    CheckParameters(r, req);
+    const httplib::Response before = res;
+    try {
+        Guarded(s, r, req, res);
+    } catch (const ConnectionError&) {
+        // the database server dropped a pooled connection (it restarted,
+        // failed over, ended the session): the idle ones are likely gone
+        // too; the request is tried once more on new connections (what it
+        // did on the lost one was not committed)
+        s.db.DropIdle();
+        s.store.DropIdle();
+        res = before;
+        Guarded(s, r, req, res);
+    }
     if (res.get_header_value("Content-Type").rfind("application/json", 0) == 0) res.body = HidePaths(s, res.body);
 }
 
