@@ -154,6 +154,10 @@ TEST(ImportExport, ColumnValuesAcceptedAndRefused) {
         {&real, "12,34.5", "", "is not a number"},
         {&real, "abc", "", "is not a number"},
         {&real, "NaN", "", "is not a number"},
+        {&real, "800.000", "", "reads as 800 with \".\" as the decimal mark or as 800000"},
+        {&real, "-1,234", "", "reads as -1.234 with \",\" as the decimal mark or as -1234"},
+        {&real, "0.500", "0.5", ""},
+        {&real, "1234.567", "1234.567", ""},
         {&real, "2000000000000000", "", "is beyond 1e15"},
         {&integer, "42", "42", ""},
         {&integer, "4.5", "", "is not a whole number"},
@@ -264,6 +268,84 @@ TEST(ImportExport, BadFilesAreRefusedNamingLineAndColumnAndLoadNothing) {
                                  .err)
                   .size(),
               kShownRefusals + 2);
+}
+
+// Numbers as the file writes them, line numbers where the fault is, and the
+// values no payroll table may hold: each row a file given to the frtgn
+// binary, with the values stored or the refusal it must name.
+TEST(ImportExport, NumbersLinesAndBytesAsTheFileWritesThem) {
+    using namespace std::string_literals;
+    clitest::TempDir dir;
+    std::unique_ptr<TestDb> db =
+        FixturesOnPostgres() ? TestDb::Postgres(*PostgresTestUri()) : TestDb::Sqlite((dir.path() / "c.db").string());
+    Backend& be = *db->backend;
+    const std::string unclosed = [] {
+        std::string f = "EMPLEADO,F_AUMENTO,SALARIO\nE0,20240101,1\nE1,20240101,\"1\n";
+        for (int i = 2; i < 2000; ++i) f += "E" + std::to_string(i) + ",20240101,1\n";
+        return f;
+    }();
+    struct Case {
+        std::string name, table, file;
+        std::string query;                  // the rows stored when the file is taken
+        std::vector<std::string> expected;  // those rows, or the lines of stderr in order when refused
+    } cases[] = {
+        {"a ';' file whose column groups thousands with '.'", "HSL",
+         "EMPLEADO;F_AUMENTO;SALARIO\n1001;01/01/2023;800.000\n1001;01/02/2024;2.400.000\n",
+         "SELECT SALARIO FROM HSL ORDER BY F_AUMENTO", {"SALARIO=8e+05", "SALARIO=2400000"}},
+        {"a ';' file whose column shows ',' as the decimal mark", "HSL",
+         "EMPLEADO;F_AUMENTO;SALARIO\n1001;01/01/2023;1.500\n1001;01/02/2024;10833,33\n",
+         "SELECT SALARIO FROM HSL ORDER BY F_AUMENTO", {"SALARIO=1500", "SALARIO=10833.33"}},
+        {"a column without marks takes the one another column shows", "LIQ",
+         "EMPLEADO;TIPO_NOM;CLASE_NOM;CONCEPTO;F_PAGO;HORAS;VALOR\n1001;01;01;0100;31/01/2024;240,5;800.000\n",
+         "SELECT HORAS, VALOR FROM LIQ", {"HORAS=240.5|VALOR=8e+05"}},
+        {"a ',' file takes '.' as the decimal mark", "HSL",
+         "EMPLEADO,F_AUMENTO,SALARIO\n1001,20230101,\"1,234\"\n1001,20240201,800.000\n",
+         "SELECT SALARIO FROM HSL ORDER BY F_AUMENTO", {"SALARIO=1234", "SALARIO=800"}},
+        {"'800.000' where nothing shows the mark", "HSL",
+         "EMPLEADO;F_AUMENTO;SALARIO\n1001;01/01/2023;2400000\n1001;01/02/2024;800.000\n", "",
+         {"line 3, column SALARIO: '800.000' reads as 800 with \".\" as the decimal mark or as 800000 with \".\" "
+          "grouping thousands",
+          "nothing was loaded into HSL"}},
+        {"a quote not closed is named where it opens", "HSL", unclosed, "",
+         {"line 3: a quote that is not closed at the end of the file (line 2001)", "nothing was loaded into HSL"}},
+        {"the line after a quoted line end", "HSL",
+         "EMPLEADO,F_AUMENTO,SALARIO\n\"E\n1\",20240101,1\nE2,20240101,x\n", "",
+         {"line 4, column SALARIO: 'x' is not a number"}},
+        {"a NUL byte", "EMP", "EMPLEADO,APELLIDO\nE1,Baez\nE2,a\0b\n"s, "",
+         {"line 3, column APELLIDO: 'a\\0b' holds a NUL byte", "nothing was loaded into EMP"}},
+        {"a NUL byte in a number", "HSL", "EMPLEADO,F_AUMENTO,SALARIO\nE1,20240101,1\0\n"s, "",
+         {"line 2, column SALARIO: '1\\0' holds a NUL byte"}},
+        {"a month 13 of CPR", "CPR",
+         "TIPO_NOM;CLASE_NOM;ANO;MES;PERIODO;F_INICIAL;F_FINAL\n01;01;2024;13;1;01/04/2024;30/04/2024\n", "",
+         {"line 2, column MES: '13' is not a month (01 to 12)", "nothing was loaded into CPR"}},
+        {"a month 00 of CPR", "CPR",
+         "TIPO_NOM;CLASE_NOM;ANO;MES;PERIODO;F_INICIAL;F_FINAL\n01;01;2024;0;1;01/04/2024;30/04/2024\n", "",
+         {"line 2, column MES: '0' is not a month (01 to 12)"}},
+        {"a year of CPR that is not four digits", "CPR",
+         "TIPO_NOM;CLASE_NOM;ANO;MES;PERIODO;F_INICIAL;F_FINAL\n01;01;abcd;04;1;01/04/2024;30/04/2024\n"
+         "01;01;24;05;1;01/05/2024;31/05/2024\n",
+         "", {"line 2, column ANO: 'abcd' is not a year of four digits", "line 3, column ANO: '24' is not a year"}},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir.path() / "in.csv";
+        std::ofstream(file, std::ios::binary) << c.file;
+        const int64_t held = Count(be, "SELECT COUNT(*) FROM " + c.table);
+        const clitest::Result r =
+            clitest::Frtgn({"import", "--db", db->target(), "--table", c.table, file.string(), "--replace"}, dir.path());
+        if (!c.query.empty()) {
+            EXPECT_EQ(r.status, 0) << c.name << "\n" << r.all();
+            EXPECT_EQ(Rows(be, c.query), c.expected) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.name << "\n" << r.all();
+        size_t at = 0;
+        for (const std::string& e : c.expected) {
+            const size_t found = r.err.find(e, at);
+            EXPECT_NE(found, std::string::npos) << c.name << ": missing or out of order: " << e << "\n" << r.all();
+            if (found != std::string::npos) at = found + e.size();
+        }
+        EXPECT_EQ(Count(be, "SELECT COUNT(*) FROM " + c.table), held) << c.name;
+    }
 }
 
 }  // namespace

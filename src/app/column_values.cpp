@@ -38,12 +38,18 @@ bool IsMonthOrPeriod(std::string_view column) {
     return std::find(kColumns.begin(), kColumns.end(), column) != kColumns.end();
 }
 
-std::string ReadText(const ColumnDef& c, std::string_view text, Cell& out) {
+std::string RealText(double d);
+
+std::string ReadText(std::string_view table, const ColumnDef& c, std::string_view text, Cell& out) {
     std::string v = Clip(text);
     if (!IsValidUtf8(v)) return "is not UTF-8 text (save the file as UTF-8)";
     if (const size_t n = CharCount(v); n > static_cast<size_t>(c.width))
         return "is " + std::to_string(n) + " characters long; the column holds " + std::to_string(c.width);
     if (IsMonthOrPeriod(c.name) && c.width == 2 && v.size() == 1 && AllDigits(v)) v = "0" + v;
+    // a payroll period's month and year
+    if (table == "CPR" && c.name == "MES" && !v.empty() && !(v.size() == 2 && AllDigits(v) && v >= "01" && v <= "12"))
+        return "is not a month (01 to 12)";
+    if (table == "CPR" && c.name == "ANO" && !v.empty() && !(v.size() == 4 && AllDigits(v))) return "is not a year of four digits";
     out = Cell::text(std::move(v));
     return {};
 }
@@ -93,24 +99,39 @@ bool Ungrouped(std::string_view whole, char group, std::string& out) {
     return !grouped || sinceGroup == 3;
 }
 
-// An optional sign, digits, and "." or "," as the decimal mark. With both,
-// the last one is the decimal mark and the other groups thousands; one mark
-// that comes more than once groups thousands ("2.400.000").
-bool ParseAmount(std::string_view v, double& out) {
-    std::string s;
-    const size_t dot = v.rfind('.'), comma = v.rfind(',');
-    const bool both = dot != std::string_view::npos && comma != std::string_view::npos;
-    const size_t mark = both ? std::max(dot, comma) : std::min(dot, comma);
-    const char markChar = mark == std::string_view::npos ? '.' : v[mark];
-    if (both) {
-        if (!Ungrouped(v.substr(0, mark), markChar == '.' ? ',' : '.', s)) return false;
-        s += "." + std::string(v.substr(mark + 1));
-    } else if (mark != std::string_view::npos && v.find(markChar) != v.rfind(markChar)) {
-        if (!Ungrouped(v, markChar, s)) return false;
-    } else {
-        s = v;
-        if (mark != std::string_view::npos) s[mark] = '.';
+// The digits of `v` around its one mark `at`, sign dropped.
+struct OneMark {
+    std::string_view before, after;
+};
+OneMark AroundMark(std::string_view v, size_t at) {
+    std::string_view before = v.substr(0, at);
+    if (!before.empty() && (before.front() == '+' || before.front() == '-')) before.remove_prefix(1);
+    return {before, v.substr(at + 1)};
+}
+
+// Whether the one mark of "800.000" could group thousands: one to three
+// digits before it, not starting with 0, and three after.
+bool CouldGroup(std::string_view v, size_t at) {
+    const auto [before, after] = AroundMark(v, at);
+    return before.size() >= 1 && before.size() <= 3 && AllDigits(before) && before.front() != '0' &&
+           after.size() == 3 && AllDigits(after);
+}
+
+// `v` without its thousands marks `group` and with `decimal` as ".".
+bool Normalized(std::string_view v, char decimal, std::string& s) {
+    const char group = decimal == '.' ? ',' : '.';
+    const size_t mark = v.find(decimal);
+    if (mark != std::string_view::npos && v.find(decimal, mark + 1) != std::string_view::npos) return false;
+    if (!Ungrouped(v.substr(0, mark), group, s)) return false;
+    if (mark != std::string_view::npos) {
+        const std::string_view frac = v.substr(mark + 1);
+        if (frac.find(group) != std::string_view::npos) return false;
+        s += "." + std::string(frac);
     }
+    return true;
+}
+
+bool NumberOf(const std::string& s, double& out) {
     std::string_view n = s;
     if (!n.empty() && (n.front() == '+' || n.front() == '-')) n.remove_prefix(1);
     const size_t point = n.find('.');
@@ -122,14 +143,41 @@ bool ParseAmount(std::string_view v, double& out) {
     return std::from_chars(begin, s.data() + s.size(), out, std::chars_format::fixed).ec == std::errc{};
 }
 
-std::string ReadReal(std::string_view text, Cell& out) {
+// An optional sign, digits, and "." or "," as the decimal mark, the other
+// grouping thousands, read with `decimal` where the value does not show it.
+bool ParseAmount(std::string_view v, DecimalMark shown, char decimal, double& out) {
+    if (shown != DecimalMark::Unknown) decimal = static_cast<char>(shown);
+    std::string s;
+    return Normalized(v, decimal, s) && NumberOf(s, out);
+}
+
+std::string ReadReal(std::string_view text, DecimalMark columnMark, Cell& out) {
     const std::string_view v = Trimmed(text);
     if (v.empty()) {
         out = Cell::real(0);
         return {};
     }
+    static const std::string kNotNumber = "is not a number (digits with \".\" or \",\" as the decimal mark)";
     double d = 0;
-    if (!ParseAmount(v, d)) return "is not a number (digits with \".\" or \",\" as the decimal mark)";
+    const DecimalMark shown = MarkShownBy(v);
+    if (shown == DecimalMark::Unknown && columnMark == DecimalMark::Unknown) {
+        const size_t mark = v.find_first_of(".,");
+        if (mark != std::string_view::npos) {
+            // "800.000": 800 or 800000, and nothing says which
+            double asDecimal = 0, asGroup = 0;
+            if (!ParseAmount(v, DecimalMark::Unknown, v[mark], asDecimal) ||
+                !ParseAmount(v, DecimalMark::Unknown, v[mark] == '.' ? ',' : '.', asGroup))
+                return kNotNumber;
+            const std::string m(1, v[mark]);
+            return "reads as " + RealText(asDecimal) + " with \"" + m + "\" as the decimal mark or as " +
+                   RealText(asGroup) + " with \"" + m +
+                   "\" grouping thousands, and the file does not show which it uses (write it " + RealText(asGroup) +
+                   " or " + RealText(asDecimal) + " without marks, or show the decimal mark in another value)";
+        }
+    }
+    if (!ParseAmount(v, shown, static_cast<char>(columnMark == DecimalMark::Unknown ? DecimalMark::Point : columnMark),
+                     d))
+        return kNotNumber;
     if (!(std::fabs(d) <= kLargestAmount)) return "is beyond 1e15, more than any amount or factor";
     out = Cell::real(d);
     return {};
@@ -205,12 +253,26 @@ std::string RealText(double d) {
 
 }  // namespace
 
-std::string ReadColumnValue(std::string_view table, const ColumnDef& c, std::string_view text, Cell& out) {
+DecimalMark MarkShownBy(std::string_view text) {
+    const std::string_view v = Trimmed(text);
+    const size_t dot = v.find('.'), comma = v.find(',');
+    if (dot != std::string_view::npos && comma != std::string_view::npos)  // the last is the decimal mark
+        return v.rfind('.') > v.rfind(',') ? DecimalMark::Point : DecimalMark::Comma;
+    const size_t at = std::min(dot, comma);
+    if (at == std::string_view::npos) return DecimalMark::Unknown;
+    if (v.find(v[at], at + 1) != std::string_view::npos)  // "2.400.000": the mark groups thousands
+        return v[at] == '.' ? DecimalMark::Comma : DecimalMark::Point;
+    if (CouldGroup(v, at)) return DecimalMark::Unknown;  // "800.000"
+    return v[at] == '.' ? DecimalMark::Point : DecimalMark::Comma;
+}
+
+std::string ReadColumnValue(std::string_view table, const ColumnDef& c, std::string_view text, Cell& out,
+                            DecimalMark columnMark) {
     std::string why;
     switch (c.kind) {
-        case ColumnKind::Text: why = ReadText(c, text, out); break;
+        case ColumnKind::Text: why = ReadText(table, c, text, out); break;
         case ColumnKind::Date: why = ReadDate(text, out); break;
-        case ColumnKind::Real: why = ReadReal(text, out); break;
+        case ColumnKind::Real: why = ReadReal(text, columnMark, out); break;
         case ColumnKind::Integer: why = ReadInteger(text, out); break;
         case ColumnKind::Time: why = ReadTime(text, out); break;
     }

@@ -1,7 +1,10 @@
 // CSV files in and out of the payroll tables. The file is parsed by libcsv
 // (RFC 4180 quoting, strict), fed one line at a time so that each record
 // knows the line it starts on; the separator, "," or ";", is the one the
-// header row uses. Rows go to the database as they are read (PostgreSQL:
+// header row uses. The file is read twice: first for the decimal mark of
+// each number column (app/column_values.h: from the values that show it,
+// else from the file's other columns, else "." when "," parts the values),
+// then to load it. Rows go to the database as they are read (PostgreSQL:
 // one COPY) until a value is refused; from then on the file is only read on,
 // to name every refused value, and the transaction is rolled back.
 #include "app/table_import.h"
@@ -11,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <istream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <unordered_map>
@@ -49,7 +54,7 @@ const TableDef* NamedTable(const std::string& name, bool withNovelties, std::str
 
 std::string Quoted(std::string_view v) {
     std::string q = "'";
-    q += CharCount(v) > 60 ? CutChars(v, 57) + "..." : std::string(v);
+    for (char c : CharCount(v) > 60 ? CutChars(v, 57) + "..." : std::string(v)) q += c == '\0' ? std::string("\\0") : std::string(1, c);
     return q + "'";
 }
 
@@ -106,28 +111,103 @@ private:
         sink_.reset();  // nothing more goes to the database
     }
 
+    // One pass over the file's text: the survey of the decimal marks, or the load.
+    enum class Pass { Survey, Load };
+
     void parse(std::istream& in) {
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        read(text, Pass::Survey);
+        decideMarks();
+        header_ = false;
+        fields_.clear();
+        fileColumns_.clear();
+        read(text, Pass::Load);
+    }
+
+    void read(std::string_view text, Pass pass) {
+        pass_ = pass;
         csv_parser p{};
         csv_init(&p, CSV_STRICT | CSV_STRICT_FINI);
         csv_set_space_func(&p, [](unsigned char) { return 0; });  // blanks are part of the values
         std::unique_ptr<csv_parser, void (*)(csv_parser*)> owned(&p, csv_free);
         std::string line;
-        for (line_ = 1; std::getline(in, line); ++line_) {
+        size_t at = 0;
+        for (line_ = 1; at < text.size(); ++line_) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            line.assign(text.substr(at, end - at));
+            at = end + 1;
             if (line_ == 1) {
                 if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a byte-order mark
-                csv_set_delim(&p, Separator(line));
+                separator_ = Separator(line);
+                csv_set_delim(&p, separator_);
             }
             line += '\n';
             if (csv_parse(&p, line.data(), line.size(), &Importer::OnField, &Importer::OnRecord, this) != line.size()) {
-                refuse("line " + std::to_string(line_) + ": " + csv_strerror(csv_error(&p)) +
-                       " (a quote that is not closed, or text after a closing quote)");
+                if (pass == Pass::Load) {
+                    const int64_t opened = OpenedAt(p, false);
+                    refuse("line " + std::to_string(opened) + ": " + csv_strerror(csv_error(&p)) +
+                           (opened < line_ ? " (the value quoted here runs to line " + std::to_string(line_) +
+                                                 ", where text follows its closing quote)"
+                                           : " (a quote that is not closed, or text after a closing quote)"));
+                }
                 return;
             }
         }
         --line_;
-        if (csv_fini(&p, &Importer::OnField, &Importer::OnRecord, this) != 0 || csv_error(&p) != CSV_SUCCESS)
-            refuse("line " + std::to_string(line_) + ": a quote that is not closed at the end of the file");
-        if (!header_) refuse("the file is empty: its first line names the columns of " + t_.name);
+        const int64_t opened = OpenedAt(p, true);
+        if (csv_fini(&p, &Importer::OnField, &Importer::OnRecord, this) != 0 || csv_error(&p) != CSV_SUCCESS) {
+            if (pass == Pass::Load)
+                refuse("line " + std::to_string(opened) + ": a quote that is not closed at the end of the file" +
+                       (opened < line_ ? " (line " + std::to_string(line_) + ")" : std::string()));
+            return;
+        }
+        if (!header_ && pass == Pass::Load) refuse("the file is empty: its first line names the columns of " + t_.name);
+    }
+
+    // The line where the value the parser holds began: the current line
+    // less the line ends inside it (with the current line's own when it was
+    // read whole).
+    int64_t OpenedAt(const csv_parser& p, bool wholeLine) const {
+        if (!p.quoted || !p.entry_buf) return line_;
+        const auto ends = static_cast<int64_t>(std::count(p.entry_buf, p.entry_buf + p.entry_pos, '\n'));
+        return std::max<int64_t>(1, line_ - ends + (wholeLine ? 1 : 0));
+    }
+
+    // Per number column: the marks its values show; the file's marks where
+    // they show none; "." in a file parted by ",".
+    void decideMarks() {
+        std::array<int64_t, 2> file{};
+        for (const auto& [column, shown] : shown_) {
+            file[0] += shown[0];
+            file[1] += shown[1];
+        }
+        auto decided = [](const std::array<int64_t, 2>& n) {
+            if (n[0] > 0 && n[1] == 0) return DecimalMark::Point;
+            if (n[1] > 0 && n[0] == 0) return DecimalMark::Comma;
+            return DecimalMark::Unknown;
+        };
+        const DecimalMark fileMark = decided(file);
+        marks_.assign(t_.columns.size(), DecimalMark::Unknown);
+        for (size_t i = 0; i < t_.columns.size(); ++i) {
+            if (t_.columns[i].kind != ColumnKind::Real) continue;
+            const auto it = shown_.find(static_cast<int>(i));
+            const std::array<int64_t, 2> n = it == shown_.end() ? std::array<int64_t, 2>{} : it->second;
+            if (n[0] > 0 || n[1] > 0)
+                marks_[i] = decided(n);
+            else if (fileMark != DecimalMark::Unknown)
+                marks_[i] = fileMark;
+            else if (separator_ == ',')
+                marks_[i] = DecimalMark::Point;
+        }
+    }
+
+    void survey() {
+        for (size_t i = 0; i < fields_.size() && i < fileColumns_.size(); ++i) {
+            if (fileColumns_[i] < 0 || t_.columns[static_cast<size_t>(fileColumns_[i])].kind != ColumnKind::Real)
+                continue;
+            const DecimalMark m = MarkShownBy(fields_[i]);
+            if (m != DecimalMark::Unknown) ++shown_[fileColumns_[i]][m == DecimalMark::Point ? 0 : 1];
+        }
     }
 
     // The header's separator: ";" when it has more of them than of ",".
@@ -145,29 +225,33 @@ private:
     }
     static void OnRecord(int, void* self) {
         auto* me = static_cast<Importer*>(self);
-        if (!me->header_)
+        if (me->pass_ == Pass::Survey) {
+            if (!me->header_) {
+                me->header_ = true;
+                for (const std::string& f : me->fields_) me->fileColumns_.push_back(me->ColumnOf(f));
+            } else {
+                me->survey();
+            }
+        } else if (!me->header_) {
             me->header();
-        else
+        } else {
             me->record();
+        }
         me->fields_.clear();
     }
 
     void header() {
         header_ = true;
         for (const std::string& f : fields_) {
-            const size_t start = std::min(f.find_first_not_of(' '), f.size());
-            const std::string name = Upper(Clip(std::string_view(f).substr(start)));
-            auto it = std::find_if(t_.columns.begin(), t_.columns.end(),
-                                   [&](const ColumnDef& c) { return c.name == name; });
-            if (it == t_.columns.end()) {
+            const int index = ColumnOf(f);
+            if (index < 0) {
                 refuse("line 1, column " + Quoted(f) + ": not a column of " + t_.name + " (its columns: " +
                        ColumnNames() + ")");
                 fileColumns_.push_back(-1);
                 continue;
             }
-            const int index = static_cast<int>(it - t_.columns.begin());
             if (std::find(fileColumns_.begin(), fileColumns_.end(), index) != fileColumns_.end())
-                refuse("line 1, column " + name + ": named twice");
+                refuse("line 1, column " + t_.columns[static_cast<size_t>(index)].name + ": named twice");
             fileColumns_.push_back(index);
         }
         for (size_t i = 0; i < t_.columns.size(); ++i) {
@@ -185,6 +269,15 @@ private:
             ReadColumnValue(t_.name, t_.columns[i], "", defaults_[i]);
         }
         if (out_.refused == 0) sink_ = be_.addRows(t_.name, names);
+    }
+
+    // The column a header field names (blanks around it and case aside), -1 for none.
+    int ColumnOf(const std::string& f) const {
+        const size_t start = std::min(f.find_first_not_of(' '), f.size());
+        const std::string name = Upper(Clip(std::string_view(f).substr(start)));
+        auto it =
+            std::find_if(t_.columns.begin(), t_.columns.end(), [&](const ColumnDef& c) { return c.name == name; });
+        return it == t_.columns.end() ? -1 : static_cast<int>(it - t_.columns.begin());
     }
 
     std::string ColumnNames() const {
@@ -206,7 +299,13 @@ private:
             if (fileColumns_[i] < 0) continue;
             const ColumnDef& c = t_.columns[static_cast<size_t>(fileColumns_[i])];
             Cell& v = values_[static_cast<size_t>(fileColumns_[i])];
-            if (std::string why = ReadColumnValue(t_.name, c, fields_[i], v); !why.empty()) {
+            if (fields_[i].find('\0') != std::string::npos) {
+                refuse(at + ", column " + c.name + ": " + Quoted(ValidUtf8(fields_[i])) +
+                       " holds a NUL byte (\\0), which no value of the payroll database may hold");
+                ok = false;
+            } else if (std::string why = ReadColumnValue(t_.name, c, fields_[i], v,
+                                                         marks_[static_cast<size_t>(fileColumns_[i])]);
+                       !why.empty()) {
                 refuse(at + ", column " + c.name + ": " + Quoted(ValidUtf8(fields_[i])) + " " + why);
                 ok = false;
             } else if (c.kind == ColumnKind::Text && v.s.empty() &&
@@ -281,6 +380,10 @@ private:
     std::unique_ptr<RowSink> sink_;
     int64_t line_ = 0, recordLine_ = 0;
     bool header_ = false;
+    Pass pass_ = Pass::Load;
+    unsigned char separator_ = ',';
+    std::map<int, std::array<int64_t, 2>> shown_;  // per number column: values showing "." and "," as the mark
+    std::vector<DecimalMark> marks_;                // per column of the table: its decimal mark
     std::vector<std::string> fields_;
     std::vector<int> fileColumns_;  // per value of a record: the column's index, -1 for an unknown one
     std::vector<Cell> defaults_, values_;
