@@ -33,6 +33,7 @@
 #include "backend/backend.h"
 #include "backend/table_layout.h"
 #include "cli/cli_docs.h"
+#include "cli/run_commands.h"
 #include "cli/wait_option.h"
 #include "cli/web_commands.h"
 #include "platform/progress.h"
@@ -43,103 +44,6 @@ namespace frtgn {
 
 namespace {
 
-void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool explain) {
-    cmd.add_option("--db", r.db, "SQLite file or postgresql:// URI of the payroll database")->required();
-    cmd.add_option("--process", r.process, "code of the process to run (its concepts, range and origin)")->required();
-    cmd.add_option("--payroll-type", r.payrollType, "payroll type that pays the novelties")->required();
-    cmd.add_option("--payroll-class", r.payrollClass, "payroll class that pays the novelties")->required();
-    cmd.add_option("--year", r.year, "year of the paying period, 4 digits")->required();
-    cmd.add_option("--month", r.month, "month of the paying period, 1 to 12")->required();
-    cmd.add_option("--period", r.period, "period of the paying period within its month (01, 02, ...)")->required();
-    cmd.add_option("--app-path", r.appPath, "application path for the host's files (default: the current directory)");
-    cmd.add_option("--user", r.user, "user of the run (default: the login name)");
-    cmd.add_option("--company", r.company, "company name on the report (default: the database's company setting)");
-    AddWaitOption(cmd, r.waitSeconds);
-    cmd.add_flag("--other-payroll", r.otherPayroll,
-                 "pay in a payroll other than the process's own; refused without it");
-    if (explain) {
-        cmd.add_option("--employee", explained, "code of the employee to explain (one)")->required();
-        cmd.add_flag("--trace", r.explainTrace, "print the employee's raw trace lines instead of the explanation");
-        cmd.add_flag("--detail", r.explainDetail,
-                     "print the calculation under the procedure's variable names (in English) instead of the tables");
-        return;
-    }
-    cmd.add_flag("--headless", r.headless,
-                 "run as the web host: no window, no report; the text file is <app-path>FRTGN<user>.txt");
-    cmd.add_option("--destination", r.destination,
-                   "desktop output: Pantalla (preview, default), Impresora (print), Disco (print to --file as PDF), "
-                   "Archivo (text file --file), MetaFile (page pictures named from --file)");
-    cmd.add_option("--file", r.file, "file of the destinations Disco, Archivo and MetaFile");
-    cmd.add_option("--copies", r.copies, "printed copies");
-    cmd.add_flag("--landscape", r.landscape,
-                 "print the report in landscape: its page, 14 by 11 inches, is wider than tall with or without it");
-    cmd.add_flag("--reconcile", r.reconcile,
-                 "end the report with how its grand total comes to the run's summary (lines without a novelty, "
-                 "accumulator novelties, the run's novelties)");
-    cmd.add_option("--font", r.font,
-                   "FACE,SIZE: font of every control of the report; a face not installed or not fixed-pitch is refused "
-                   "(the message lists the fixed-pitch faces)");
-    cmd.add_flag("--font-any", r.fontAny, "take the --font face even when it is not installed or not fixed-pitch");
-    auto* print = cmd.add_flag("--print", r.print,
-                               "print without asking (Pantalla: after the preview); the default without a terminal "
-                               "for Impresora and Disco");
-    cmd.add_flag("--no-print", r.noPrint, "do not print and do not ask (Pantalla: the preview only)")->excludes(print);
-    cmd.add_flag("--debug", r.debug, "trace every step of the run (the run parameter Frt:Debug set to 1 for it)");
-    cmd.add_flag("--dry-run", r.dryRun, "make the whole run but roll its novelties back at the end");
-    cmd.add_option("--employee", r.employees, "process only this employee (repeatable)");
-    cmd.add_flag("--quiet", r.quiet, "no progress display");
-    cmd.add_flag("--replace", r.replace,
-                 "delete the novelties of the same period and origin first (in the run's transaction)");
-    cmd.add_flag("--append", r.append,
-                 "add to novelties of the same period and origin: numbered after the highest one there; an "
-                 "employee and concept that already has one is not added and is named");
-    cmd.add_flag("--again", r.again,
-                 "pay although the process's origin already has novelties of this payroll in another paying period "
-                 "(refused without it: the retroactive range would be paid twice)");
-}
-
-// SIGINT and SIGTERM while a run is in hand: the run stops before its next
-// employee and rolls back. A second signal ends the program at once (the
-// handler is installed for one delivery).
-class StopOnSignals {
-public:
-    StopOnSignals() {
-        requested_ = &requested;
-        struct sigaction sa {};
-        sa.sa_handler = &StopOnSignals::Handle;
-        sa.sa_flags = SA_RESETHAND | SA_RESTART;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-        // a signal the caller has us ignore (a background job's SIGINT) stays ignored
-        if (oldInt_.sa_handler == SIG_IGN) sigaction(SIGINT, &oldInt_, nullptr);
-        if (oldTerm_.sa_handler == SIG_IGN) sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    ~StopOnSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        requested_ = nullptr;
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-    // 128 + the signal, as a shell reports a program the signal ended.
-    int exitCode() const { return 128 + (signal_ ? static_cast<int>(signal_) : SIGINT); }
-
-    std::atomic<bool> requested{false};
-
-private:
-    static void Handle(int sig) {
-        signal_ = sig;
-        if (requested_) requested_->store(true);
-    }
-    // what an asynchronous signal handler may touch: lock-free atomics
-    static inline std::atomic<bool>* requested_ = nullptr;
-    static inline volatile std::sig_atomic_t signal_ = 0;
-    struct sigaction oldInt_ {
-    }, oldTerm_{};
-};
-
 // The register and the trace log of an existing database (runs, trace,
 // novelties, undo).
 std::unique_ptr<Backend> OpenExisting(const std::string& target, DatabaseUse use = DatabaseUse::Read) {
@@ -149,19 +53,6 @@ std::unique_ptr<Backend> OpenExisting(const std::string& target, DatabaseUse use
 // A payroll database that exists and holds `table`.
 std::unique_ptr<Backend> OpenPayroll(const std::string& target, const TableDef& table, DatabaseUse use) {
     return OpenDatabase(target, use, {table.name.c_str()});
-}
-
-// The cost of a run, for the benchmark: concept lines evaluated, statements
-// issued (all kinds but "compiled", which counts compilations of kept
-// statements) and the count of each kind.
-void PrintStats(const RunOutcome& o) {
-    uint64_t issued = 0;
-    std::string kinds;
-    for (const auto& [kind, n] : o.statements) {
-        if (kind != "compiled") issued += n;
-        kinds += " " + kind + "=" + std::to_string(n);
-    }
-    std::cerr << "frtgn stats: concepts=" << o.concepts << " statements=" << issued << kinds << "\n";
 }
 
 // The options of every command, one group per command. One command is
@@ -275,75 +166,7 @@ int Check(Args& a, CLI::App&) {
     return problems.empty() ? 0 : 1;
 }
 
-// run and explain
-
-// After a run's summary, on stderr: the novelties it replaced (or, a dry
-// run, would replace) and the number of its register row, which every
-// command about it takes.
-void TellRegistered(const RunRequest& r, const RunOutcome& o) {
-    const std::string n = std::to_string(o.replaced) + (o.replaced == 1 ? " novelty" : " novelties");
-    if (o.replaced > 0 && r.replace)
-        std::cerr << (r.dryRun ? "would replace " : "replaced ") << n
-                  << " of this payroll, paying period and origin (--replace)\n";
-    else if (o.replaced > 0)
-        std::cerr << "the dry run assumes --replace: NVN already holds " << n
-                  << " of this payroll, paying period and origin, which it would replace (a run without "
-                     "--replace or --append is refused)\n";
-    if (o.runId > 0)
-        std::cerr << "run " << o.runId << " registered (frtgn novelties --run " << o.runId << ")\n";
-}
-
-// A run or explain as the request says, its notes and outcome told on the
-// terminal; the exit status of the run.
-int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
-    // an option given blank still counts as given: --user "" is a blank user
-    r.userGiven = cmd.count("--user") > 0;
-    r.companyGiven = cmd.count("--company") > 0;
-    r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
-    StopOnSignals stop;
-    r.stopRequested = &stop.requested;
-    // a headless run on a terminal shows its progress (a desktop run shows
-    // its own progress window)
-    std::optional<ProgressDisplay> progress;
-    RunHooks hooks;
-    int64_t done = 0, expected = 0;
-    if (r.headless && !r.quiet && !r.explain && StderrIsTerminal()) {
-        progress.emplace(r.process, true);
-        hooks.employeesExpected = [&](int64_t n) { expected = n; };
-        hooks.employeeStarting = [&](std::string_view code, std::string_view name) {
-            progress->SetCount(++done, std::max(expected, done));
-            progress->SetText(Clip(code) + " " + std::string(name));
-            progress->Refresh();
-        };
-    }
-    RunOutcome o = ExecuteRun(r, nullptr, &hooks);
-    if (progress) {
-        if (o.exitCode == 0) progress->SetCount(expected, expected);
-        progress->Refresh();
-        progress->Close();
-    }
-    if (o.exitCode == kExitStopRequested) o.exitCode = stop.exitCode();
-    for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
-    if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")
-        PrintStats(o);
-    if (r.explain && !r.explainTrace && !r.explainDetail && o.forPeople) {
-        std::cout << o.forPeople->Text();
-        if (o.exitCode == 0) std::cout << "\n" << _("(a dry run: no novelty was kept; --detail shows the procedure's names)") << "\n";
-    } else if (r.explain && !r.explainTrace && !o.explanation.empty()) {
-        std::cout << o.explanation;
-        if (o.exitCode == 0) std::cout << "\n(a dry run: no novelty was kept)\n";
-    } else if (r.explain) {
-        for (const auto& line : o.trace) std::cout << line << "\n";
-        if (o.trace.empty() && o.exitCode == 0)
-            std::cerr << "frtgn: process " << r.process << " did not select employee " << r.employees[0] << "\n";
-    }
-    if (!o.error.empty()) std::cerr << "frtgn: " << o.error << "\n";
-    // explain's totals are the explained employee's novelties, which its
-    // lines already show
-    if (!o.summary.empty() && !(r.explain && o.exitCode == 0)) (r.explain ? std::cerr : std::cout) << o.summary << "\n";
-    if (!r.explain && !o.summary.empty()) TellRegistered(r, o);
-    return o.exitCode;
-}
+// run and explain (cli/run_commands)
 
 void RunProcessOptions(CLI::App& cmd, Args& a) {
     std::string unused;

@@ -1,5 +1,5 @@
 // The PostgreSQL server's messages as this program shows them.
-#include "backend/pg_messages.h"
+#include "backend/postgresql/pg_messages.h"
 
 #include <algorithm>
 #include <cctype>

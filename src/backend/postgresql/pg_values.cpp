@@ -1,5 +1,5 @@
 // Values between the data library and a PostgreSQL server (see pg_values.h).
-#include "backend/pg_values.h"
+#include "backend/postgresql/pg_values.h"
 
 #include <algorithm>
 #include <array>

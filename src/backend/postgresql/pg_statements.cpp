@@ -1,11 +1,11 @@
 // Statement texts for a PostgreSQL server (see pg_statements.h).
-#include "backend/pg_statements.h"
+#include "backend/postgresql/pg_statements.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "backend/pg_messages.h"
-#include "backend/pg_values.h"
+#include "backend/postgresql/pg_messages.h"
+#include "backend/postgresql/pg_values.h"
 #include "platform/values.h"
 
 namespace frtgn::pg {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "backend/backend.h"
-#include "backend/pg_target.h"
+#include "backend/postgresql/pg_target.h"
 
 namespace frtgn::pg {
 

@@ -6,7 +6,7 @@
 // reading of the string and from the blotting of the text (a string libpq
 // cannot read may still carry one), so a message that echoes them can be
 // scrubbed. Every message that names a database goes through shownTarget.
-#include "backend/pg_target.h"
+#include "backend/postgresql/pg_target.h"
 
 #include <libpq-fe.h>
 

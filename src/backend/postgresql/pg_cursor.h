@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "backend/backend.h"
-#include "backend/pg_session.h"
+#include "backend/postgresql/pg_session.h"
 
 namespace frtgn::pg {
 

@@ -1,5 +1,5 @@
 // The session with a PostgreSQL server (see pg_session.h).
-#include "backend/pg_session.h"
+#include "backend/postgresql/pg_session.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "backend/pg_messages.h"
-#include "backend/pg_values.h"
+#include "backend/postgresql/pg_messages.h"
+#include "backend/postgresql/pg_values.h"
 #include "backend/statement_shape.h"
 #include "backend/table_layout.h"
 #include "platform/values.h"

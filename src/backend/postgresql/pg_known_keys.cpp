@@ -1,5 +1,5 @@
 // The unique keys a run's transaction has seen (see pg_known_keys.h).
-#include "backend/pg_known_keys.h"
+#include "backend/postgresql/pg_known_keys.h"
 
 #include <libpq-fe.h>
 
@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "backend/pg_session.h"
+#include "backend/postgresql/pg_session.h"
 #include "backend/table_layout.h"
 #include "platform/values.h"
 

@@ -1,9 +1,9 @@
 // The rows of one statement on a PostgreSQL server (see pg_cursor.h).
-#include "backend/pg_cursor.h"
+#include "backend/postgresql/pg_cursor.h"
 
 #include <utility>
 
-#include "backend/pg_values.h"
+#include "backend/postgresql/pg_values.h"
 #include "platform/values.h"
 
 namespace frtgn::pg {
