@@ -17,7 +17,8 @@ import time
 import urllib.request
 
 frtgn, db, app_path = sys.argv[1:4]
-password = "clave-de-banco-de-pruebas"
+# (a password that holds the user name is refused)
+password = "prueba-de-aprobacion-2024"
 subprocess.run([frtgn, "user", "add", "banco", "--role", "approver", "--db", db], input=password + "\n",
                text=True, check=True, capture_output=True)
 with socket.socket() as s:

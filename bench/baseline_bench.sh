@@ -96,10 +96,12 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 meets() { if awk -v v="$1" -v t="$2" 'BEGIN { exit !(v <= t) }'; then echo met; else echo MISSED; fi; }
 
 period=(--process RET1 --payroll-type 01 --payroll-class 01 --year 2024 --month 04 --period 01 --user bench)
-# fresh COPY of company N as $work/run-<build>.db
+# fresh COPY of company N as $work/run-<build>.db, with its companion file
+# of the web host's users (DB-web) when the company has one
 fresh() {
     cp "$work/company-$1.db" "$work/run-$2.db"
-    rm -f "$work/run-$2.db-wal" "$work/run-$2.db-shm"
+    rm -f "$work/run-$2.db-wal" "$work/run-$2.db-shm" "$work/run-$2.db-web" "$work/run-$2.db-web-wal" "$work/run-$2.db-web-shm"
+    [ ! -f "$work/company-$1.db-web" ] || cp "$work/company-$1.db-web" "$work/run-$2.db-web"
 }
 
 # The figures of one case, both builds, interleaved: `measured TAG CMD...`
@@ -159,22 +161,42 @@ run_sqlite() {  # N, then side, binary, prefix
     /usr/bin/time -v -o "$out.time" "$bin" run --db "$work/run-$side.db" "${period[@]}" --headless --quiet \
         --app-path "$work" >"$out.out" 2>"$out.err" || { cat "$out.err" >&2; die "frtgn run failed ($out)"; }
 }
-declare -A sqlite_wall sqlite_base_wall
+# The floor (bench/floor.cpp): every row the run reads read once with
+# prepared statements, the landed run's novelties and register rows added in
+# one transaction; its median is printed under each SQLite run with the
+# ratio of both builds to it.
+floor_bin="$work/floor"
+c++ -O2 -std=c++20 "$here/floor.cpp" -lsqlite3 -o "$floor_bin" || die "the floor program did not build (libsqlite3-dev)"
+floor_row() {  # N: after its runs, run-L.db holds the landed build's result
+    local n=$1 times="" r
+    for r in $(seq 1 "$runs"); do
+        cp "$work/company-$n.db" "$work/floor.db"
+        rm -f "$work/floor.db-wal" "$work/floor.db-shm"
+        times+=" $("$floor_bin" "$work/floor.db" "$work/run-L.db" | awk '{ print $(NF - 1) }')"
+    done
+    local f
+    f="$(median $times)"
+    printf '%-40s %10s %10s %7s  %-26s %s\n' "floor of $n, SQLite (wall s)" "$f" - - \
+        "landed $(ratio "$2" "$f")x, $short $(ratio "$3" "$f")x" "$(spread $times)"
+    floor_wall[$n]="$f"
+}
+declare -A sqlite_wall sqlite_base_wall floor_wall
 for n in "${sizes[@]}"; do
     measured "run-$n" run_sqlite "$n"
     [ "$(sed -n 's/^completed: //p' "$work/run-$n-L-1.out")" = "$(sed -n 's/^completed: //p' "$work/run-$n-B-1.out")" ] ||
         echo "  the run summaries of the two builds differ for $n employees" >&2
     sqlite_wall[$n]="$(median $L_wall)"
     sqlite_base_wall[$n]="$(median $B_wall)"
+    row "run of $n, SQLite" user "" "user s"
+    # against the round-1 build (255f00f) the target is 0.8x at 100,000
     target=""
-    [ "$n" != 20000 ] || target="ratio <= 0.70"
-    row "run of $n, SQLite" user "$target" "user s"
-    target=""
-    [ "$n" != 100000 ] || target="<= 15"
+    [ "$n" != 100000 ] || target="ratio <= 0.80"
     row "run of $n, SQLite" wall "$target" "wall s"
     target=""
     [ "$n" != 100000 ] || target="< 100"
     row "run of $n, SQLite" rss "$target" "peak MB"
+    floor_row "$n" "${sqlite_wall[$n]}" "${sqlite_base_wall[$n]}"
+    [ "$n" != 100000 ] || echo "  the landed run of $n is $(ratio "${sqlite_wall[$n]}" "${floor_wall[$n]}")x its floor: <= 2.0 $(meets "$(ratio "${sqlite_wall[$n]}" "${floor_wall[$n]}")" 2.0)"
 done
 
 largest="${sizes[-1]}"
