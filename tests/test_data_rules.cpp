@@ -52,15 +52,11 @@ const std::vector<HostileCase>& Cases() {
         {"TNM.HRS_DIA NULL", {"UPDATE TNM SET HRS_DIA = NULL"}, "TNM.HRS_DIA"},
         {"TNM.DIAS_P huge", {"UPDATE TNM SET DIAS_P = 1e300"}, "TNM.DIAS_P"},
         {"TNM.HORS_POR_MES NULL", {"UPDATE TNM SET HORS_POR_MES = NULL"}, "TNM.HORS_POR_MES"},
-        {"Frt:Factor NaN", {"UPDATE VCP SET VALOR = 'NaN' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
-        {"Frt:Factor abc", {"UPDATE VCP SET VALOR = 'abc' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
-        {"Frt:Factor -1", {"UPDATE VCP SET VALOR = '-1' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
-        {"Frt:Factor -0", {"UPDATE VCP SET VALOR = '-0' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
-        {"Frt:Factor inf", {"UPDATE VCP SET VALOR = 'inf' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
-        {"Frt:Factor 1e308", {"UPDATE VCP SET VALOR = '1e308' WHERE CLAVE = 'Frt:Factor'"}, "Frt:Factor"},
-        {"Frt:Fecha 1e308", {"INSERT INTO VSV (CLAVE, DESCRIPCION, TIPO, VALOR) VALUES ('Frt:Fecha', '', 'Fecha', '1e308')"},
+        // what no reading of a parameter covers (the readings: test_parameter_readings.cpp)
+        {"Frt:Factor beyond 1e15", {"UPDATE VCP SET VALOR = '99999999999999999' WHERE CLAVE = 'Frt:Factor'"},
+         "Frt:Factor"},
+        {"Frt:Fecha not a day", {"INSERT INTO VSV (CLAVE, DESCRIPCION, TIPO, VALOR) VALUES ('Frt:Fecha', '', 'Fecha', '20240231')"},
          "Frt:Fecha"},
-        {"Frt:FactDiasPag NaN", {"UPDATE VCP SET VALOR = 'NaN' WHERE CLAVE = 'Frt:FactDiasPag'"}, "Frt:FactDiasPag"},
         {"EMP rows twice (no key)",
          {"CREATE TABLE E2 AS SELECT * FROM EMP", "DROP TABLE EMP", "CREATE TABLE EMP AS SELECT * FROM E2",
           "INSERT INTO EMP SELECT * FROM E2"},
@@ -165,11 +161,17 @@ TEST(DataRules, OneValueAtATime) {
     struct Param {
         const char *key, *value;
         bool fine;
-    } params[] = {{"Frt:Factor", "1500", true},   {"Frt:Factor", "", true},       {"Frt:Factor", "NaN", false},
-                  {"Frt:Factor", "-0", false},    {"Frt:Factor", "1e308", false}, {"Frt:DiasPago", "-30", true},
-                  {"Frt:Fecha", "20240131", true}, {"Frt:Fecha", "20240231", false}, {"Frt:TpRtr", "ZZ", true}};
+    } params[] = {{"Frt:Factor", "1500", true},    {"Frt:Factor", "", true},
+                  {"Frt:Factor", "NaN", true},     {"Frt:Factor", "-0", true},
+                  {"Frt:Factor", "1e308", true},   {"Frt:Factor", "1000000", true},
+                  {"Frt:Factor", "1000001", false}, {"Frt:Factor", "1e16", true},
+                  {"Frt:Factor", "2000000000000000", false},{"Frt:DiasPago", "-30", true},
+                  {"Frt:Fecha", "-5", true},       {"Frt:Fecha", "20240131", true},
+                  {"Frt:Fecha", "20240231", false}, {"Frt:TpRtr", "ZZ", true},
+                  {"Frt:FactorPgd", "100000", true}, {"Frt:FactorPgd", "100001", false},
+                  {"FRT:FctInt", "100000", true},  {"FRT:FctInt", "100001", false}};
     for (const Param& p : params)
-        EXPECT_EQ(ParameterValueProblem(KindOfParameter(p.key), p.value).empty(), p.fine) << p.key << " " << p.value;
+        EXPECT_EQ(ParameterValueProblem(p.key, p.value).empty(), p.fine) << p.key << " " << p.value;
 }
 
 }  // namespace

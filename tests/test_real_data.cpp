@@ -48,7 +48,7 @@ TEST(ValuesOutOfRange, ConceptWithADayCountBeyondTheCalendarIsRefusedBeforeTheRu
     ASSERT_EQ(r.status, 2) << r.all();
     EXPECT_EQ(c.Count("NVN"), 0);
     EXPECT_EQ(c.Count("RUN"), 0);
-    EXPECT_TRUE(Contains(r.err, "concept H001 parameter Frt:DiasPago = '2147483647' is out of range")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "concept H001 parameter Frt:DiasPago = '2147483647' is beyond the calendar")) << r.err;
     EXPECT_TRUE(Contains(r.err, "(and 1 more; frtgn check")) << r.err;
     r = Frtgn({"check", "--db", c.path, "--process", "RET1"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.all();
@@ -384,10 +384,10 @@ TEST(Check, CleanCompanyHasNoProblemAndEachFaultIsNamed) {
              "novelty computed without it)",
              "employee E8: HSL.F_AUMENTO 'NULL' is no date, and the row needs one: row not read (the run pays no "
              "novelty computed without it)",
-             "concept H001 parameter Frt:DiasPago = '2147483647' is out of range (a count of days from -2994626 to "
+             "concept H001 parameter Frt:DiasPago = '2147483647' is beyond the calendar (a count of days of at most "
              "2994626): the run is refused (nothing written)",
-             "concept H002 parameter Frt:TpRtr = 'ZZ' is not one of the calculation types: the run pays it by the "
-             "rule for any other code, the hours paid at the new daily salary (HorPgdCpt / Hrs_Dia x SlrDiaAct x "
+             "note: concept H002 parameter Frt:TpRtr = 'ZZ' is not one of the calculation types: the run pays it by "
+             "the rule for any other code, the hours paid at the new daily salary (HorPgdCpt / Hrs_Dia x SlrDiaAct x "
              "Factor)",
          })
         EXPECT_TRUE(Contains(r.out, std::string(line) + "\n")) << line << "\n" << r.out;

@@ -289,17 +289,17 @@ TEST(Pipeline, TextFileIsRecreatedWithHeaderAndPictures) {
         std::ofstream old(c.dir + "FRTGNtester.txt");
         old << "left from an earlier run\n";
     }
-    c.Param("H001", "Frt:Factor", "1234567");  // 1234.567: too wide for N-6.2
+    c.Param("H001", "Frt:Factor", "1000000");  // 1000, the largest factor: too wide for N-6.2
     c.Run();
     EXPECT_EQ(c.TextFile(),
               "CONCEPTO|DESCRIPCION|FACTOR BASICO|SALARIO ANTERIOR|SALARIO ACTUAL|HORAS ANTERIOR|HORAS ACTUALES|"
               "HORAS PAGADAS|VALOR PAGADO|VALOR TOTAL|VALOR RETROACTIVO|\n"
-              "H001|Diferencia diaria|######|   10,000|   11,000|     0.00|     0.00|     0.00|         0| 9,876,536|"
-              " 9,876,536|\n"
+              "H001|Diferencia diaria|######|   10,000|   11,000|     0.00|     0.00|     0.00|         0| 8,000,000|"
+              " 8,000,000|\n"
               "H002|Diferencia doble|  2.00|   10,000|   11,000|     0.00|     0.00|     0.00|         0|    16,000|"
               "    16,000|\n"
-              "H001|Diferencia diaria|######|   12,500|   13,750|     0.00|     0.00|     0.00|         0|12,345,670|"
-              "12,345,670|\n"
+              "H001|Diferencia diaria|######|   12,500|   13,750|     0.00|     0.00|     0.00|         0|10,000,000|"
+              "10,000,000|\n"
               "H002|Diferencia doble|  2.00|   12,500|   13,750|     0.00|     0.00|     0.00|         0|    20,000|"
               "    20,000|\n");
 }

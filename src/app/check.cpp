@@ -12,6 +12,7 @@
 #include "external/data_library.h"
 #include "external/payroll_library.h"
 #include "app/run_checks.h"
+#include "platform/language.h"
 #include "platform/values.h"
 #include "retro/parameter_bounds.h"
 #include "state/calculation_type.h"
@@ -96,9 +97,18 @@ bool PayrollOfProcess(Backend& be, const std::string& nomina, std::string& type,
     return true;
 }
 
+// The basic factor CPT.FCTBSC of a concept (0 when none is read).
+double BasicFactorOf(Backend& be, const std::string& code) {
+    Cell k[] = {Cell::text(code)};
+    std::vector<Cell> row;
+    auto c = be.query("SELECT FCTBSC FROM CPT WHERE CONCEPTO = ?", k);
+    return c->next(row) && !row.empty() ? row[0].asReal() : 0;
+}
+
 // What the run of one process would meet in its own records: its payroll,
 // its periods, its concepts and their parameters.
-void CheckProcess(Backend& be, const std::string& process, std::vector<std::string>& out) {
+void CheckProcess(Backend& be, const std::string& process, std::vector<std::string>& out,
+                  std::vector<std::string>& notes) {
     Cell k[] = {Cell::text(process)};
     std::vector<Cell> row;
     auto c = be.query("SELECT NOMINA FROM PRT WHERE PROCESO = ?", k);
@@ -119,9 +129,11 @@ void CheckProcess(Backend& be, const std::string& process, std::vector<std::stri
     for (const auto& code : ConceptsOfProcess(be, process)) {
         const std::string tp = lib.VARCPTGEN(code, "No", "No", "Frt:TpRtr");
         if (TipoDeTexto(tp) == TipoRtr::Otro)
-            out.push_back("concept " + code + " parameter Frt:TpRtr = '" + Clip(tp) +
-                          "' is not one of the calculation types: the run pays it by the rule for any other code, "
-                          "the hours paid at the new daily salary (HorPgdCpt / Hrs_Dia x SlrDiaAct x Factor)");
+            notes.push_back(Say(N_("concept {concept} parameter Frt:TpRtr = '{value}' is not one of the calculation "
+                                   "types: the run pays it by the rule for any other code, the hours paid at the new "
+                                   "daily salary (HorPgdCpt / Hrs_Dia x SlrDiaAct x Factor)"),
+                                fmt::arg("concept", code), fmt::arg("value", Clip(tp))));
+        for (auto& n : ConceptParameterNotes(lib, code, BasicFactorOf(be, code))) notes.push_back(std::move(n));
     }
     for (const auto& p : ConceptParameterRefusals(be, process)) out.push_back(p + kRefused);
 }
@@ -166,7 +178,10 @@ void CheckTablesAndColumns(Backend& be, const std::string& target) {
                                    " lists them"));
 }
 
-std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes) {
+std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes,
+                                       std::vector<std::string>* notesOut) {
+    std::vector<std::string> ignored;
+    std::vector<std::string>& notes = notesOut ? *notesOut : ignored;
     std::vector<std::string> out = SchemaProblems(be);
     if (!out.empty()) return out;  // the data of an incomplete schema cannot be read as a run reads it
     const auto named = ProcessesToCheck(be, processes);
@@ -183,15 +198,17 @@ std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::strin
         DataLibrary db(be);
         PayrollLibrary lib(db);
         lib.LoadParameters();
-        for (const auto& p : RunParameterProblems(lib))
-            out.push_back(DescribeParameterProblem("", p) + kRefused);
+        for (const auto& p : RunParameterRefusals(be, lib)) out.push_back(p + kRefused);
+        for (auto& n : RunParameterNotes(lib)) notes.push_back(std::move(n));
     }
-    std::set<std::string> seen(out.begin(), out.end());
+    std::set<std::string> seen(out.begin(), out.end()), noted;
     for (const auto& process : named) {
-        std::vector<std::string> lines;
-        CheckProcess(be, process, lines);
+        std::vector<std::string> lines, processNotes;
+        CheckProcess(be, process, lines, processNotes);
         for (auto& l : lines)
             if (seen.insert(l).second) out.push_back(std::move(l));
+        for (auto& n : processNotes)
+            if (noted.insert(n).second) notes.push_back(std::move(n));
     }
     return out;
 }

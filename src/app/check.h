@@ -30,6 +30,13 @@ void CheckTablesAndColumns(Backend& be, const std::string& target);
 // payroll of CPR, its concepts' parameters and unknown calculation types.
 // Each line says what the run does with it (row not read, or the run
 // refused). Throws UsageError when a process is not in PRT.
-std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes);
+//
+// `notes`, when given, receives what the run reads other than as written,
+// in the user's language: parameters that are not plainly a number or that
+// take their fallback (with what the run uses), calculation types the run
+// pays by the rule for any other code. Notes are no problems: a run of such
+// data completes.
+std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes,
+                                       std::vector<std::string>* notes = nullptr);
 
 }  // namespace frtgn

@@ -281,7 +281,7 @@ std::string ReadColumnValue(std::string_view table, const ColumnDef& c, std::str
 }
 
 std::string ParameterProblem(std::string_view key, std::string_view value) {
-    return ParameterValueProblem(KindOfParameter(key), value);
+    return ParameterValueProblem(key, value);
 }
 
 std::string WrittenColumnValue(const ColumnDef& c, const Cell& stored) {

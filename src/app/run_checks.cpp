@@ -129,6 +129,24 @@ std::string Described(const ParameterProblem& p, std::string_view conceptCode) {
     return DescribeParameterProblem(conceptCode, p);
 }
 
+// The parameters stored as a floating-point NaN or infinity (a VALOR column
+// of another type than text): the run would read their text, which is no
+// number the database meant. `concepts` empty: the run parameters (VSV).
+std::vector<std::string> StoredNonFinite(Backend& be, const std::set<std::string>* concepts) {
+    std::vector<std::string> out;
+    std::vector<Cell> row;
+    auto c = be.query(concepts ? "SELECT CONCEPTO, CLAVE, VALOR FROM VCP ORDER BY CONCEPTO, CLAVE"
+                               : "SELECT '', CLAVE, VALOR FROM VSV ORDER BY CLAVE");
+    while (c->next(row)) {
+        const std::string code = Clip(row[0].asText()), key = Clip(row[1].asText());
+        if (concepts && !concepts->count(code)) continue;
+        if (row[2].type != Cell::Type::Real || !ComputedParameterOf(key)) continue;
+        if (std::string why = ParameterValueProblem(key, row[2]); !why.empty())
+            out.push_back(DescribeParameterProblem(code, {key, row[2].asText(), why}));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::set<std::string> ConceptsOfProcess(Backend& be, const std::string& process) {
@@ -154,9 +172,17 @@ std::vector<std::string> ConceptParameterRefusals(Backend& be, const std::string
     DataLibrary db(be);
     PayrollLibrary lib(db);
     lib.LoadParameters();
-    for (const auto& code : ConceptsOfProcess(be, process))
-        for (const auto& p : ConceptParameterProblems(lib, code))
-            out.push_back(Described(p, code));
+    const std::set<std::string> concepts = ConceptsOfProcess(be, process);
+    for (const auto& code : concepts)
+        for (const auto& p : ConceptParameterProblems(lib, code)) out.push_back(Described(p, code));
+    for (auto& p : StoredNonFinite(be, &concepts)) out.push_back(std::move(p));
+    return out;
+}
+
+std::vector<std::string> RunParameterRefusals(Backend& be, PayrollLibrary& lib) {
+    std::vector<std::string> out;
+    for (const auto& p : RunParameterProblems(lib)) out.push_back(Described(p, ""));
+    for (auto& p : StoredNonFinite(be, nullptr)) out.push_back(std::move(p));
     return out;
 }
 
@@ -215,8 +241,7 @@ std::vector<std::string> ProcessDataRefusals(DataLibrary& db, const RunRequest& 
     for (auto& p : ProcessPeriodProblems(be, r.process, r.payrollType, r.payrollClass)) out.push_back(std::move(p));
     PayrollLibrary lib(db);
     lib.LoadParameters();
-    for (const auto& p : RunParameterProblems(lib))
-        out.push_back(Described(p, ""));
+    for (auto& p : RunParameterRefusals(be, lib)) out.push_back(std::move(p));
     for (auto& p : ConceptParameterRefusals(be, r.process)) out.push_back(std::move(p));
     return out;
 }

@@ -16,6 +16,7 @@ namespace frtgn {
 
 class Backend;
 class DataLibrary;
+class PayrollLibrary;
 
 // Throws UsageError; `db` holds the process record in its PRT buffer. The
 // last check is the data rules of the process-level data (ProcessDataRefusals).
@@ -42,8 +43,12 @@ std::vector<std::string> ProcessPeriodProblems(Backend& be, const std::string& p
 // The concepts a process evaluates (clipped): its grouping's members, or
 // its retroactive concept alone.
 std::set<std::string> ConceptsOfProcess(Backend& be, const std::string& process);
-// The parameters of those concepts that break the parameter rules.
+// The parameters of those concepts that no reading covers (a stored NaN or
+// infinity, a number beyond 1e15, a factor beyond 1000, a day count or date
+// beyond the calendar).
 std::vector<std::string> ConceptParameterRefusals(Backend& be, const std::string& process);
+// The run parameters no reading covers; `lib` holds the parameters loaded.
+std::vector<std::string> RunParameterRefusals(Backend& be, PayrollLibrary& lib);
 
 // The novelties an --append run adds to: the highest consecutive number of
 // the period and origin, and each employee and concept (clipped) that has

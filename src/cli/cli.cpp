@@ -160,8 +160,11 @@ void CheckOptions(CLI::App& cmd, Args& a) {
 int Check(Args& a, CLI::App&) {
     const std::string& db = a.check.db;
     auto be = OpenDatabase(db, DatabaseUse::Read);
-    const auto problems = CheckDatabase(*be, a.check.processes);
+    std::vector<std::string> notes;
+    const auto problems = CheckDatabase(*be, a.check.processes, &notes);
     for (const auto& p : problems) std::cout << p << "\n";
+    // what the run reads other than as written: no problem, the exit stays 0
+    for (const auto& n : notes) std::cout << Say(N_("note: {note}"), fmt::arg("note", n)) << "\n";
     if (problems.empty()) std::cout << "no problems found in " << shownTarget(db) << "\n";
     return problems.empty() ? 0 : 1;
 }

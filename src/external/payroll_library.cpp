@@ -77,6 +77,13 @@ std::string PayrollLibrary::VARCPTGEN(std::string_view conceptCode, std::string_
     return it == params->end() ? "" : it->second;
 }
 
+bool PayrollLibrary::HasRunParameter(std::string_view key) { return vsv_.count(KeyOf(key)) > 0; }
+
+bool PayrollLibrary::HasConceptParameter(std::string_view conceptCode, std::string_view key) {
+    const std::string k(KeyOf(key));
+    return ConceptParams(conceptCode)->count(k) > 0;
+}
+
 std::string PayrollLibrary::FNSQLFMT(std::string_view text) {
     std::string r = "'";
     for (char ch : Clip(text)) {

@@ -31,6 +31,10 @@ public:
     // The parameter `key` of `concept` (ignoring case); blank when none.
     std::string VARCPTGEN(std::string_view conceptCode, std::string_view no1, std::string_view no2,
                           std::string_view key);
+    // Whether VSV holds the run parameter `key`, or VCP the parameter `key`
+    // of `concept` (ignoring case), for check's notes.
+    bool HasRunParameter(std::string_view key);
+    bool HasConceptParameter(std::string_view conceptCode, std::string_view key);
 
     // A value as a literal of the statement language: clipped, each quote
     // doubled, in single quotes.

@@ -50,11 +50,6 @@ bool IsPlainNumber(std::string_view s) {
     return digits > 0 && i == n;
 }
 
-bool IsNegative(std::string_view s) {
-    const size_t i = s.find_first_not_of(' ');
-    return i != std::string_view::npos && s[i] == '-';
-}
-
 std::string RealProblem(std::string_view table, std::string_view column, const Cell& v) {
     switch (v.type) {
         case Cell::Type::Null: return Listed(kUnusedReals, table, column) ? "" : "is NULL";
@@ -158,52 +153,101 @@ std::string DescribeRefusedValue(std::string_view table, const RefusedValue& v) 
 
 namespace {
 
-// Every parameter a count of days, a date or a factor is taken from: the
-// concept parameters in the order a concept reads them, then the run's.
+using K = ParameterKind;
+using F = Fallback;
+
+// Every parameter a count of days, a date, a factor or a switch is taken
+// from, with the conversion and the fallback the run applies: the concept
+// parameters in the order a concept reads them, then the run's.
 constexpr ComputedParameter kParameterKinds[] = {
-    {"Frt:Diaspromedio", ParameterKind::DayCount}, {"Frt:FFinPromedio", ParameterKind::Date},
-    {"Frt:DiasPago", ParameterKind::DayCount},     {"Frt:FFinPago", ParameterKind::Date},
-    {"Frt:FIniRtr", ParameterKind::Date},          {"Frt:FFinRtr", ParameterKind::Date},
-    {"Frt:FCorteAntes", ParameterKind::Date},      {"Frt:DiasAntes", ParameterKind::DayCount},
-    {"Frt:DivAntes", ParameterKind::Number},       {"Frt:FCorteDespues", ParameterKind::Date},
-    {"Frt:DiasDespues", ParameterKind::DayCount},  {"Frt:DivDespues", ParameterKind::Number},
-    {"Frt:FactorPgd", ParameterKind::Number},      {"Frt:Factor", ParameterKind::Number},
-    {"Frt:FactDiasPag", ParameterKind::Number},    {"Frt:FactDiasPer", ParameterKind::Number},
-    {"FRT:FctInt", ParameterKind::Number},         {"FRT:DiasAno", ParameterKind::Number},
-    {"Frt:Fecha", ParameterKind::Date, true},
+    {"Frt:Debug", K::Switch},
+    {"Frt:Diaspromedio", K::DayCount, false, 1, F::AverageDays},
+    {"Frt:FFinPromedio", K::Date, false, 1, F::ChangeDate},
+    {"Frt:DiasPago", K::DayCount, false, 1, F::Thirty},
+    {"Frt:FFinPago", K::Date, false, 1, F::ChangeDate},
+    {"Frt:FIniRtr", K::Date, false, 1, F::ReportStart},
+    {"Frt:FFinRtr", K::Date, false, 1, F::ReportEnd},
+    {"Frt:FCorteAntes", K::Date, false, 1, F::DayBeforeChange},
+    {"Frt:DiasAntes", K::DayCount, false, 1, F::Thirty},
+    {"Frt:DivAntes", K::Number, false, 1, F::Thirty},
+    {"Frt:FCorteDespues", K::Date, false, 1, F::DayAfterChange},
+    {"Frt:DiasDespues", K::DayCount, false, 1, F::Thirty},
+    {"Frt:DivDespues", K::Number, false, 1, F::Thirty},
+    {"Frt:FactorPgd", K::Number, false, 100, F::One, true},
+    {"Frt:Factor", K::Number, false, 1000, F::BasicFactor, true},
+    {"Frt:FactDiasPag", K::Number, false, 100, F::NoDayFactor, true},
+    {"Frt:FactDiasPer", K::Number, false, 100, F::DaysOfPeriod, true},
+    {"FRT:FctInt", K::Number, false, 1, F::Hundred, true},
+    {"FRT:DiasAno", K::Number, false, 100, F::DaysPerYear},
+    {"Frt:Fecha", K::Date, true, 1, F::ReportPeriod},
+    {"Frt:Debug", K::Switch, true},
 };
+
+// A factor read and past its fallback is at most this (a percentage 100
+// times as much).
+constexpr double kLargestFactor = 1000;
 
 }  // namespace
 
 std::span<const ComputedParameter> ComputedParameters() { return kParameterKinds; }
 
-ParameterKind KindOfParameter(std::string_view key) {
+const ComputedParameter* ComputedParameterOf(std::string_view key) {
     for (const auto& k : kParameterKinds)
-        if (EqualsNoCase(k.key, key)) return k.kind;
-    return ParameterKind::Text;
+        if (EqualsNoCase(k.key, key)) return &k;
+    return nullptr;
 }
 
-std::string ParameterValueProblem(ParameterKind kind, std::string_view value) {
-    if (kind == ParameterKind::Text || IsBlank(value)) return "";
-    if (!IsPlainNumber(value)) return "is not a number (the run would read it as " + TraceNumber(NumberOf(value)) + ")";
-    switch (kind) {
-        case ParameterKind::DayCount:
-            if (!DayCountInRange(value))
-                return "is out of range (a count of days from -" + std::to_string(kLastDayNumber) + " to " +
-                       std::to_string(kLastDayNumber) + ")";
-            return "";
-        case ParameterKind::Date:
-            if (IsNegative(value) || !DateParameterInRange(value))
-                return "is out of range (a date yyyymmdd from 18010101 to 99991231, or a day number, or 0)";
-            return "";
-        case ParameterKind::Number:
-            if (IsNegative(value)) return "is negative (a factor or divisor is 0 or more)";
-            if (!(std::fabs(NumberOf(value)) <= kLargestAmount))
-                return "is out of range (a number of at most 15 digits)";
-            return "";
-        case ParameterKind::Text: return "";
+ParameterKind KindOfParameter(std::string_view key) {
+    const ComputedParameter* p = ComputedParameterOf(key);
+    return p ? p->kind : ParameterKind::Text;
+}
+
+ParameterReading ReadParameter(const ComputedParameter& p, std::string_view value) {
+    ParameterReading r;
+    r.plain = IsPlainNumber(value);
+    const double n = NumberOf(value);
+    if (!(std::fabs(n) <= kLargestAmount)) {
+        r.number = n;
+        r.refusal = "is beyond 1e15";
+        return r;
     }
-    return "";
+    switch (p.kind) {
+        case ParameterKind::Text: r.plain = true; return r;
+        case ParameterKind::Switch: r.number = n; return r;
+        case ParameterKind::DayCount:
+            r.number = WholeNumberOf(value);
+            if (!DayCountInRange(value))
+                r.refusal = "is beyond the calendar (a count of days of at most " + std::to_string(kLastDayNumber) +
+                            ")";
+            break;
+        case ParameterKind::Date:
+            r.number = n;
+            if (n > 0 && !DateParameterInRange(value))
+                r.refusal = "is not a date (a date yyyymmdd from 18010101 to 99991231, or a day number)";
+            break;
+        case ParameterKind::Number: {
+            r.number = p.divisor > 1 ? NumberOfDiv(value, p.divisor) : n;
+            // a percentage applies a hundredth of itself
+            const double factor = p.fallback == Fallback::Hundred ? r.number / 100 : r.number;
+            if (p.factor && factor > kLargestFactor)
+                r.refusal = "is a factor of " + TraceNumber(factor) + " once read (a factor is at most 1000)";
+            break;
+        }
+    }
+    r.fallback = !(r.number > 0) && p.fallback != Fallback::None;
+    return r;
+}
+
+std::string ParameterValueProblem(std::string_view key, std::string_view value) {
+    const ComputedParameter* p = ComputedParameterOf(key);
+    if (!p || IsBlank(value)) return "";
+    return ReadParameter(*p, value).refusal;
+}
+
+std::string ParameterValueProblem(std::string_view key, const Cell& stored) {
+    if (stored.type == Cell::Type::Real && !std::isfinite(stored.d))
+        return std::isnan(stored.d) ? "is a floating-point NaN, no number" : "is infinite";
+    return ParameterValueProblem(key, stored.isNull() ? std::string() : stored.asText());
 }
 
 }  // namespace frtgn

@@ -69,24 +69,67 @@ std::string DescribeValue(std::string_view table, const RefusedValue& v);
 std::string DescribeRefusedValue(std::string_view table, const RefusedValue& v);
 
 // ---- parameters (VSV run parameters, VCP concept parameters) ----
+//
+// A parameter is read as the number of its text (its leading decimal number
+// after leading blanks, 0 when it does not start with one), divided as the
+// procedure divides it, and a value not above 0 takes the parameter's
+// fallback. Such a value is never refused: `check` names it as a note with
+// what the run uses. Only a value no reading covers refuses the run: a
+// stored floating-point NaN or infinity, a number beyond 1e15, a factor that
+// read and past its fallback is beyond 1000, a count of days beyond the
+// calendar, a date that is no day of the calendar.
 
-enum class ParameterKind { DayCount, Date, Number, Text };
+enum class ParameterKind { DayCount, Date, Number, Switch, Text };
+// What a value not above 0 takes.
+enum class Fallback {
+    None,             // the value as read (0 or negative)
+    BasicFactor,      // the concept's basic factor CPT.FCTBSC, else 1
+    One,              // 1
+    Thirty,           // 30 (days, or a divisor)
+    Hundred,          // 100 (percent)
+    DaysPerYear,      // 365
+    AverageDays,      // 360 with the commercial calendar "J", else 365
+    DaysOfPeriod,     // the payroll type's days of period TNM.DIAS_P
+    NoDayFactor,      // the day factor is 1
+    ReportStart,      // the first day of the report period
+    ReportEnd,        // the last day of the report period
+    ChangeDate,       // the employee's change date
+    DayBeforeChange,  // the day before the employee's change date
+    DayAfterChange,   // the day after the employee's change date
+    ReportPeriod,     // Frt:Fecha: the employees whose last raise is in the report period
+};
 struct ComputedParameter {
     const char* key;
     ParameterKind kind;
     bool run = false;  // a run parameter (VSV); else a concept parameter (VCP)
+    int divisor = 1;   // the run uses the number divided by it ("1500" / 1000)
+    Fallback fallback = Fallback::None;
+    bool factor = false;  // a factor: read and past its fallback within (0, 1000]
 };
 // Every parameter that is not Text: the concept parameters in the order a
 // concept reads them, then the run parameters.
 std::span<const ComputedParameter> ComputedParameters();
+// The parameter of `key` (ignoring case), or null for a text parameter.
+const ComputedParameter* ComputedParameterOf(std::string_view key);
 // The kind of a parameter the run computes with, by its key (ignoring case):
-// counts of days, dates, factors and divisors; Text for every other key.
+// counts of days, dates, factors and divisors, switches; Text for every
+// other key.
 ParameterKind KindOfParameter(std::string_view key);
-// What is wrong with a parameter's value: a number with anything after it
-// ("abc", "NaN", "1e308"), a negative factor or date ("-1", "-0"), a count
-// of days beyond the calendar, a factor beyond 1e15, a date that is not
-// one. Empty when the value is fine; a blank value is always fine (it is the
-// parameter's default).
-std::string ParameterValueProblem(ParameterKind kind, std::string_view value);
+
+// How the run reads one value of a parameter.
+struct ParameterReading {
+    double number = 0;      // the number of the text, divided as the run divides it
+    bool plain = true;      // the text is plainly a decimal number
+    bool fallback = false;  // not above 0: the parameter's fallback is used
+    std::string refusal;    // why no reading covers it (the run is refused); empty when read
+};
+ParameterReading ReadParameter(const ComputedParameter& p, std::string_view value);
+// Why a stored value of the parameter `key` refuses the run ("is beyond
+// 1e15", "is a factor of 2000 once read (a factor is at most 1000)"...);
+// empty when the run reads it. Text parameters and blanks are always read.
+std::string ParameterValueProblem(std::string_view key, std::string_view value);
+// The same for a value stored as it is: a floating-point NaN or infinity a
+// column of another type holds is refused; any other cell is read as its text.
+std::string ParameterValueProblem(std::string_view key, const Cell& stored);
 
 }  // namespace frtgn
