@@ -1,10 +1,12 @@
 // The register and the trace log as listings.
 #include "app/register_listing.h"
 
+#include "app/register_model.h"
 #include "app/run_options.h"
 #include "app/run_register.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
+#include "platform/values.h"
 
 namespace frtgn {
 
@@ -37,24 +39,30 @@ Listing RunsListing(Backend& be) {
                  {"other_payroll", ""},
                  {"again", ""},
                  {"debug", ""}});
-    std::vector<std::vector<Cell>> rows;
-    {
-        auto c = be.query(
-            "SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, "
-            "ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, OPCIONES, EQUIPO, PID FROM RUN ORDER BY ID");
-        std::vector<Cell> r;
-        while (c->next(r)) rows.push_back(r);
-    }
-    constexpr size_t kStatus = 11, kListed = 18;  // EQUIPO and PID tell a dead run's row; they are not listed
-    for (auto& r : rows) {
-        r[kStatus] =
-            Cell::text(ShownStatus(be, r[0].asInteger(), r[kStatus].asText(), r[18].asText(), r[19].asInteger()));
-        std::vector<ListingCell> row;
-        for (size_t i = 0; i < kListed; ++i) {
-            const bool number = i == 0 || (i >= 12 && i <= 15);
-            row.push_back(number ? ListingCell{r[i].asText(), true, {}, {}} : TextCell(r[i].asText()));
-        }
-        const RunOptions o = ParseRunOptions(r[17].asText());
+    const auto whole = [](const std::optional<int64_t>& n) {
+        return ListingCell{n ? std::to_string(*n) : "", true, {}, {}};
+    };
+    const auto real = [](const std::optional<double>& x) { return ListingCell{x ? TraceNumber(*x) : "", true, {}, {}}; };
+    for (const RegisteredRun& r : RegisteredRuns(be)) {
+        ListingRow row{whole(r.id),
+                       TextCell(r.process),
+                       TextCell(r.payrollType),
+                       TextCell(r.payrollClass),
+                       TextCell(r.year),
+                       TextCell(r.month),
+                       TextCell(r.period),
+                       TextCell(r.user),
+                       TextCell(r.started),
+                       TextCell(r.ended),
+                       TextCell(r.mode),
+                       TextCell(r.StatusShown()),
+                       whole(r.novelties),
+                       real(r.value),
+                       real(r.hours),
+                       whole(r.notAdded),
+                       TextCell(r.origin),
+                       TextCell(r.options)};
+        const RunOptions o = r.Options();
         std::string codes;
         for (size_t i = 0; i < o.employees.size(); ++i) codes += (i ? " " : "") + o.employees[i];
         row.push_back(FlagCell(o.explain));
@@ -65,22 +73,14 @@ Listing RunsListing(Backend& be) {
     return out;
 }
 
-void RequireRun(Backend& be, int64_t runId) {
-    Cell p[] = {Cell::integer(runId)};
-    std::vector<Cell> row;
-    if (!be.query("SELECT ID FROM RUN WHERE ID = ?", p)->next(row))
-        throw UsageError("there is no run " + std::to_string(runId) + " in the register (see frtgn runs)");
-}
+void RequireRun(Backend& be, int64_t runId) { RegisteredRunOf(be, runId); }
 
 Listing TraceListing(Backend& be, int64_t runId) {
     RequireRun(be, runId);
     Listing out({{"line", "line"}, {"text", "text"}});
     out.SetSource([&be, runId](const ListingSink& sink) {
-        Cell p[] = {Cell::integer(runId)};
-        auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
-        std::vector<Cell> row;
         long long n = 0;
-        while (c->next(row)) sink({IntegerCell(++n), TextCell(row[0].asText())});
+        ForEachTraceLine(be, runId, [&](const std::string& line) { sink({IntegerCell(++n), TextCell(line)}); });
     });
     return out;
 }

@@ -8,7 +8,7 @@
 #include <map>
 #include <tuple>
 
-#include "app/register_listing.h"
+#include "app/register_model.h"
 #include "app/run_options.h"
 #include "app/run_types.h"
 #include "platform/language.h"
@@ -39,20 +39,6 @@ std::vector<Cell> RnvRow(int64_t runId, double consecutive, std::string employee
                           Cell::text(std::move(operation))};
     for (double f : figures) row.push_back(Cell::real(f));
     return row;
-}
-
-// The register row of run `runId`; throws UsageError when there is none.
-struct RunRow {
-    std::string status, type, klass, year, month, period, origin;
-};
-
-RunRow ReadRun(Backend& be, int64_t runId) {
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT ESTADO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN FROM RUN WHERE ID = ?", p);
-    std::vector<Cell> row;
-    if (!c->next(row)) RequireRun(be, runId);  // says there is none
-    return {Clip(row[0].asText()), Clip(row[1].asText()), Clip(row[2].asText()), Clip(row[3].asText()),
-            Clip(row[4].asText()), Clip(row[5].asText()), Clip(row[6].asText())};
 }
 
 int32_t DayOf(const Cell& c) { return c.isNull() ? 0 : static_cast<int32_t>(c.asInteger()); }
@@ -126,7 +112,7 @@ void RunNoveltyRecorder::WriteKept() {
 }
 
 Listing RunNoveltiesListing(Backend& be, int64_t runId) {
-    ReadRun(be, runId);
+    RegisteredRunOf(be, runId);
     Listing out({{"consecutive", "no."},
                  {"employee", "employee"},
                  {"name", "name"},
@@ -171,45 +157,24 @@ Listing RunNoveltiesListing(Backend& be, int64_t runId) {
 
 namespace {
 
-// The register's row of a run, with its own totals.
-struct RunTotals {
-    std::string state;
-    int64_t novelties = 0, notAdded = 0;
-    double value = 0, hours = 0;
-    std::string explained;  // explain: the employee whose novelties alone it counts
-};
-
-RunTotals ReadRunTotals(Backend& be, int64_t runId) {
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, OPCIONES FROM RUN WHERE ID = ?", p);
-    std::vector<Cell> row;
-    RunTotals t;
-    if (!c->next(row)) return t;
-    t.state = Clip(row[0].asText());
-    t.novelties = row[1].asInteger();
-    t.value = row[2].asReal();
-    t.hours = row[3].asReal();
-    t.notAdded = row[4].asInteger();
-    if (const RunOptions o = ParseRunOptions(row[5].asText()); o.explain && !o.employees.empty())
-        t.explained = o.employees[0];
-    return t;
-}
-
 // "run 3 completed: 2,871 novelties, value 683,141,909, hours 875,485.46"
-std::string RegisterLine(int64_t runId, const RunTotals& t) {
+std::string RegisterLine(const RegisteredRun& t) {
     const Language l = CurrentLanguage();
-    std::string s = "run " + std::to_string(runId) + " " + t.state + ": " + WholeForPeople(t.novelties, l) +
-                    " novelties, value " + FigureForPeople(t.value) + ", hours " + FigureForPeople(t.hours);
-    if (t.notAdded > 0) s += ", " + WholeForPeople(t.notAdded, l) + " not added (not in the totals above)";
+    std::string s = "run " + std::to_string(t.id) + " " + t.StatusShown() + ": " +
+                    WholeForPeople(t.novelties.value_or(0), l) + " novelties, value " +
+                    FigureForPeople(t.value.value_or(0)) + ", hours " + FigureForPeople(t.hours.value_or(0));
+    if (t.notAdded.value_or(0) > 0)
+        s += ", " + WholeForPeople(*t.notAdded, l) + " not added (not in the totals above)";
     // explain counts and keeps the explained employee's novelties only
-    if (!t.explained.empty()) s += " (explain: employee " + t.explained + "'s novelties only)";
+    if (const RunOptions o = t.Options(); o.explain && !o.employees.empty())
+        s += " (explain: employee " + o.employees[0] + "'s novelties only)";
     return s;
 }
 
 }  // namespace
 
 void WriteNoveltiesSummary(std::ostream& out, Backend& be, int64_t runId, ListingFormat format, const CsvStyle& csv) {
-    ReadRun(be, runId);
+    const RegisteredRun run = RegisteredRunOf(be, runId);
     struct Total {
         std::string description;
         int64_t count = 0;
@@ -244,7 +209,7 @@ void WriteNoveltiesSummary(std::ostream& out, Backend& be, int64_t runId, Listin
                 NumberCell(RoundDecimal(t.value, 2))};
     };
     for (const auto& [code, t] : byConcept) concepts.Add(row(code, t));
-    const RunTotals run = ReadRunTotals(be, runId);
+
     if (format == ListingFormat::Json) {
         // the total and the register apart from the concepts: summing the concepts gives the total
         Listing total({{"novelties", ""}, {"hours", ""}, {"value", ""}});
@@ -256,20 +221,21 @@ void WriteNoveltiesSummary(std::ostream& out, Backend& be, int64_t runId, Listin
             << total.JsonObject({CountCell(all.count), NumberCell(RoundDecimal(all.hours, 2)),
                                  NumberCell(RoundDecimal(all.value, 2))})
             << ",\n  \"run\": "
-            << registered.JsonObject({IntegerCell(runId), TextCell(run.state), CountCell(run.novelties),
-                                      NumberCell(run.value), NumberCell(run.hours), CountCell(run.notAdded)})
+            << registered.JsonObject({IntegerCell(runId), TextCell(run.StatusShown()),
+                                      CountCell(run.novelties.value_or(0)), NumberCell(run.value.value_or(0)),
+                                      NumberCell(run.hours.value_or(0)), CountCell(run.notAdded.value_or(0))})
             << "\n}\n";
         return;
     }
     // the total its own last row, marked "total" where a concept's code stands
     concepts.Add(row("total", all));
     concepts.Write(out, format, csv);
-    if (format == ListingFormat::Table) out << RegisterLine(runId, run) << "\n";
+    if (format == ListingFormat::Table) out << RegisterLine(run) << "\n";
 }
 
 std::vector<NoveltyChange> CompareRuns(Backend& be, int64_t runId, int64_t baseId) {
-    ReadRun(be, runId);
-    ReadRun(be, baseId);
+    RegisteredRunOf(be, runId);
+    RegisteredRunOf(be, baseId);
     using Key = std::tuple<std::string, std::string, std::string>;  // employee, concept, operation
     struct Sum {
         std::string name, description;
@@ -347,9 +313,10 @@ std::string Undone::ForPeople() const {
 namespace {
 
 // Refuses (UsageError) the undo of a run whose status leaves nothing to undo.
-void RefuseUndoOf(const RunRow& run, const std::string& id) {
+void RefuseUndoOf(const RegisteredRun& run, const std::string& id) {
     auto refuse = [&id](const char* text) { throw UsageError(Say(text, fmt::arg("run", id))); };
-    const std::optional<RunStatus> status = StatusOf(run.status);
+    // as stored: an interrupted run is refused as the running one it was
+    const std::optional<RunStatus> status = StatusOf(run.storedStatus);
     if (status == RunStatus::DryRun) refuse(N_("run {run} is a dry run: it wrote no novelties to undo"));
     if (status == RunStatus::Undone) refuse(N_("run {run} is already undone"));
     if (status == RunStatus::Running) refuse(N_("run {run} is still running"));
@@ -427,10 +394,10 @@ Undone UnchangedNovelties(Backend& be, const Cell (&key)[6], int64_t runId, cons
 }  // namespace
 
 Undone UndoRun(Backend& be, int64_t runId) {
-    const RunRow run = ReadRun(be, runId);
+    const RegisteredRun run = RegisteredRunOf(be, runId);
     const std::string id = std::to_string(runId);
     RefuseUndoOf(run, id);
-    const Cell key[] = {Cell::text(run.type),  Cell::text(run.klass),  Cell::text(run.year),
+    const Cell key[] = {Cell::text(run.payrollType), Cell::text(run.payrollClass), Cell::text(run.year),
                         Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)};
     be.begin();
     try {

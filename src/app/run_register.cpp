@@ -1,5 +1,6 @@
 // The register of runs and the trace log kept of each run.
 #include "app/run_register.h"
+#include "app/register_model.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -107,20 +108,16 @@ void RollBackKeepingTrace(Backend& be, int64_t runId, std::vector<std::string>& 
     be.commit();
 }
 
-std::string ShownStatus(Backend& be, int64_t id, const std::string& status, const std::string& host, int64_t pid) {
-    if (StatusOf(status) != RunStatus::Running) return status;
-    const std::string interrupted(StatusText(RunStatus::Interrupted));
+RunStatus ShownStatus(Backend& be, int64_t id, RunStatus stored, const std::string& host, int64_t pid) {
+    if (stored != RunStatus::Running) return stored;
     // a run is alive while its connection holds it, or else while its process lives
-    if (const std::optional<bool> held = be.runHeld(id)) return *held ? status : interrupted;
-    return host == HostName() && ProcessGone(pid) ? interrupted : status;
+    if (const std::optional<bool> held = be.runHeld(id)) return *held ? stored : RunStatus::Interrupted;
+    return host == HostName() && ProcessGone(pid) ? RunStatus::Interrupted : stored;
 }
 
 std::vector<std::string> RunTrace(Backend& be, int64_t runId) {
     std::vector<std::string> lines;
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID", p);
-    std::vector<Cell> row;
-    while (c->next(row)) lines.push_back(row[0].asText());
+    ForEachTraceLine(be, runId, [&lines](const std::string& line) { lines.push_back(line); });
     return lines;
 }
 

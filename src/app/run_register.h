@@ -51,10 +51,11 @@ std::vector<std::string> RunTrace(Backend& backend, int64_t runId);
 void RollBackKeepingTrace(Backend& backend, int64_t runId, std::vector<std::string>& trace, const RegisterEnd& end,
                           const RunOutcome& outcome);
 
-// The status `runs` shows for a row: its ESTADO, or "interrupted" for a
-// "running" row whose run is known to be gone (its PostgreSQL connection
-// closed, or its process id dead on this host).
-std::string ShownStatus(Backend& backend, int64_t id, const std::string& status, const std::string& host, int64_t pid);
+// The status every front end shows for a row of status `stored`: the same,
+// or Interrupted for a Running row whose run is known to be gone (its
+// PostgreSQL connection closed, or its process id dead on this host). The
+// register model (register_model.h) asks it once per row read.
+RunStatus ShownStatus(Backend& backend, int64_t id, RunStatus stored, const std::string& host, int64_t pid);
 
 // This machine's name, as the register keeps it.
 std::string HostName();

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/register_model.h"
 #include "app/run_register.h"
 #include "app/run_request.h"
 #include "backend/backend.h"
@@ -17,42 +18,15 @@ namespace frtgn {
 namespace {
 
 // A run of the register as a message names it.
-std::string RunNamed(const std::vector<Cell>& row) {
-    // ID, PROCESO, ANO, MES, PERIODO, USUARIO, INICIO, EQUIPO, PID
-    return "run " + row[0].asText() + " (process " + Clip(row[1].asText()) + ", " + row[2].asText() + "-" +
-           row[3].asText() + " period " + row[4].asText() + ", user " + Clip(row[5].asText()) + ", started " +
-           row[6].asText() + ", process id " + row[8].asText() + " on " + Clip(row[7].asText()) + ")";
-}
-
-// The live "running" rows of the register, newest first; with `same`, only
-// those of the request's process, payroll and paying period.
-std::vector<std::vector<Cell>> LiveRuns(Backend& be, const RunRequest& r, bool same) {
-    std::string sql = "SELECT ID, PROCESO, ANO, MES, PERIODO, USUARIO, INICIO, EQUIPO, PID FROM RUN WHERE ESTADO = " +
-                      StatusLiteral(RunStatus::Running);
-    std::vector<Cell> p;
-    if (same) {
-        sql += " AND PROCESO = ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ?";
-        p = {Cell::text(r.process), Cell::text(r.payrollType), Cell::text(r.payrollClass),
-             Cell::text(r.year),    Cell::text(r.month),       Cell::text(r.period)};
-    }
-    sql += " ORDER BY ID DESC";
-    std::vector<std::vector<Cell>> rows;
-    {
-        auto c = be.query(sql, p);
-        std::vector<Cell> row;
-        while (c->next(row)) rows.push_back(row);
-    }
-    std::vector<std::vector<Cell>> live;
-    for (auto& row : rows)
-        if (const std::string running(StatusText(RunStatus::Running));
-            ShownStatus(be, row[0].asInteger(), running, Clip(row[7].asText()), row[8].asInteger()) == running)
-            live.push_back(std::move(row));
-    return live;
+std::string RunNamed(const RegisteredRun& r) {
+    return "run " + std::to_string(r.id) + " (process " + r.process + ", " + r.year + "-" + r.month + " period " +
+           r.period + ", user " + r.user + ", started " + r.started + ", process id " +
+           (r.pid ? std::to_string(*r.pid) : "") + " on " + r.host + ")";
 }
 
 void RefuseSameRunRunning(Backend& be, const RunRequest& r) {
     if (r.dryRun || r.explain) return;
-    auto live = LiveRuns(be, r, true);
+    const auto live = LiveRuns(be, &r);
     if (!live.empty())
         throw UsageError(RunNamed(live[0]) +
                          " is running this process and paying period: wait for it to end "
@@ -109,7 +83,7 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
 
 std::string LockHolder(Backend& be) {
     try {
-        auto live = LiveRuns(be, RunRequest{}, false);
+        auto live = LiveRuns(be);
         if (!live.empty()) return RunNamed(live[0]);
     } catch (const DatabaseError&) {}
     return "another program";

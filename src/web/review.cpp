@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/listing.h"
+#include "app/register_model.h"
 #include "app/run_options.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
@@ -140,72 +141,43 @@ json PayingPeriods(Backend& be, const std::string& process) {
 }
 
 namespace {
-const char* kRegisterColumns =
-    "SELECT ID, PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, ESTADO, NOVEDADES, "
-    "VALOR, HORAS, FALLIDAS, OPCIONES FROM RUN";
-
-// The completed run that approved dry run `id` (its options start "approves id"), 0 if none.
-int64_t ApprovedBy(Backend& be, int64_t id) {
-    const std::string word = "approves " + std::to_string(id);
-    Cell p[] = {Cell::text(word), Cell::text(word + " %")};
-    auto c = be.query("SELECT MAX(ID) FROM RUN WHERE ESTADO = 'completed' AND (OPCIONES = ? OR OPCIONES LIKE ?)", p);
-    std::vector<Cell> row;
-    return c->next(row) && !row[0].isNull() ? row[0].asInteger() : 0;
-}
-
-json RegisterJson(Backend& be, const std::vector<Cell>& row) {
-    const RunOptions options = ParseRunOptions(Text(row[16]));
-    const bool dryRun = Text(row[11]) == "dry run" && !options.explain;
-    return {{"id", row[0].asInteger()},
-            {"process", Text(row[1])},
-            {"payrollType", Text(row[2])},
-            {"payrollClass", Text(row[3])},
-            {"year", Text(row[4])},
-            {"month", Text(row[5])},
-            {"period", Text(row[6])},
-            {"user", Text(row[7])},
-            {"started", Text(row[8])},
-            {"ended", Text(row[9])},
-            {"mode", Text(row[10])},
-            {"status", Text(row[11])},
-            {"novelties", row[12].asInteger()},
-            {"value", Amount(row[13])},
-            {"hours", Amount(row[14])},
-            {"failed", row[15].asInteger()},
-            {"options", Text(row[16])},
+json RegisterJson(Backend& be, const RegisteredRun& r) {
+    const RunOptions options = r.Options();
+    return {{"id", r.id},
+            {"process", r.process},
+            {"payrollType", r.payrollType},
+            {"payrollClass", r.payrollClass},
+            {"year", r.year},
+            {"month", r.month},
+            {"period", r.period},
+            {"user", r.user},
+            {"started", r.started},
+            {"ended", r.ended},
+            {"mode", r.mode},
+            {"status", r.StatusShown()},
+            {"novelties", r.novelties.value_or(0)},
+            {"value", RoundDecimal(r.value.value_or(0), 2)},
+            {"hours", RoundDecimal(r.hours.value_or(0), 2)},
+            {"failed", r.notAdded.value_or(0)},
+            {"options", r.options},
             {"explain", options.explain},
             {"employees", options.employees.size()},
             {"approves", options.approves},
-            {"approvedBy", dryRun ? ApprovedBy(be, row[0].asInteger()) : 0}};
+            {"approvedBy", r.ApprovableDryRun() ? ApprovingRun(be, r.id) : 0}};
 }
 }  // namespace
 
 json RegisterPage(Backend& be, int64_t limit, int64_t offset) {
     json out = json::array();
-    Cell p[] = {Cell::integer(limit), Cell::integer(offset)};
-    auto c = be.query(std::string(kRegisterColumns) + " ORDER BY ID DESC LIMIT ? OFFSET ?", p);
-    std::vector<Cell> row;
-    std::vector<std::vector<Cell>> rows;
-    while (c->next(row)) rows.push_back(row);
-    c.reset();
-    for (const auto& r : rows) out.push_back(RegisterJson(be, r));
+    for (const RegisteredRun& r : RegisteredRunsNewestFirst(be, limit, offset)) out.push_back(RegisterJson(be, r));
     return out;
 }
 
 std::optional<json> RegisterEntry(Backend& be, int64_t runId) {
-    Cell p[] = {Cell::integer(runId)};
-    auto c = be.query(std::string(kRegisterColumns) + " WHERE ID = ?", p);
-    std::vector<Cell> row;
-    if (!c->next(row)) return std::nullopt;
-    c.reset();
-    json entry = RegisterJson(be, row);
-    // the novelties of the process's origin already in the paying period
-    Cell q[] = {row[2], row[3], row[4], row[5], row[6], row[1]};
-    auto there = be.query(
-        "SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ? "
-        "AND ORIGEN = (SELECT ORIGEN FROM PRT WHERE PROCESO = ?)",
-        q);
-    entry["alreadyThere"] = there->next(row) ? row[0].asInteger() : 0;
+    const std::optional<RegisteredRun> run = FindRegisteredRun(be, runId);
+    if (!run) return std::nullopt;
+    json entry = RegisterJson(be, *run);
+    entry["alreadyThere"] = NoveltiesInPeriod(be, *run);
     return entry;
 }
 
@@ -315,15 +287,8 @@ json ConceptTotals(Backend& be, int64_t runId) {
 }
 
 json TracePage(Backend& be, int64_t runId, int64_t offset, int64_t limit) {
-    Cell p[] = {Cell::integer(runId), Cell::integer(limit), Cell::integer(offset)};
-    auto c = be.query("SELECT TEXTO FROM RRU WHERE RUN_ID = ? ORDER BY ID LIMIT ? OFFSET ?", p);
-    json lines = json::array();
-    std::vector<Cell> row;
-    while (c->next(row)) lines.push_back(row[0].asText());
-    Cell q[] = {Cell::integer(runId)};
-    auto n = be.query("SELECT COUNT(*) FROM RRU WHERE RUN_ID = ?", q);
-    int64_t count = n->next(row) ? row[0].asInteger() : 0;
-    return {{"count", count}, {"offset", offset}, {"lines", lines}};
+    TraceLines page = TracePageOf(be, runId, offset, limit);
+    return {{"count", page.count}, {"offset", offset}, {"lines", std::move(page.lines)}};
 }
 
 NoveltyCsv::NoveltyCsv(Backend& be, int64_t runId, const NoveltyQuery& filter) {

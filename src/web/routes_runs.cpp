@@ -55,7 +55,7 @@ json JobJson(const Job& job) {
             {"year", job.request.year},
             {"month", job.request.month},
             {"period", job.request.period},
-            {"state", p.state},
+            {"state", JobStateText(p.state)},
             {"processed", p.processed},
             {"total", p.total},
             {"percent", p.percent},
@@ -145,7 +145,7 @@ void route::JobEvents(Exchange& x) {
     x.res.set_header("X-Accel-Buffering", "no");
     x.res.set_chunked_content_provider("text/event-stream", [job, slot, &s = x.s](size_t, httplib::DataSink& sink) {
         json j = JobJson(*job);
-        const bool done = j["state"] != "running";
+        const bool done = j["state"] != JobStateText(JobState::Running);
         std::string event = std::string("event: ") + (done ? "finished" : "progress") + "\ndata: " +
                             HidePaths(s, j.dump(-1, ' ', false, json::error_handler_t::replace)) + "\n\n";
         if (!sink.write(event.data(), event.size())) return false;

@@ -24,10 +24,19 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 }  // namespace
 
+const char* JobStateText(JobState state) {
+    switch (state) {
+        case JobState::Running: return "running";
+        case JobState::Finished: return "finished";
+        case JobState::Refused: return "refused";
+    }
+    return "";
+}
+
 RunProgress Job::Snapshot() const {
     std::lock_guard lock(mutex);
     RunProgress p = progress;
-    if (p.state == "running") {
+    if (p.state == JobState::Running) {
         p.elapsed = Seconds(Clock::now() - started);
         if (p.total > 0) p.percent = static_cast<int>(std::min<int64_t>(99, p.processed * 100 / p.total));
         if (p.processed > 0 && p.total > p.processed)
@@ -163,12 +172,12 @@ void Finished(Job& job, const RunOutcome& out, const std::string& refused, const
     p.elapsed = Seconds(Clock::now() - job.started);
     p.remaining = 0;
     if (!refused.empty()) {
-        p.state = "refused";
+        p.state = JobState::Refused;
         p.error = refused;
         p.errorField = refusedField;
         p.exitCode = 2;
     } else {
-        p.state = "finished";
+        p.state = JobState::Finished;
         p.runId = out.runId;
         p.exitCode = out.exitCode;
         p.summary = out.summary;

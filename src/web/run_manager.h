@@ -29,8 +29,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where a job of the web host is: its run in progress, ended (whatever its
+// register says), or refused before it started.
+enum class JobState { Running, Finished, Refused };
+// "running", "finished", "refused": the job's "state" in the pages' JSON.
+const char* JobStateText(JobState state);
+
 struct RunProgress {
-    std::string state = "running";  // running, finished, refused
+    JobState state = JobState::Running;
     int64_t processed = 0, total = 0;
     int percent = 0;
     std::string employee, name;          // the employee in hand

@@ -81,7 +81,7 @@ ServiceState::ServiceState(ServeOptions o)
         const RunProgress p = job.Snapshot();
         AuditEntry e{0, "", job.user, job.address, job.reviewedRun ? "approval" : "dry run", p.runId, job.reviewedRun,
                      ""};
-        e.detail = p.state == "refused" ? "refused: " + p.error : !p.summary.empty() ? p.summary : p.error;
+        e.detail = p.state == JobState::Refused ? "refused: " + p.error : !p.summary.empty() ? p.summary : p.error;
         try {
             auto be = store.Borrow();
             Audit(*be, e);
