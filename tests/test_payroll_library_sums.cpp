@@ -1,11 +1,14 @@
 // O_SALPRO, the sum of a grouping's payments, held to the rule it stands
 // for: the LIQ rows of the employee, payroll type and class, paid in the
 // window, whose concept is a member of the grouping in CAD. The library
-// joins each row to its membership and gives the hours and the value of
-// one grouping and window from one statement; these tests compare it, to
-// the last bit, with the plain statement over a list of the grouping's
-// concepts, on rows whose sum depends on their order, and check that the
-// second sum of a pair costs no statement yet sees a row added in between.
+// reads the grouping's members and the employee's rows of the payroll
+// (reads the run's transaction answers again from memory) and applies the
+// window and the membership itself; these tests compare it, to the last
+// bit, with the plain statement over a list of the grouping's concepts, on
+// rows whose sum depends on their order, check that stored payment dates
+// that are not dates are taken or passed by as the database compares them,
+// and that the second sum of a pair costs no statement yet sees a row
+// added in between.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -102,7 +105,7 @@ TEST_F(PayrollLibrarySums, TheSecondSumOfAPairCostsNoStatementButSeesWhatChanged
     const uint64_t before = Statements();
     const double hours = Sum("PAGO", first, last, 1);
     const double value = Sum("PAGO", first, last, 0);
-    EXPECT_EQ(Statements(), before + 1);
+    EXPECT_EQ(Statements(), before + 2);  // the members and the rows, once
     EXPECT_TRUE(SameBits(hours, Reference("HORAS", "PAGO", first, last)));
     EXPECT_TRUE(SameBits(value, Reference("VALOR", "PAGO", first, last)));
 
@@ -115,6 +118,39 @@ TEST_F(PayrollLibrarySums, TheSecondSumOfAPairCostsNoStatementButSeesWhatChanged
     EXPECT_TRUE(SameBits(Sum("PAGO", first, D(2024, 1, 30), 0), Reference("VALOR", "PAGO", first, D(2024, 1, 30))));
     Sum("PAGO", first, last, 1);
     EXPECT_TRUE(SameBits(Sum("OTRA", first, last, 0), Reference("VALOR", "OTRA", first, last)));
+}
+
+// A stored payment date that is not a date: a number in the window (an
+// impossible day, a fraction) is taken by the window as the database
+// compares it, then named and left out of the sum; a text or no value is
+// outside every window and passes by without a word, as it does in the
+// statement. (PostgreSQL's DATE column cannot hold such values.)
+TEST_F(PayrollLibrarySums, StoredPaymentDatesThatAreNotDatesMeetTheWindowAsTheDatabaseComparesThem) {
+    if (FixturesOnPostgres()) GTEST_SKIP() << "a DATE column holds dates only";
+    const int32_t first = D(2024, 1, 1), last = D(2024, 3, 31);
+    const double before = Sum("PAGO", first, last, 0);
+    const int64_t named = f.run->db.refusedRows;
+    struct Odd {
+        Cell paid;
+        int64_t namedAfter;  // rows named so far
+    } odd[] = {
+        {Cell::integer(20240231), 1},  // a day February has not, inside the window by number
+        {Cell::real(20240110.5), 2},   // a fraction of a day
+        {Cell::integer(20240431), 2},  // an impossible day after the window: not met
+        {Cell::text("abc"), 2},        // a text: after every number, outside the window
+        {Cell::null(), 2},             // no value: compares with nothing
+    };
+    for (const Odd& o : odd) {
+        f.Insert("LIQ", {{"EMPLEADO", "E1"},
+                         {"TIPO_NOM", "01"},
+                         {"CLASE_NOM", "01"},
+                         {"CONCEPTO", "C1"},
+                         {"F_PAGO", o.paid},
+                         {"HORAS", 1.0},
+                         {"VALOR", 1000000.0}});
+        EXPECT_TRUE(SameBits(Sum("PAGO", first, last, 0), before));
+        EXPECT_EQ(f.run->db.refusedRows - named, o.namedAfter);
+    }
 }
 
 }  // namespace

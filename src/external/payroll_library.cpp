@@ -18,6 +18,24 @@ std::string_view Clipped(std::string_view s) {
 // Keys are compared ignoring the case of ASCII letters (the program runs in
 // the "C" locale, where that is what toupper does).
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether a stored payment date lies in [first, last] as the database
+// compares it with the window's dates (bound as yyyymmdd integers): a date
+// by its day, any other number as the number it is, and a text, a blob or
+// no value never (SQLite orders them after every number, or not at all).
+bool InPaymentWindow(const Cell& paid, int32_t first, int32_t last) {
+    switch (paid.type) {
+        case Cell::Type::Integer:
+            if (paid.kind == ColumnKind::Date) return paid.i >= first && paid.i <= last;
+            return paid.i >= YmdFromDate(first) && paid.i <= YmdFromDate(last);
+        case Cell::Type::Real: {
+            const double lo = static_cast<double>(YmdFromDate(first)), hi = static_cast<double>(YmdFromDate(last));
+            return paid.d >= lo && paid.d <= hi;
+        }
+        default: return false;
+    }
+}
+
 }  // namespace
 
 std::string_view PayrollLibrary::KeyOf(std::string_view key) {
@@ -110,16 +128,23 @@ int PayrollLibrary::O_CNSHSL() {
 }
 
 template <class R>
-bool PayrollLibrary::NextSound(Cursor& c, SummedRows<R>& rows, std::vector<Cell>& row) {
-    while (c.next(row)) {
-        MapColumns<R>(c.columns(), rows.columns, rows.map);
-        rows.nulls.resize(R::fields().size());
-        RefusedValue refused;
-        if (FillRecord(rows.rec, rows.nulls, rows.map, row, &refused)) return true;
-        db_.RefuseRow(R::TABLE, refused);
-    }
+bool PayrollLibrary::SoundRow(const std::vector<std::string>& columns, const std::vector<Cell>& row,
+                              SummedRows<R>& rows) {
+    MapColumns<R>(columns, rows.columns, rows.map);
+    rows.nulls.resize(R::fields().size());
+    RefusedValue refused;
+    if (FillRecord(rows.rec, rows.nulls, rows.map, row, &refused)) return true;
+    db_.RefuseRow(R::TABLE, refused);
     return false;
 }
+
+template <class R>
+bool PayrollLibrary::NextSound(Cursor& c, SummedRows<R>& rows, std::vector<Cell>& row) {
+    while (c.next(row))
+        if (SoundRow(c.columns(), row, rows)) return true;
+    return false;
+}
+
 
 uint64_t PayrollLibrary::StatementsIssued() const {
     uint64_t n = 0;
@@ -142,29 +167,41 @@ double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view empl
         m.valid = false;
         return flag == 1 ? m.hours : m.value;
     }
-    Cell params[] = {Cell::text(std::string(e)), Cell::text(std::string(t)), Cell::text(std::string(k)),
-                     Cell::date(first),          Cell::date(last),           Cell::text(std::string(g))};
-    // The employee's rows in the window, in the order of the LIQ index,
-    // each joined to its membership row in CAD (at most one: CAD's key is
-    // the grouping and the concept). CROSS JOIN keeps LIQ the outer loop,
-    // so the rows are summed in the same order as with a list of the
-    // grouping's concepts, without building that list on every call.
-    // The sums are made here, in that order, from the rows that keep the
-    // data rules.
-    auto c = db_.backend().query(
-        "SELECT LIQ.EMPLEADO, LIQ.TIPO_NOM, LIQ.CLASE_NOM, LIQ.CONCEPTO, LIQ.F_PAGO, LIQ.HORAS, LIQ.VALOR "
-        "FROM LIQ CROSS JOIN CAD WHERE LIQ.EMPLEADO = ? "
-        "AND LIQ.TIPO_NOM = ? AND LIQ.CLASE_NOM = ? AND LIQ.F_PAGO >= ? AND LIQ.F_PAGO <= ? "
-        "AND CAD.AGRUPACION = ? AND CAD.CONCEPTO = LIQ.CONCEPTO",
-        params);
-    std::vector<Cell> row;
     m.hours = 0.0;
     m.value = 0.0;
-    while (NextSound(*c, liqRows_, row)) {
-        m.hours += liqRows_.rec.HORAS;
-        m.value += liqRows_.rec.VALOR;
+    // Dates of 0 compare with no row (they are bound as no date).
+    if (first != 0 && last != 0) {
+        // The grouping's members, and the employee's rows of the payroll in
+        // the order of the LIQ index (payment date, then stored order): the
+        // order the rows of one window are summed in. Both reads are the
+        // same for every window and grouping of the employee, so within the
+        // run's transaction the backend answers them again from memory; the
+        // window and the membership are applied here, row by row, as the
+        // database compares them (see InPaymentWindow).
+        Cell group[] = {Cell::text(std::string(g))};
+        auto members = db_.backend().query("SELECT CAD.CONCEPTO FROM CAD WHERE CAD.AGRUPACION = ?", group);
+        std::vector<Cell> row;
+        liqMembers_.clear();
+        while (members->next(row))
+            if (!row.empty() && row[0].type == Cell::Type::Text) liqMembers_.push_back(Clip(row[0].s));
+        members.reset();
+        if (!liqMembers_.empty()) {
+            Cell params[] = {Cell::text(std::string(e)), Cell::text(std::string(t)), Cell::text(std::string(k))};
+            auto c = db_.backend().query(
+                "SELECT LIQ.EMPLEADO, LIQ.TIPO_NOM, LIQ.CLASE_NOM, LIQ.CONCEPTO, LIQ.F_PAGO, LIQ.HORAS, LIQ.VALOR "
+                "FROM LIQ WHERE LIQ.EMPLEADO = ? AND LIQ.TIPO_NOM = ? AND LIQ.CLASE_NOM = ? ORDER BY LIQ.F_PAGO",
+                params);
+            while (c->next(row)) {
+                if (row.size() < 7 || !InPaymentWindow(row[4], first, last)) continue;
+                if (row[3].type != Cell::Type::Text ||
+                    std::find(liqMembers_.begin(), liqMembers_.end(), Clipped(row[3].s)) == liqMembers_.end())
+                    continue;
+                if (!SoundRow(c->columns(), row, liqRows_)) continue;
+                m.hours += liqRows_.rec.HORAS;
+                m.value += liqRows_.rec.VALOR;
+            }
+        }
     }
-    c.reset();
     m.grouping.assign(g);
     m.employee.assign(e);
     m.type.assign(t);

@@ -114,6 +114,10 @@ private:
     SummedRows<EmpmRecord> empmRows_;
     SummedRows<EmpcRecord> empcRows_;
     SummedRows<TnmRecord> tnmRows_;
+    // `row` in `rows.rec` when it keeps the data rules; else named and false.
+    template <class R>
+    bool SoundRow(const std::vector<std::string>& columns, const std::vector<Cell>& row, SummedRows<R>& rows);
+    std::vector<std::string> liqMembers_;  // the concepts of O_SALPRO's grouping, clipped
     // The next row of `c` that keeps the data rules, in `rows.rec`; false at the end.
     template <class R>
     bool NextSound(Cursor& c, SummedRows<R>& rows, std::vector<Cell>& row);
