@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/cross_references.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "backend/table_layout.h"
@@ -105,6 +106,11 @@ double BasicFactorOf(Backend& be, const std::string& code) {
     return c->next(row) && !row.empty() ? row[0].asReal() : 0;
 }
 
+// What cancels a run of the process at its start.
+void CheckStartUp(Backend& be, const std::string& process, const std::string& type, std::vector<std::string>& out) {
+    for (auto& c : StartUpCancellations(be, process, type)) out.push_back(std::move(c.text));
+}
+
 // What the run of one process would meet in its own records: its payroll,
 // its periods, its concepts and their parameters.
 void CheckProcess(Backend& be, const std::string& process, std::vector<std::string>& out,
@@ -116,7 +122,9 @@ void CheckProcess(Backend& be, const std::string& process, std::vector<std::stri
     const std::string nomina = Clip(row[0].asText());
     c.reset();
     std::string type, klass;
-    if (!PayrollOfProcess(be, nomina, type, klass)) {
+    const bool joined = PayrollOfProcess(be, nomina, type, klass);
+    CheckStartUp(be, process, joined ? type : "", out);
+    if (!joined) {
         out.push_back("process " + process + ": PRT.NOMINA '" + nomina +
                       "' is not a payroll type and class of CPR joined (such as '0101' for type 01, class 01), "
                       "as the employee statement compares it: a run of it selects no employee of its payroll");
@@ -194,6 +202,7 @@ std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::strin
     for (const char* name : {"VSV", "VCP"})
         for (const auto& p : DuplicatedKeysOf(be, name)) out.push_back(DescribeProblem(p));
     CheckSalaryRows(be, out);
+    CrossReferences(be, out, notes);
     {
         DataLibrary db(be);
         PayrollLibrary lib(db);

@@ -12,6 +12,7 @@
 
 #include "backend/backend.h"
 #include "external/data_library.h"
+#include "app/cross_references.h"
 #include "app/explain.h"
 #include "app/run_checks.h"
 #include "app/run_globals.h"
@@ -20,6 +21,7 @@
 #include "app/run_register.h"
 #include "app/run_request.h"
 #include "app/run_start.h"
+#include "platform/language.h"
 #include "platform/output_files.h"
 #include "platform/values.h"
 #include "run/frtgn_run.h"
@@ -174,6 +176,41 @@ RegisterEnd Complete(Backend& be, const RunRequest& r, RunNoveltyRecorder& novel
     return end;
 }
 
+// Why the procedure cancelled the run, in the user's language: what the
+// data shows of the cause it met (the words of check), else the cause.
+std::string CancelReason(Backend& be, const RunRequest& r, StartCancel cause) {
+    using Cause = StartCancellation::Cause;
+    const auto of = [&](Cause c) -> std::string {
+        for (auto& found : StartUpCancellations(be, r.process, r.payrollType))
+            if (found.cause == c) return std::move(found.text);
+        return {};
+    };
+    const auto p = fmt::arg("process", r.process);
+    std::string why;
+    switch (cause) {
+        case StartCancel::ConceptNotDefined:
+            why = of(Cause::ConceptNotDefined);
+            return why.empty() ? Say(N_("process {process}: its concept PRT.CPT_RET is not a concept of CPT: the run "
+                                        "was cancelled"),
+                                     p)
+                               : why;
+        case StartCancel::PayrollTypeNotDefined:
+            why = of(Cause::PayrollTypeNotDefined);
+            return why.empty() ? Say(N_("payroll type {type} is not a row of TNM: the run was cancelled"),
+                                     fmt::arg("type", r.payrollType))
+                               : why;
+        case StartCancel::NoConcepts:
+            why = of(Cause::NoConcepts);
+            return why.empty() ? Say(N_("process {process} has no concept to pay (PRT.CPT_RET, PRT.AGRUP_CPT and "
+                                        "CAD): the run was cancelled"),
+                                     p)
+                               : why;
+        case StartCancel::DeviceAbandoned: return _("no output device was chosen: the run was cancelled");
+        case StartCancel::None: break;
+    }
+    return _("the procedure cancelled the run (its trace log tells where: frtgn trace)");
+}
+
 // The procedure and the end of its transaction; the end registered, or
 // nothing when the database was lost (the register cannot be written).
 std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r, RunHost host,
@@ -196,6 +233,7 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
         RoundTotals(out);
         out.alreadyPaid = run.skippedAlreadyPaid;
         NoteAlreadyPaid(out);
+        if (g.GLOBALRESPONSE != 1) out.cancelReason = CancelReason(be, r, run.cancelled);
         return Complete(be, r, novelties, files, out, g.GLOBALRESPONSE == 1, hooks);
     } catch (const StopRequested& e) {
         // the command line's stop is a signal's (130, 143); a host's own

@@ -60,6 +60,7 @@ struct RunOutcome {
     std::string summary;             // the one-line summary for stdout
     std::string error;               // message for stderr
     std::vector<std::string> notes;  // remarks for stderr (no printer, ...)
+    std::string cancelReason;        // why a cancelled run was cancelled, for stderr after its summary
     int64_t runId = 0;
     int64_t novelties = 0, failed = 0;
     int64_t replaced = 0;                  // novelties of the period and origin deleted first (--replace; a dry run's)

@@ -198,6 +198,10 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
     // explain's totals are the explained employee's novelties, which its
     // lines already show
     if (!o.summary.empty() && !(r.explain && o.exitCode == 0)) (r.explain ? std::cerr : std::cout) << o.summary << "\n";
+    if (o.exitCode == 3 && !o.cancelReason.empty()) {
+        std::cout.flush();
+        std::cerr << "frtgn: " << o.cancelReason << "\n";
+    }
     if (!r.explain && !o.summary.empty()) TellRegistered(r, o);
     return o.exitCode;
 }

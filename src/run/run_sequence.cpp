@@ -55,6 +55,7 @@ void FrtgnRun::FRTGN() {
         prog = Progress{};
         statement.clear();
         response = 2;
+        cancelled = StartCancel::None;
         db.GLO.GLOBALREQUEST = 0;
         db.GLO.GLOBALRESPONSE = 0;
         lib.LoadParameters();
@@ -65,6 +66,7 @@ void FrtgnRun::FRTGN() {
                 log.Write("Debe Definir Agrupacion o Concepto En Parametros");
             else if (host.note)
                 host.note("En Parametros: Debe Definir Agrupacion o Concepto ");
+            cancelled = StartCancel::NoConcepts;
             Salir();
         }
         LeerParametrosFinales();
@@ -89,7 +91,10 @@ void FrtgnRun::PrepararSalida() {
     } else {
         // The device was chosen on the command line before the run; a blank
         // process means the choice was abandoned.
-        if (IsBlank(db.SYF.PROCESO)) Salir();
+        if (IsBlank(db.SYF.PROCESO)) {
+            cancelled = StartCancel::DeviceAbandoned;
+            Salir();
+        }
         if (Clip(db.SYF.DESTINO) == "Disco") {
             // printing goes to the file through the generic printer; the
             // printer in use before is remembered

@@ -33,6 +33,7 @@ void FrtgnRun::IniciarENV() {
         db.CPT.rec.CONCEPTO = Pad(prt.CPT_RET, 4);
         if (!db.CPT.GetByKey()) {
             log.Write("Concepto no Definido ", ClippedText{prt.CPT_RET});
+            cancelled = StartCancel::ConceptNotDefined;
             Salir();
         }
         if (!IsBlank(prt.AGRUP_CPT)) {
@@ -55,6 +56,7 @@ void FrtgnRun::IniciarENV() {
     db.TNM.rec.TIPO_NOM = Pad(db.GLO.TIPO_NOM, 4);
     if (!db.TNM.GetByKey()) {
         log.Write(" Tipo de Nomina no Definido Envio Generado ", db.GLO.TIPO_NOM);
+        cancelled = StartCancel::PayrollTypeNotDefined;
         Salir();
     }
 

@@ -282,6 +282,16 @@ struct RunExit {};
 // written by whoever reads a row into them, the globals by run and, for
 // GLO:W_F_CAMBIO, by retro (the change date) and measure (a vacation may
 // move it).
+// Why the procedure ended its run at the start, cancelled (response 2):
+// written where it cancels, read by the host to say it.
+enum class StartCancel {
+    None,
+    ConceptNotDefined,      // PRT.CPT_RET is not a row of CPT
+    PayrollTypeNotDefined,  // the payroll type is not a row of TNM
+    NoConcepts,             // neither a concept nor a grouping's concepts to pay
+    DeviceAbandoned,        // the desktop's choice of device abandoned
+};
+
 struct RunState {
     RunState(DataLibrary& database, RunHost runHost) : db(database), lib(database), host(std::move(runHost)) {}
     RunState(const RunState&) = delete;
@@ -301,6 +311,7 @@ struct RunState {
     RunParams prm;
     Progress prog;
     int response = 0;        // the run's answer: run
+    StartCancel cancelled = StartCancel::None;  // why it was cancelled at the start: run; read by the host
     std::string statement;   // the run's statement buffer: selection, hours, measure
     int64_t failedAdds = 0;  // novelties whose add the database refused: output; read by the host
     // Employee and concept of each novelty not added because one of the
