@@ -54,8 +54,9 @@ TEST(CrossReferences, CheckNamesCodesNamingNoRowAndTheCancelledRunSaysWhy) {
          "note: CAD.CONCEPTO '120' of 2 row(s) is not a row of CPT, which holds '0120' (likely the one meant)"},
         {"a concept parameter of no concept", {"UPDATE VCP SET CONCEPTO = '110' WHERE CONCEPTO = '0110'"},
          "note: VCP.CONCEPTO '110' of"},
-        {"a salary row of no employee", {"UPDATE HSL SET EMPLEADO = 'E4' WHERE EMPLEADO = 'E00004'"},
-         "note: HSL.EMPLEADO 'E4' of 2 row(s) is not a row of EMP, which holds 'E00004' (likely the one meant)"},
+        {"a salary row of no employee", {"UPDATE HSL SET EMPLEADO = 'E4' WHERE EMPLEADO = 'E00004' AND F_AUMENTO = (SELECT MIN(F_AUMENTO) FROM HSL "
+          "WHERE EMPLEADO = 'E00004')"},
+         "note: HSL.EMPLEADO 'E4' of 1 row(s) is not a row of EMP, which holds 'E00004' (likely the one meant)"},
         {"a payment of no employee", {"UPDATE LIQ SET EMPLEADO = 'e00005' WHERE EMPLEADO = 'E00005'"},
          "note: LIQ.EMPLEADO 'e00005' of"},
         {"a vacation of no employee", {"UPDATE VAC SET EMPLEADO = 'X9' WHERE EMPLEADO = 'E00006'"},
