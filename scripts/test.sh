@@ -3,8 +3,11 @@
 #
 #   1. on SQLite (the fixtures use in-memory databases; tests that need a
 #      PostgreSQL server skip), with the layer tests Layers.IncludesPointDown
-#      (an #include that points up the layer order of CMakeLists.txt fails)
-#      and Layers.EngineCodeOnlyInTheBackend (an engine name or engine-only
+#      (an #include of a folder the layer does not DEPENDS on in
+#      CMakeLists.txt, or a drawing in docs/architecture.md that is not the
+#      declared graph, fails), Layers.AnUpwardIncludeDoesNotCompile (the
+#      build's include folders refuse a header from above) and
+#      Layers.EngineCodeOnlyInTheBackend (an engine name or engine-only
 #      statement outside src/backend fails);
 #   2. on PostgreSQL: a throwaway server is started (scripts/pg_test_server.sh),
 #      FRTGN_PG_URI names it and FRTGN_TEST_BACKEND=postgresql puts every

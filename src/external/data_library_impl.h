@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "external/data_library.h"
 #include "platform/values.h"
 
 namespace frtgn {

@@ -23,6 +23,8 @@
 
 namespace frtgn::web {
 
+struct Exchange;  // one request in hand (routes.h)
+
 struct ServiceState {
     explicit ServiceState(ServeOptions o);
 
