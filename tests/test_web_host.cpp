@@ -2,6 +2,8 @@
 // (web_host_fixture.h): signing in and its limits, the client's address
 // behind a proxy, the guard of every route (session, role, CSRF token,
 // origin, parameters), users and their sessions.
+#include <atomic>
+
 #include "web_host_fixture.h"
 
 namespace frtgn::test {
@@ -28,11 +30,12 @@ TEST_F(WebHost, SignInSetsAStrictHttpOnlyCookieAndWrongPasswordsAreRefusedThenLi
 
 }
 
-// Failed sign-ins slow the next ones of that name down (after three free
-// ones: 1, 2, 4 ... seconds), the right password still signs in after its
-// wait, an address's count ends with its success, and guesses in parallel
-// are checked one at a time: those that would wait too long are answered
-// 429 at once.
+// Failed sign-ins slow the next ones of that name down softly (after three
+// free ones: 1, then 2 seconds), the right password still signs in after
+// its wait, its success clears the counts, and guesses in parallel from
+// one address are checked one at a time: those that would wait too long
+// are answered 429 at once. (tests/test_web_throttle.cpp drives the
+// throttle's clock by hand.)
 TEST_F(WebHost, FailedSignInsSlowTheNextOnesWithoutLockingTheUserOut) {
     using Clock = std::chrono::steady_clock;
     Browser c(service->port());
@@ -45,7 +48,7 @@ TEST_F(WebHost, FailedSignInsSlowTheNextOnesWithoutLockingTheUserOut) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(2900));
     start = Clock::now();
     EXPECT_EQ(c.SignIn("pedro", kPasswords[2]), 200) << "the user is slowed, never locked out";
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(3900));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1900));
     // the address's failures ended with its success: another name signs in at once
     start = Clock::now();
     EXPECT_EQ(c.SignIn("root", kPasswords[3]), 200);
@@ -68,11 +71,54 @@ TEST_F(WebHost, FailedSignInsSlowTheNextOnesWithoutLockingTheUserOut) {
         });
     for (auto& g : guesses) g.join();
     EXPECT_EQ(statuses[401] + statuses[429], 16);
-    EXPECT_LE(statuses[401], 7) << "3 free, then 1, 2 and 4 s within the 10 s a request may wait";
-    EXPECT_GE(statuses[429], 9);
+    EXPECT_LE(statuses[401], 9) << "3 free, then 1, 2, 2, 2 ... s within the 10 s a request may wait";
+    EXPECT_GE(statuses[429], 7);
     for (const auto& r : retry) EXPECT_GT(std::stoi(r), 0);
     EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'sign-in failed' AND USUARIO = 'ana'"),
               statuses[401]);
+}
+
+// A user is never locked out: while another address keeps guessing its
+// password, its owner's right password gets in within a few seconds, time
+// after time (the address is throttled; the name only softly, and every
+// success clears its count).
+TEST_F(WebHost, AnotherAddressGuessingANameNeverKeepsItsOwnerOut) {
+    TearDown();
+    web::ServeOptions o;
+    o.trustedProxy = "127.0.0.1";
+    Start(o);
+    const std::string origin = "http://127.0.0.1:" + std::to_string(service->port());
+    auto signIn = [&](const std::string& from, const std::string& password) {
+        httplib::Client cli("127.0.0.1", service->port());
+        cli.set_read_timeout(60, 0);
+        auto r = cli.Post("/api/signin", {{"X-Forwarded-For", from}, {"Origin", origin}},
+                          json{{"user", "pedro"}, {"password", password}}.dump(), "application/json");
+        return r ? r->status : -1;
+    };
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < 2; ++i)
+        attackers.emplace_back([&, i] {
+            for (int n = 0; !stop; ++n)
+                if (signIn("203.0.113.7", "guess " + std::to_string(i) + "-" + std::to_string(n)) == 429)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+    auto failures = [&] {
+        return StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'sign-in failed' AND USUARIO = 'pedro'");
+    };
+    for (int i = 0; i < 300 && failures() < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(failures(), 6);
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(signIn("198.51.100.20", kPasswords[2]), 200) << "attempt " << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "attempt " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    stop = true;
+    for (auto& a : attackers) a.join();
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'sign-in' AND USUARIO = 'pedro' "
+                         "AND DIRECCION = '198.51.100.20'"),
+              3);
 }
 
 // Behind the trusted proxy the client's address and scheme are the ones

@@ -18,6 +18,12 @@ void OpenSession(Exchange& x, const User& user) {
     SendJson(x.res, 200, MeJson(*x.s.sessions.Find(token)));
 }
 
+void TooManyAttempts(Exchange& x, int wait) {
+    x.res.set_header("Retry-After", std::to_string(wait));
+    SendError(x.res, 429,
+              Say(N_("Too many failed attempts: wait {seconds} seconds before trying again."), fmt::arg("seconds", wait)));
+}
+
 }  // namespace
 
 void route::SignIn(Exchange& x) {
@@ -26,13 +32,7 @@ void route::SignIn(Exchange& x) {
     const std::string user = TextField(body, "user"), password = TextField(body, "password");
     int wait = 0;
     auto turn = s.throttle.Take(user, x.client, wait);
-    if (!turn) {
-        x.res.set_header("Retry-After", std::to_string(wait));
-        SendError(x.res, 429,
-                  Say(N_("Too many failed attempts: wait {seconds} seconds before trying again."),
-                      fmt::arg("seconds", wait)));
-        return;
-    }
+    if (!turn) return TooManyAttempts(x, wait);
     std::optional<User> found;
     {
         auto store = s.store.Borrow();
@@ -53,12 +53,20 @@ void route::SignIn(Exchange& x) {
 
 // Changes the signed-in user's own password, given the present one: every
 // other session of the user ends, this one goes on under a new token.
+// The present password is checked under the sign-in throttle, as a sign-in.
 void route::ChangeOwnPassword(Exchange& x) {
     json body = JsonBody(x.req);
     const std::string old = TextField(body, "old"), password = TextField(body, "password");
+    int wait = 0;
+    auto turn = x.s.throttle.Take(x.session->user, x.client, wait);
+    if (!turn) return TooManyAttempts(x, wait);
     auto store = x.s.store.Borrow();
-    if (!Authenticate(*store, x.session->user, old))
+    if (!Authenticate(*store, x.session->user, old)) {
+        x.s.throttle.Failed(*turn);
         return SendError(x.res, 403, _("The present password is not that one."));
+    }
+    x.s.throttle.Succeeded(*turn);
+    turn.reset();
     SetPassword(*store, x.session->user, password);
     AuditRequest(x, "user password", 0, "own password changed");
     auto user = Authenticate(*store, x.session->user, password);
