@@ -44,6 +44,7 @@ public:
     explicit Browser(int port) : origin("http://127.0.0.1:" + std::to_string(port)), cli_("127.0.0.1", port) {
         cli_.set_read_timeout(120, 0);
     }
+    void SetTimeout(int seconds) { cli_.set_read_timeout(seconds, 0); }
 
     int SignIn(const std::string& user, const std::string& password) {
         auto r = cli_.Post("/api/signin", Headers(true), json{{"user", user}, {"password", password}}.dump(),

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 
 #include "backend/backend.h"
 #include "web/service_state.h"
@@ -92,6 +94,24 @@ bool FromThisSite(const ServiceState& s, const httplib::Request& req, httplib::R
     return true;
 }
 
+// A route whose path holds a run's or a job's number.
+bool NumberedPath(const Route& r) { return std::string_view(r.path).find(R"((\d{1,18}))") != std::string_view::npos; }
+
+std::optional<int64_t> PathNumberOf(const httplib::Request& req) {
+    if (req.matches.size() < 2) return std::nullopt;
+    return WholeNumber(req.matches[1], 1, INT64_MAX);
+}
+
+}  // namespace
+
+int64_t PathNumber(const httplib::Request& req) {
+    auto n = PathNumberOf(req);
+    if (!n) throw std::logic_error("a numbered route's handler ran without its number");
+    return *n;
+}
+
+namespace {
+
 // The guard and the handler of one request.
 void Guarded(ServiceState& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
     Exchange x{s, req, res, std::nullopt, ClientAddress(s, req)};
@@ -103,6 +123,10 @@ void Guarded(ServiceState& s, const Route& r, const httplib::Request& req, httpl
                              Say(N_("Your role does not allow this (it takes {role})."), fmt::arg("role", RoleName(*r.role))));
         if (r.changesState && !SameToken(req.get_header_value("X-CSRF-Token"), x.session->csrf))
             return SendError(res, 403, _("The session's CSRF token is missing or does not match: reload the page."));
+    }
+    if (NumberedPath(r) && !PathNumberOf(req)) {
+        const std::string shown = LogSafe(std::string(req.matches[1]).substr(0, 20));
+        return SendError(res, 404, Say(N_("There is no run {run}."), fmt::arg("run", shown)));
     }
     r.handler(x);
 }
@@ -125,7 +149,6 @@ void Serve(ServiceState& s, const Route& r, const httplib::Request& req, httplib
         res = before;
         Guarded(s, r, req, res);
     }
-    if (res.get_header_value("Content-Type").rfind("application/json", 0) == 0) res.body = HidePaths(s, res.body);
 }
 
 }  // namespace

@@ -66,11 +66,10 @@ int64_t Number(const httplib::Request& req, const char* name, int64_t fallback, 
 
 // The run of the path, when the register has it; otherwise answers 404.
 std::optional<json> RunOf(ServiceState& s, const httplib::Request& req, httplib::Response& res) {
-    auto id = WholeNumber(req.matches[1], 1, INT64_MAX);
     std::optional<json> entry;
-    if (id) {
+    {
         auto db = s.db.Borrow();
-        entry = RegisterEntry(*db, *id);
+        entry = RegisterEntry(*db, PathNumber(req));
     }
     if (!entry) SendError(res, 404, _("There is no such run in the register."));
     return entry;
@@ -147,7 +146,11 @@ void route::Trace(Exchange& x) {
     if (!run) return;
     const int64_t offset = Number(x.req, "offset", 0, 0, INT64_MAX / 2), limit = Number(x.req, "limit", 500, 1, 5000);
     auto db = x.s.db.Borrow();
-    SendJson(x.res, 200, TracePage(*db, (*run)["id"], offset, limit));
+    json page = TracePage(*db, (*run)["id"], offset, limit);
+    // a line that names a file names it within the application's folder
+    for (auto& line : page["lines"])
+        if (line.is_string()) line = HidePaths(x.s, line.get<std::string>());
+    SendJson(x.res, 200, page);
 }
 
 // The explain of one employee on the run's process and paying period.

@@ -76,8 +76,7 @@ json JobJson(const Job& job) {
 }
 
 std::shared_ptr<Job> JobOf(ServiceState& s, const httplib::Request& req) {
-    auto id = WholeNumber(req.matches[1], 1, INT64_MAX);
-    return id ? s.runs.Find(*id) : nullptr;
+    return s.runs.Find(PathNumber(req));
 }
 
 void Started(httplib::Response& res, const std::shared_ptr<Job>& job) { SendJson(res, 202, JobJson(*job)); }
@@ -143,11 +142,11 @@ void route::JobEvents(Exchange& x) {
     }
     auto slot = std::make_shared<Slot>(Slot{x.s, x.session->csrf});
     x.res.set_header("X-Accel-Buffering", "no");
-    x.res.set_chunked_content_provider("text/event-stream", [job, slot, &s = x.s](size_t, httplib::DataSink& sink) {
+    x.res.set_chunked_content_provider("text/event-stream", [job, slot](size_t, httplib::DataSink& sink) {
         json j = JobJson(*job);
         const bool done = j["state"] != JobStateText(JobState::Running);
         std::string event = std::string("event: ") + (done ? "finished" : "progress") + "\ndata: " +
-                            HidePaths(s, j.dump(-1, ' ', false, json::error_handler_t::replace)) + "\n\n";
+                            j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
         if (!sink.write(event.data(), event.size())) return false;
         if (done) {
             sink.done();
@@ -174,20 +173,20 @@ void route::StopJob(Exchange& x) {
 // already there), `again` (the range paid in another period),
 // `otherPayroll`.
 void route::ApproveRun(Exchange& x) {
-    auto id = WholeNumber(x.req.matches[1], 1, INT64_MAX);
+    const int64_t id = PathNumber(x.req);
     json body = JsonBody(x.req);
     const std::string mode = TextField(body, "mode");
     std::optional<json> entry;
     {
         auto db = x.s.db.Borrow();
-        entry = RegisterEntry(*db, *id);
+        entry = RegisterEntry(*db, id);
     }
-    if (!entry) return SendError(x.res, 404, NoRun(*id));
+    if (!entry) return SendError(x.res, 404, NoRun(id));
     if ((*entry)["status"] != StatusText(RunStatus::DryRun) || (*entry)["explain"].get<bool>())
         return SendError(x.res, 409,
-                         Say(N_("Only a finished dry run is approved; run {run} is {status}."), fmt::arg("run", *id),
+                         Say(N_("Only a finished dry run is approved; run {run} is {status}."), fmt::arg("run", id),
                              fmt::arg("status", (*entry)["status"].get<std::string>())));
-    RunRequest r = x.s.runs.RequestOfRun(*id).value_or(RegisterRequest(*entry));
+    RunRequest r = x.s.runs.RequestOfRun(id).value_or(RegisterRequest(*entry));
     // what the command line refuses is allowed only by the approver's own choice
     r.replace = mode == "replace";
     r.append = mode == "append";
@@ -196,19 +195,19 @@ void route::ApproveRun(Exchange& x) {
     if (!mode.empty() && !r.replace && !r.append)
         throw UsageError(Say(N_("mode must be replace or append, got '{mode}'"), fmt::arg("mode", mode)));
     try {
-        Started(x.res, x.s.runs.Start(r, x.session->user, *id, x.client));
+        Started(x.res, x.s.runs.Start(r, x.session->user, id, x.client));
     } catch (const RunRefused& e) {
         SendError(x.res, 409, e.what());
     }
 }
 
 void route::UndoRun(Exchange& x) {
-    auto id = WholeNumber(x.req.matches[1], 1, INT64_MAX);
+    const int64_t id = PathNumber(x.req);
     auto db = x.s.db.Borrow();
-    if (!RegisterEntry(*db, *id)) return SendError(x.res, 404, NoRun(*id));
+    if (!RegisterEntry(*db, id)) return SendError(x.res, 404, NoRun(id));
     try {
-        const Undone undone = frtgn::UndoRun(*db, *id);
-        AuditRequest(x, "undo", *id, undone.Line());
+        const Undone undone = frtgn::UndoRun(*db, id);
+        AuditRequest(x, "undo", id, undone.Line());
         SendJson(x.res, 200, {{"message", undone.ForPeople()}});
     } catch (const UsageError& e) {
         SendRefusal(x.res, 409, e, CurrentLanguage());

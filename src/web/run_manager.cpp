@@ -235,7 +235,8 @@ void RunManager::Work(std::shared_ptr<Job> job) {
     } else {
         fs::remove_all(folder, ec);
     }
-    Finished(*job, out, refused, refusedField);
+    out.error = hidePaths(out.error);
+    Finished(*job, out, hidePaths(refused), refusedField);
     if (ended) ended(*job);  // it throws nothing
     std::lock_guard lock(mutex_);
     running_.erase(RunKey(job->request));

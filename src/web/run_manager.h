@@ -80,6 +80,9 @@ public:
                                const std::string& address = "");
     // Called on the run's thread when a run has ended (for the audit log).
     std::function<void(const Job&)> ended;
+    // A message of a run as a page may see it: the server's folders and
+    // database file left out.
+    std::function<std::string(const std::string&)> hidePaths = [](const std::string& text) { return text; };
     std::shared_ptr<Job> Find(int64_t id) const;
     // The runs started here, newest first.
     std::vector<std::shared_ptr<Job>> Jobs() const;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -74,8 +75,8 @@ ServiceState::ServiceState(ServeOptions o)
     namespace fs = std::filesystem;
     auto add = [this](const fs::path& p, const char* shown) {
         std::error_code ec;
-        for (const fs::path& q : {p, fs::absolute(p, ec), fs::weakly_canonical(p, ec)})
-            if (q.string().size() > 1) paths.emplace_back(q.string(), shown);
+        for (const fs::path& q : {fs::absolute(p, ec), fs::weakly_canonical(p, ec)})
+            if (q.is_absolute() && q.string().size() > 1) paths.emplace_back(q.string(), shown);
     };
     runs.ended = [this](const Job& job) {
         const RunProgress p = job.Snapshot();
@@ -90,14 +91,33 @@ ServiceState::ServiceState(ServeOptions o)
                                          std::to_string(p.runId) + ": " + LogSafe(error.what()));
         }
     };
+    // a run's messages are made without the server's paths (its trace
+    // lines are hidden where the trace page is made)
+    runs.hidePaths = [this](const std::string& text) { return HidePaths(*this, text); };
     add(runs.appPath(), "[carpeta de la aplicación]");
     if (!options.db.empty() && IsDatabaseFile(options.db)) add(options.db, "[base de datos]");
     std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
 }
 
+// Only whole absolute paths are left out (a relative --db such as "nomina"
+// is a word any text may hold), each place once, the search going on after
+// what replaced it.
 std::string HidePaths(const ServiceState& s, std::string text) {
-    for (const auto& [path, shown] : s.paths)
-        for (size_t at; (at = text.find(path)) != std::string::npos;) text.replace(at, path.size(), shown);
+    auto boundary = [&](size_t at) {
+        if (at >= text.size()) return true;
+        const unsigned char c = text[at];
+        return !(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c >= 0x80) || c == '/';
+    };
+    for (const auto& [path, shown] : s.paths) {
+        for (size_t at = 0; (at = text.find(path, at)) != std::string::npos;) {
+            if (!boundary(at + path.size())) {
+                at += path.size();
+                continue;
+            }
+            text.replace(at, path.size(), shown);
+            at += shown.size();
+        }
+    }
     return text;
 }
 

@@ -114,6 +114,11 @@ std::string SessionCookie(const ServiceState& s, const httplib::Request& req, co
                           bool expire = false);
 std::string CookieValue(const httplib::Request& req, const std::string& name);
 
+// The number a route's path holds (a run or a job, `(\d{1,18})` in the
+// route table): the guard has checked it is a whole number from 1 up
+// before the handler runs, and answered 404 otherwise.
+int64_t PathNumber(const httplib::Request& req);
+
 // A whole number from a request (path part or parameter) within [min, max];
 // nothing when it is not one.
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max);
