@@ -76,5 +76,60 @@ TEST_F(WebHost, AnswersKeepTheirWordsWhateverTheDatabaseIsCalled) {
     std::filesystem::current_path(here);
 }
 
+// The status code of the answer that starts on `fd` ("" when none came).
+std::string StatusOf(int fd) {
+    std::string head;
+    char c;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (head.size() < 12 && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0 && recv(fd, &c, 1, 0) == 1) head += c;
+    }
+    return head.size() >= 12 ? head.substr(9, 3) : "";
+}
+
+// A session holds at most its share of progress streams (8); the next is
+// refused with 429 while they stay open, another session is not, and a
+// closed stream gives its place back.
+TEST_F(WebHost, ASessionHoldsAtMostItsShareOfProgressStreams) {
+    Browser ana = Analyst(), other = Analyst();
+    LockRegister();  // the run waits at its first write: its progress streams stay open
+    const int64_t job = ana.Expect(ana.Post("/api/runs", kRet1), 202)["id"];
+    auto open = [&](const std::string& cookie) {
+        const int fd = ConnectFrom("127.0.0.1", service->port());
+        const std::string request = "GET /api/jobs/" + std::to_string(job) +
+                                    "/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        return std::pair{fd, StatusOf(fd)};
+    };
+    std::vector<int> streams;
+    for (int i = 0; i < 8; ++i) {
+        auto [fd, status] = open(ana.cookie);
+        EXPECT_EQ(status, "200") << "stream " << i;
+        streams.push_back(fd);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto [fd, status] = open(ana.cookie);
+        EXPECT_EQ(status, "429") << "stream " << 8 + i << " of one session";
+        close(fd);
+    }
+    auto [fd, status] = open(other.cookie);
+    EXPECT_EQ(status, "200") << "another session has its own share";
+    streams.push_back(fd);
+    close(streams.front());
+    streams.erase(streams.begin());
+    std::string again;
+    for (int i = 0; i < 50 && again != "200"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto [f, s] = open(ana.cookie);
+        again = s;
+        if (s == "200") streams.push_back(f); else close(f);
+    }
+    EXPECT_EQ(again, "200") << "a closed stream gives its place back";
+    UnlockRegister();
+    ana.Finished(job);
+    for (int f : streams) close(f);
+}
+
 }  // namespace
 }  // namespace frtgn::test

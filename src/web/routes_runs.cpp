@@ -140,7 +140,8 @@ void route::JobEvents(Exchange& x) {
         }
         ++open;
     }
-    auto slot = std::make_shared<Slot>(Slot{x.s, x.session->csrf});
+    // made in place: a temporary's destructor would lower the count at once
+    std::shared_ptr<Slot> slot(new Slot{x.s, x.session->csrf});
     x.res.set_header("X-Accel-Buffering", "no");
     x.res.set_chunked_content_provider("text/event-stream", [job, slot](size_t, httplib::DataSink& sink) {
         json j = JobJson(*job);
