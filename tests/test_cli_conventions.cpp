@@ -68,15 +68,25 @@ TEST(CliConventions, ParserErrorsSayFrtgnAndPointToTheHelp) {
         Args args;
         std::string err;
     } cases[] = {
-        {{}, "frtgn: A subcommand is required (see frtgn --help)\n"},
+        {{}, "frtgn: a command is required (see frtgn --help)\n"},
         {{"bogus"}, "frtgn: 'bogus' is not a command (frtgn --help lists them)\n"},
-        {{"help", "bogus"}, "frtgn: there is no command 'bogus' (frtgn --help lists them)\n"},
-        {{"run", "--db", "x.db"}, "frtgn: --process is required (see frtgn run --help)\n"},
-        {unknown, "frtgn: The following argument was not expected: --colour (see frtgn run --help)\n"},
-        {twoEmployees, "frtgn: --employee: At Most 1 required but received 2 (see frtgn explain --help)\n"},
-        {both, "frtgn: --print excludes --no-print (see frtgn run --help)\n"},
+        {{"help", "bogus"}, "frtgn: 'bogus' is not a command (frtgn --help lists them)\n"},
+        {{"rnu"}, "frtgn: 'rnu' is not a command; did you mean 'run'? (frtgn --help lists them)\n"},
+        {{"help", "unod"}, "frtgn: 'unod' is not a command; did you mean 'undo'? (frtgn --help lists them)\n"},
+        {{"run", "--db", "x.db"},
+         "frtgn: these are required: --process, --payroll-type, --payroll-class, --year, --month and --period (see "
+         "frtgn run --help)\n"},
+        {{"trace", "--db", "x.db"}, "frtgn: --run is required (see frtgn trace --help)\n"},
+        {{"runs", "--db", "x.db", "--formt", "csv"},
+         "frtgn: not expected here: --formt csv; did you mean --format? (see frtgn runs --help)\n"},
+        {{"runs", "--db", "x.db", "extra", "words"}, "frtgn: not expected here: extra words (see frtgn runs --help)\n"},
+        {{"undo", "--db", "x.db", "--run", "-1", "--wait", "soon"},
+         "frtgn: --wait: 'soon' is not a whole number (see frtgn undo --help)\n"},
+        {unknown, "frtgn: not expected here: --colour (see frtgn run --help)\n"},
+        {twoEmployees, "frtgn: --employee is given more than once (see frtgn explain --help)\n"},
+        {both, "frtgn: --print and --no-print cannot go together (see frtgn run --help)\n"},
         {{"trace", "--db", "x.db", "--run", "three"},
-         "frtgn: Could not convert: --run = three (see frtgn trace --help)\n"},
+         "frtgn: --run takes a whole number, not 'three' (see frtgn trace --help)\n"},
     };
     for (const auto& k : cases) {
         Result r = Frtgn(k.args, dir.path());

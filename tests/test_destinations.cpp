@@ -40,7 +40,7 @@ TEST(DestinationsWithoutTerminal, DiscoPrintsUnlessToldNot) {
 
     Result both = Frtgn(RunArgs(c.path, "RET1", {"--print", "--no-print"}), dir.path());
     EXPECT_EQ(both.status, 2) << both.all();
-    EXPECT_NE(both.err.find("--print excludes --no-print"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find("--print and --no-print cannot go together"), std::string::npos) << both.err;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "backend/backend.h"
 #include "backend/table_layout.h"
 #include "cli/cli_docs.h"
+#include "cli/parse_errors.h"
 #include "cli/run_commands.h"
 #include "cli/wait_option.h"
 #include "cli/web_commands.h"
@@ -115,7 +116,7 @@ struct Args {
 // init
 
 void InitOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.init.db, "SQLite file (created when missing) or postgresql:// URI")->required();
+    cmd.add_option("--db", a.init.db, _("SQLite file (created when missing) or postgresql:// URI"))->required();
     AddWaitOption(cmd, a.init.wait);
 }
 
@@ -123,18 +124,18 @@ int Init(Args& a, CLI::App&) {
     auto be = OpenDatabase(a.init.db, DatabaseUse::Create);
     WaitingForTheLock(*be, a.init.db, a.init.wait, [&] { be->createSchema(); });
     web::CreateHostStore(a.init.db, *be);
-    std::cout << "initialised " << shownTarget(a.init.db) << "\n";
+    std::cout << Say(N_("initialised {db}"), fmt::arg("db", shownTarget(a.init.db))) << "\n";
     return 0;
 }
 
 // demo
 
 void DemoOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.demo.db, "SQLite file or postgresql:// URI; refused when it already holds employees")
+    cmd.add_option("--db", a.demo.db, _("SQLite file or postgresql:// URI; refused when it already holds employees"))
         ->required();
-    cmd.add_option("--employees", a.demo.employees, "size of a synthetic company (default: the sample company)")
-        ->check(CLI::Range(1, 10000000));
-    cmd.add_option("--seed", a.demo.seed, "seed of the synthetic company (same seed, same company)");
+    cmd.add_option("--employees", a.demo.employees, _("size of a synthetic company (default: the sample company)"))
+        ->check(WholeBetween(1, 10000000));
+    cmd.add_option("--seed", a.demo.seed, _("seed of the synthetic company (same seed, same company)"));
     AddWaitOption(cmd, a.demo.wait);
 }
 
@@ -153,8 +154,8 @@ int Demo(Args& a, CLI::App&) {
 // check
 
 void CheckOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.check.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--process", a.check.processes, "check this process's periods, payroll and concepts (repeatable; default: every process)");
+    cmd.add_option("--db", a.check.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.add_option("--process", a.check.processes, _("check this process's periods, payroll and concepts (repeatable; default: every process)"));
 }
 
 int Check(Args& a, CLI::App&) {
@@ -165,7 +166,7 @@ int Check(Args& a, CLI::App&) {
     for (const auto& p : problems) std::cout << p << "\n";
     // what the run reads other than as written: no problem, the exit stays 0
     for (const auto& n : notes) std::cout << Say(N_("note: {note}"), fmt::arg("note", n)) << "\n";
-    if (problems.empty()) std::cout << "no problems found in " << shownTarget(db) << "\n";
+    if (problems.empty()) std::cout << Say(N_("no problems found in {db}"), fmt::arg("db", shownTarget(db))) << "\n";
     return problems.empty() ? 0 : 1;
 }
 
@@ -190,8 +191,8 @@ int Explain(Args& a, CLI::App& cmd) {
 // runs, trace, novelties, undo: the register of an existing database
 
 void RunsOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.runs.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--format", a.runs.format, "table (default, |-separated), csv or json");
+    cmd.add_option("--db", a.runs.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.add_option("--format", a.runs.format, _("table (default, |-separated), csv or json"));
 }
 
 int Runs(Args& a, CLI::App&) {
@@ -206,9 +207,9 @@ int Runs(Args& a, CLI::App&) {
 }
 
 void TraceOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.trace.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--run", a.trace.run, "run id (see frtgn runs)")->required();
-    cmd.add_option("--format", a.trace.format, "table (default: the lines as written), csv or json");
+    cmd.add_option("--db", a.trace.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.add_option("--run", a.trace.run, _("run id (see frtgn runs)"))->required();
+    cmd.add_option("--format", a.trace.format, _("table (default: the lines as written), csv or json"));
 }
 
 int Trace(Args& a, CLI::App&) {
@@ -223,16 +224,16 @@ int Trace(Args& a, CLI::App&) {
 }
 
 void NoveltiesOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.novelties.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--run", a.novelties.run, "run id (see frtgn runs)")->required();
-    cmd.add_option("--format", a.novelties.format, "table (default), csv (for a spreadsheet) or json");
-    cmd.add_flag("--summary", a.novelties.summary, "totals per concept instead of one line per novelty");
+    cmd.add_option("--db", a.novelties.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.add_option("--run", a.novelties.run, _("run id (see frtgn runs)"))->required();
+    cmd.add_option("--format", a.novelties.format, _("table (default), csv (for a spreadsheet) or json"));
+    cmd.add_flag("--summary", a.novelties.summary, _("totals per concept instead of one line per novelty"));
     cmd.add_flag("--spreadsheet", a.novelties.spreadsheet,
-                 "with --format csv: for a spreadsheet (a byte-order mark; in Spanish \";\" between fields and "
-                 "decimal commas)");
+                 _("with --format csv: for a spreadsheet (a byte-order mark; in Spanish \";\" between fields and "
+                 "decimal commas)"));
     cmd.add_option("--compare", a.novelties.compare,
-                   "another run (the previous dry run, or the approved run of the period): what was added, "
-                   "removed or changed from it, per employee, concept and operation")
+                   _("another run (the previous dry run, or the approved run of the period): what was added, "
+                   "removed or changed from it, per employee, concept and operation"))
         ->excludes("--summary");
 }
 
@@ -240,7 +241,7 @@ int Novelties(Args& a, CLI::App&) {
     const auto& n = a.novelties;
     const ListingFormat format = ParseListingFormat(n.format);
     auto be = OpenExisting(n.db);
-    if (n.spreadsheet && format != ListingFormat::Csv) throw UsageError("--spreadsheet goes with --format csv");
+    if (n.spreadsheet && format != ListingFormat::Csv) throw UsageError(_("--spreadsheet goes with --format csv"));
     const CsvStyle csv = n.spreadsheet ? SpreadsheetCsv() : CsvStyle{};
     if (n.compare)
         RunNoveltiesComparison(*be, n.run, n.compare).Write(std::cout, format, csv);
@@ -252,8 +253,8 @@ int Novelties(Args& a, CLI::App&) {
 }
 
 void UndoOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.undo.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--run", a.undo.run, "run id (see frtgn runs)")->required();
+    cmd.add_option("--db", a.undo.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.add_option("--run", a.undo.run, _("run id (see frtgn runs)"))->required();
     AddWaitOption(cmd, a.undo.wait);
 }
 
@@ -268,10 +269,10 @@ int Undo(Args& a, CLI::App&) {
 // import and export: one table from and to a CSV file
 
 void ImportOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.import.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--table", a.import.table, "the table to load, by its name in docs/schema.md (any case)")->required();
-    cmd.add_option("file", a.import.file, "the CSV file: UTF-8, \",\" or \";\" between values")->required();
-    cmd.add_flag("--replace", a.import.replace, "delete the rows the table holds first (in the same transaction)");
+    cmd.add_option("--db", a.import.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.add_option("--table", a.import.table, _("the table to load, by its name in docs/schema.md (any case)"))->required();
+    cmd.add_option("file", a.import.file, _("the CSV file: UTF-8, \",\" or \";\" between values"))->required();
+    cmd.add_flag("--replace", a.import.replace, _("delete the rows the table holds first (in the same transaction)"));
     AddWaitOption(cmd, a.import.wait);
 }
 
@@ -281,29 +282,36 @@ int Import(Args& a, CLI::App&) {
     const TableDef* t = ImportableTable(i.table, why);
     if (!t) throw UsageError(why);
     std::ifstream in(i.file, std::ios::binary);
-    if (!in) throw UsageError("cannot read the file '" + i.file + "'");
+    if (!in) throw UsageError(Say(N_("cannot read the file '{file}'"), fmt::arg("file", i.file)));
     auto be = OpenPayroll(i.db, *t, DatabaseUse::Write);
     WaitingForTheLock(*be, i.db, i.wait, [&] { be->begin(); });
     const ImportOutcome o = ImportTable(*be, *t, in, i.replace);
     if (o.refused > 0) {
         for (const auto& r : o.refusals) std::cerr << "frtgn: " << i.file << ": " << r << "\n";
         if (o.refused > static_cast<int64_t>(o.refusals.size()))
-            std::cerr << "frtgn: " << i.file << ": " << (o.refused - static_cast<int64_t>(o.refusals.size()))
-                      << " more refused\n";
+            std::cerr << "frtgn: " << i.file << ": "
+                      << Say(N_("{count} more refused"),
+                             fmt::arg("count", o.refused - static_cast<int64_t>(o.refusals.size())))
+                      << "\n";
         std::cerr << "frtgn: ";
-        if (o.refused > 1) std::cerr << i.file << ": " << o.refused << " refused; ";
-        std::cerr << "nothing was loaded into " << t->name << "\n";
+        if (o.refused > 1)
+            std::cerr << i.file << ": " << Say(N_("{count} refused; "), fmt::arg("count", o.refused));
+        std::cerr << Say(N_("nothing was loaded into {table}"), fmt::arg("table", t->name)) << "\n";
         return 2;
     }
-    std::cout << "imported " << o.rows << (o.rows == 1 ? " row" : " rows") << " into " << t->name;
-    if (i.replace) std::cout << ", replacing " << o.replaced << (o.replaced == 1 ? " row" : " rows");
+    const bool one = o.rows == 1, oneReplaced = o.replaced == 1;
+    std::cout << Say(one ? N_("imported {count} row into {table}") : N_("imported {count} rows into {table}"),
+                     fmt::arg("count", o.rows), fmt::arg("table", t->name));
+    if (i.replace)
+        std::cout << Say(oneReplaced ? N_(", replacing {count} row") : N_(", replacing {count} rows"),
+                         fmt::arg("count", o.replaced));
     std::cout << "\n";
     return 0;
 }
 
 void ExportOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("--db", a.exportTable.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--table", a.exportTable.table, "the table to write")->required();
+    cmd.add_option("--db", a.exportTable.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.add_option("--table", a.exportTable.table, _("the table to write"))->required();
 }
 
 int Export(Args& a, CLI::App&) {
@@ -327,7 +335,7 @@ int Audit(Args& a, CLI::App&) { return web::AuditCommand(a.user); }
 // help, completion, manpage
 
 void HelpOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("command", a.help.command, "the command to describe (none: all of them)");
+    cmd.add_option("command", a.help.command, _("the command to describe (none: all of them)"));
 }
 
 int Help(Args& a, CLI::App& cmd) {
@@ -343,12 +351,12 @@ int Help(Args& a, CLI::App& cmd) {
             std::cout << c->help();
             return 0;
         }
-    std::cerr << "frtgn: there is no command '" << on << "' (frtgn --help lists them)\n";
+    std::cerr << "frtgn: " << NotACommand(on, CommandNames(app)) << "\n";
     return 2;
 }
 
 void CompletionOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("shell", a.completion.shell, "bash")->required()->check(CLI::IsMember({"bash"}));
+    cmd.add_option("shell", a.completion.shell, _("bash, zsh or fish"))->required()->check(OneOf({"bash", "zsh", "fish"}));
 }
 
 int Completion(Args&, CLI::App& cmd) {
@@ -373,30 +381,30 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"init", "create every missing table and index (never drops or changes data)", InitOptions, Init},
-    {"demo", "init plus a sample company whose run produces novelties", DemoOptions, Demo},
+    {"init", N_("create every missing table and index (never drops or changes data)"), InitOptions, Init},
+    {"demo", N_("init plus a sample company whose run produces novelties"), DemoOptions, Demo},
     {"check",
-     "list the schema and data problems a run would meet, one a line, writing nothing; exit 0 when "
-     "there are none, 1 when there are",
+     N_("list the schema and data problems a run would meet, one a line, writing nothing; exit 0 when "
+     "there are none, 1 when there are"),
      CheckOptions, Check},
-    {"run", "run the retroactive generation for one process and paying period", RunProcessOptions, RunProcess},
-    {"explain", "dry run that tells how one employee's concepts were calculated (--trace: its raw trace lines)",
+    {"run", N_("run the retroactive generation for one process and paying period"), RunProcessOptions, RunProcess},
+    {"explain", N_("dry run that tells how one employee's concepts were calculated (--trace: its raw trace lines)"),
      ExplainOptions, Explain},
-    {"runs", "list the register of runs", RunsOptions, Runs},
-    {"trace", "print the trace log of one run", TraceOptions, Trace},
-    {"novelties", "list the novelties one run wrote (a dry run: would have written)", NoveltiesOptions, Novelties},
-    {"undo", "delete the novelties one run wrote and mark the run undone", UndoOptions, Undo},
+    {"runs", N_("list the register of runs"), RunsOptions, Runs},
+    {"trace", N_("print the trace log of one run"), TraceOptions, Trace},
+    {"novelties", N_("list the novelties one run wrote (a dry run: would have written)"), NoveltiesOptions, Novelties},
+    {"undo", N_("delete the novelties one run wrote and mark the run undone"), UndoOptions, Undo},
     {"import",
-     "load one table from a CSV file whose header names its columns; every row or none (a refused value "
-     "is named with its line and column, exit 2)",
+     N_("load one table from a CSV file whose header names its columns; every row or none (a refused value "
+     "is named with its line and column, exit 2)"),
      ImportOptions, Import},
-    {"export", "write one table as CSV on stdout, in the form frtgn import reads back", ExportOptions, Export},
+    {"export", N_("write one table as CSV on stdout, in the form frtgn import reads back"), ExportOptions, Export},
     {"serve", web::kServeDescription, ServeOptions, Serve},
     {"user", web::kUserDescription, UserOptions, User},
     {"audit", web::kAuditDescription, AuditOptions, Audit},
-    {"help", "describe a command: frtgn help COMMAND", HelpOptions, Help},
-    {"completion", "print the completion script of a shell (the build installs it)", CompletionOptions, Completion},
-    {"manpage", "print the man page (the build installs it)", NoOptions, Manpage},
+    {"help", N_("describe a command: frtgn help COMMAND"), HelpOptions, Help},
+    {"completion", N_("print the completion script of a shell (the build installs it)"), CompletionOptions, Completion},
+    {"manpage", N_("print the man page (the build installs it)"), NoOptions, Manpage},
 };
 
 // The error of a bad command line, with the pointer to the help of the
@@ -404,7 +412,10 @@ const Command kCommands[] = {
 int TellParseError(const CLI::App& app, const CLI::ParseError& e) {
     std::string where;
     for (const CLI::App* c : app.get_subcommands()) where = " " + c->get_name();
-    std::cerr << "frtgn: " << e.what() << " (see frtgn" << where << " --help)\n";
+    std::cerr << "frtgn: "
+              << Say(N_("{message} (see {help})"), fmt::arg("message", ParseErrorText(app, e)),
+                     fmt::arg("help", "frtgn" + where + " --help"))
+              << "\n";
     return 2;
 }
 
@@ -421,7 +432,7 @@ int RunGiven(Args& a, const std::vector<CLI::App*>& commands) {
         std::cerr << "frtgn: " << e.what() << "\n";
         return 1;
     } catch (const DatabaseError& e) {
-        std::cerr << "frtgn: database error: " << e.what() << "\n";
+        std::cerr << "frtgn: " << Say(N_("database error: {error}"), fmt::arg("error", e.what())) << "\n";
         return 1;
     } catch (const std::exception& e) {
         std::cerr << "frtgn: " << e.what() << "\n";
@@ -435,25 +446,27 @@ int RunGiven(Args& a, const std::vector<CLI::App*>& commands) {
 int RunCommandLine(int argc, char** argv) {
     SetCommandLineLanguage(LanguageFromEnvironment());
     CLI::App app{
-        "frtgn: global generation of retroactive pay.\n"
-        "Finds each employee's old and new salary, values every configured concept over the "
-        "retroactive range and writes the differences as payroll novelties."};
+        _("frtgn: global generation of retroactive pay.\n"
+          "Finds each employee's old and new salary, values every configured concept over the "
+          "retroactive range and writes the differences as payroll novelties.")};
     NameInHelp(app);
+    SayHelpInTheUsersLanguage(app);
     app.require_subcommand(1);
-    app.set_version_flag("--version", "frtgn 0.1");
+    app.set_version_flag("--version", "frtgn 0.1", _("Display program version information and exit"));
 
     Args args;
     std::vector<CLI::App*> commands;
     for (const Command& c : kCommands) {
-        CLI::App* cmd = app.add_subcommand(c.name, c.description);
+        CLI::App* cmd = app.add_subcommand(c.name, _(c.description));
         c.options(*cmd, args);
         commands.push_back(cmd);
     }
     AddHelpFooters(app);
+    FinishCommands(app);
 
     if (argc > 1 && argv[1][0] != '-' &&
         app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[1]; }).empty()) {
-        std::cerr << "frtgn: '" << argv[1] << "' is not a command (frtgn --help lists them)\n";
+        std::cerr << "frtgn: " << NotACommand(argv[1], CommandNames(app)) << "\n";
         return 2;
     }
     try {

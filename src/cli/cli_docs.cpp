@@ -3,6 +3,7 @@
 
 #include "app/table_import.h"
 #include "backend/table_layout.h"
+#include "platform/language.h"
 
 #include <CLI/CLI.hpp>
 #include <map>
@@ -49,23 +50,22 @@ const std::map<std::string, std::vector<std::string>>& Examples() {
 }
 
 // The exit statuses, as every command keeps them.
-const std::vector<std::pair<std::string, std::string>>& ExitStatuses() {
-    static const std::vector<std::pair<std::string, std::string>> statuses{
-        {"0", "done: a run completed (its novelties, register row and files are written)"},
+std::vector<std::pair<std::string, std::string>> ExitStatuses() {
+    return {
+        {"0", _("done: a run completed (its novelties, register row and files are written)")},
         {"1",
-         "a failure during the work: a run stopped by a refused statement or another error (its novelties "
-         "rolled back), the database lost or full midway; check: problems found"},
+         _("a failure during the work: a run stopped by a refused statement or another error (its novelties "
+         "rolled back), the database lost or full midway; check: problems found")},
         {"2",
-         "bad usage or bad input, or a database that cannot be used as given (a missing file, a folder, not a "
+         _("bad usage or bad input, or a database that cannot be used as given (a missing file, a folder, not a "
          "database, read-only, locked after --wait, a PostgreSQL server not running, unreachable or refusing "
-         "the login): the message names it; nothing was written"},
-        {"3", "the run was cancelled"},
+         "the login): the message names it; nothing was written")},
+        {"3", _("the run was cancelled")},
         {"130",
-         "the run was stopped by SIGINT (Ctrl-C) at the next employee: its novelties rolled back, the "
-         "register says \"stopped\", no partial file left"},
-        {"143", "the same for SIGTERM"},
+         _("the run was stopped by SIGINT (Ctrl-C) at the next employee: its novelties rolled back, the "
+         "register says \"stopped\", no partial file left")},
+        {"143", _("the same for SIGTERM")},
     };
-    return statuses;
 }
 
 // Values an option takes, for completion.
@@ -162,12 +162,14 @@ void AddHelpFooters(CLI::App& app) {
     for (CLI::App* cmd : app.get_subcommands([](CLI::App*) { return true; })) {
         auto it = Examples().find(cmd->get_name());
         if (it == Examples().end() || !cmd->get_footer().empty()) continue;  // a command may bring its own
-        std::string footer = it->second.size() > 1 ? "Examples:\n" : "Example:\n";
+        std::string footer = std::string(it->second.size() > 1 ? _("Examples:") : _("Example:")) + "\n";
         for (const auto& e : it->second) footer += "  " + e + "\n";
         cmd->footer(footer);
     }
-    std::string footer = "Example:\n  " + std::string(kRunExample) +
-                         "\n\n`frtgn help COMMAND` (or `frtgn COMMAND --help`) describes a command.\n\nExit status:\n";
+    std::string footer = std::string(_("Example:")) + "\n  " + kRunExample + "\n\n" +
+                         _("`frtgn help COMMAND` (or `frtgn COMMAND --help`) describes a command.") + "\n\n" +
+                         _("FRTGN_DB gives --db to every command that does not name it.") + "\n\n" +
+                         _("Exit status:") + "\n";
     for (const auto& [code, meaning] : ExitStatuses())
         footer += "  " + code + std::string(5 - code.size(), ' ') + meaning + "\n";
     app.footer(footer);
@@ -232,19 +234,14 @@ std::string BashCompletion(const CLI::App& app) {
 
 std::string ManPage(const CLI::App& app) {
     std::string s =
-        ".TH FRTGN 1 \"\" \"frtgn 0.1\" \"User Commands\"\n"
-        ".SH NAME\n"
-        "frtgn \\- global generation of retroactive pay\n"
-        ".SH SYNOPSIS\n"
-        ".B frtgn\n"
-        ".I command\n"
-        "[\\fIoptions\\fR]\n"
-        ".SH DESCRIPTION\n" +
-        Roff(app.get_description()) +
-        "\n.PP\n"
-        "The concepts, their calculation types and parameters are described in docs/concepts.md, the "
-        "database in docs/schema.md.\n"
-        ".SH COMMANDS\n";
+        ".TH FRTGN 1 \"\" \"frtgn 0.1\" \"" + std::string(_("User Commands")) + "\"\n" +
+        ".SH " + _("NAME") + "\n" + "frtgn \\- " + Roff(_("global generation of retroactive pay")) + "\n" +
+        ".SH " + _("SYNOPSIS") + "\n" + ".B frtgn\n" + ".I " + _("command") + "\n" + "[\\fI" + _("options") +
+        "\\fR]\n" + ".SH " + _("DESCRIPTION") + "\n" + Roff(app.get_description()) + "\n.PP\n" +
+        Roff(_("The concepts, their calculation types and parameters are described in docs/concepts.md, the "
+               "database in docs/schema.md.")) +
+        "\n.PP\n" + Roff(_("FRTGN_DB gives --db to every command that does not name it.")) + "\n" + ".SH " +
+        _("COMMANDS") + "\n";
     for (const auto& [name, c] : AllCommands(app)) {
         s += ".SS \"frtgn " + name + "\"\n" + Roff(c->get_description()) + "\n";
         for (const CLI::Option* o : c->get_options()) {
@@ -254,18 +251,18 @@ std::string ManPage(const CLI::App& app) {
             s += ".TP\n.B " + names;
             if (o->get_expected_min() > 0 && !o->get_type_name().empty())
                 s += " \\fI" + Roff(o->get_type_name()) + "\\fR";
-            s += "\n" + Roff(o->get_description()) + (o->get_required() ? " (required)" : "") + "\n";
+            s += "\n" + Roff(o->get_description()) + (o->get_required() ? _(" (required)") : "") + "\n";
         }
         auto it = Examples().find(name);
         if (it != Examples().end()) {
-            s += ".PP\nExample:\n";
+            s += ".PP\n" + std::string(it->second.size() > 1 ? _("Examples:") : _("Example:")) + "\n";
             for (const auto& e : it->second) s += ".IP\n.nf\n" + Roff(e) + "\n.fi\n";
         }
     }
-    s += ".SH EXIT STATUS\n";
+    s += ".SH " + std::string(_("EXIT STATUS")) + "\n";
     for (const auto& [code, meaning] : ExitStatuses()) s += ".TP\n.B " + code + "\n" + Roff(meaning) + "\n";
-    s += ".SH SEE ALSO\n"
-         "docs/command-line.md, docs/concepts.md and docs/schema.md in the frtgn sources.\n";
+    s += ".SH " + std::string(_("SEE ALSO")) + "\n" +
+         Roff(_("docs/command-line.md, docs/concepts.md and docs/schema.md in the frtgn sources.")) + "\n";
     return s;
 }
 

@@ -96,58 +96,58 @@ void TellRegistered(const RunRequest& r, const RunOutcome& o) {
 }  // namespace
 
 void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool explain) {
-    cmd.add_option("--db", r.db, "SQLite file or postgresql:// URI of the payroll database")->required();
-    cmd.add_option("--process", r.process, "code of the process to run (its concepts, range and origin)")->required();
-    cmd.add_option("--payroll-type", r.payrollType, "payroll type that pays the novelties")->required();
-    cmd.add_option("--payroll-class", r.payrollClass, "payroll class that pays the novelties")->required();
-    cmd.add_option("--year", r.year, "year of the paying period, 4 digits")->required();
-    cmd.add_option("--month", r.month, "month of the paying period, 1 to 12")->required();
-    cmd.add_option("--period", r.period, "period of the paying period within its month (01, 02, ...)")->required();
-    cmd.add_option("--app-path", r.appPath, "application path for the host's files (default: the current directory)");
-    cmd.add_option("--user", r.user, "user of the run (default: the login name)");
-    cmd.add_option("--company", r.company, "company name on the report (default: the database's company setting)");
+    cmd.add_option("--db", r.db, _("SQLite file or postgresql:// URI of the payroll database"))->required();
+    cmd.add_option("--process", r.process, _("code of the process to run (its concepts, range and origin)"))->required();
+    cmd.add_option("--payroll-type", r.payrollType, _("payroll type that pays the novelties"))->required();
+    cmd.add_option("--payroll-class", r.payrollClass, _("payroll class that pays the novelties"))->required();
+    cmd.add_option("--year", r.year, _("year of the paying period, 4 digits"))->required();
+    cmd.add_option("--month", r.month, _("month of the paying period, 1 to 12"))->required();
+    cmd.add_option("--period", r.period, _("period of the paying period within its month (01, 02, ...)"))->required();
+    cmd.add_option("--app-path", r.appPath, _("application path for the host's files (default: the current directory)"));
+    cmd.add_option("--user", r.user, _("user of the run (default: the login name)"));
+    cmd.add_option("--company", r.company, _("company name on the report (default: the database's company setting)"));
     AddWaitOption(cmd, r.waitSeconds);
     cmd.add_flag("--other-payroll", r.otherPayroll,
-                 "pay in a payroll other than the process's own; refused without it");
+                 _("pay in a payroll other than the process's own; refused without it"));
     if (explain) {
-        cmd.add_option("--employee", explained, "code of the employee to explain (one)")->required();
-        cmd.add_flag("--trace", r.explainTrace, "print the employee's raw trace lines instead of the explanation");
+        cmd.add_option("--employee", explained, _("code of the employee to explain (one)"))->required();
+        cmd.add_flag("--trace", r.explainTrace, _("print the employee's raw trace lines instead of the explanation"));
         cmd.add_flag("--detail", r.explainDetail,
-                     "print the calculation under the procedure's variable names (in English) instead of the tables");
+                     _("print the calculation under the procedure's variable names (in English) instead of the tables"));
         return;
     }
     cmd.add_flag("--headless", r.headless,
-                 "run as the web host: no window, no report; the text file is <app-path>FRTGN<user>.txt");
+                 _("run as the web host: no window, no report; the text file is <app-path>FRTGN<user>.txt"));
     cmd.add_option("--destination", r.destination,
-                   "desktop output: Pantalla (preview, default), Impresora (print), Disco (print to --file as PDF), "
-                   "Archivo (text file --file), MetaFile (page pictures named from --file)");
-    cmd.add_option("--file", r.file, "file of the destinations Disco, Archivo and MetaFile");
-    cmd.add_option("--copies", r.copies, "printed copies");
+                   _("desktop output: Pantalla (preview, default), Impresora (print), Disco (print to --file as PDF), "
+                   "Archivo (text file --file), MetaFile (page pictures named from --file)"));
+    cmd.add_option("--file", r.file, _("file of the destinations Disco, Archivo and MetaFile"));
+    cmd.add_option("--copies", r.copies, _("printed copies"));
     cmd.add_flag("--landscape", r.landscape,
-                 "print the report in landscape: its page, 14 by 11 inches, is wider than tall with or without it");
+                 _("print the report in landscape: its page, 14 by 11 inches, is wider than tall with or without it"));
     cmd.add_flag("--reconcile", r.reconcile,
-                 "end the report with how its grand total comes to the run's summary (lines without a novelty, "
-                 "accumulator novelties, the run's novelties)");
+                 _("end the report with how its grand total comes to the run's summary (lines without a novelty, "
+                 "accumulator novelties, the run's novelties)"));
     cmd.add_option("--font", r.font,
-                   "FACE,SIZE: font of every control of the report; a face not installed or not fixed-pitch is refused "
-                   "(the message lists the fixed-pitch faces)");
-    cmd.add_flag("--font-any", r.fontAny, "take the --font face even when it is not installed or not fixed-pitch");
+                   _("FACE,SIZE: font of every control of the report; a face not installed or not fixed-pitch is refused "
+                   "(the message lists the fixed-pitch faces)"));
+    cmd.add_flag("--font-any", r.fontAny, _("take the --font face even when it is not installed or not fixed-pitch"));
     auto* print = cmd.add_flag("--print", r.print,
-                               "print without asking (Pantalla: after the preview); the default without a terminal "
-                               "for Impresora and Disco");
-    cmd.add_flag("--no-print", r.noPrint, "do not print and do not ask (Pantalla: the preview only)")->excludes(print);
-    cmd.add_flag("--debug", r.debug, "trace every step of the run (the run parameter Frt:Debug set to 1 for it)");
-    cmd.add_flag("--dry-run", r.dryRun, "make the whole run but roll its novelties back at the end");
-    cmd.add_option("--employee", r.employees, "process only this employee (repeatable)");
-    cmd.add_flag("--quiet", r.quiet, "no progress display");
+                               _("print without asking (Pantalla: after the preview); the default without a terminal "
+                               "for Impresora and Disco"));
+    cmd.add_flag("--no-print", r.noPrint, _("do not print and do not ask (Pantalla: the preview only)"))->excludes(print);
+    cmd.add_flag("--debug", r.debug, _("trace every step of the run (the run parameter Frt:Debug set to 1 for it)"));
+    cmd.add_flag("--dry-run", r.dryRun, _("make the whole run but roll its novelties back at the end"));
+    cmd.add_option("--employee", r.employees, _("process only this employee (repeatable)"));
+    cmd.add_flag("--quiet", r.quiet, _("no progress display"));
     cmd.add_flag("--replace", r.replace,
-                 "delete the novelties of the same period and origin first (in the run's transaction)");
+                 _("delete the novelties of the same period and origin first (in the run's transaction)"));
     cmd.add_flag("--append", r.append,
-                 "add to novelties of the same period and origin: numbered after the highest one there; an "
-                 "employee and concept that already has one is not added and is named");
+                 _("add to novelties of the same period and origin: numbered after the highest one there; an "
+                 "employee and concept that already has one is not added and is named"));
     cmd.add_flag("--again", r.again,
-                 "pay although the process's origin already has novelties of this payroll in another paying period "
-                 "(refused without it: the retroactive range would be paid twice)");
+                 _("pay although the process's origin already has novelties of this payroll in another paying period "
+                 "(refused without it: the retroactive range would be paid twice)"));
 }
 
 // A run or explain as the request says, its notes and outcome told on the

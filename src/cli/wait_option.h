@@ -5,6 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/parse_errors.h"
+#include "platform/language.h"
+
 namespace frtgn {
 
 inline constexpr int kDefaultWaitSeconds = 60;
@@ -12,9 +15,9 @@ inline constexpr int kDefaultWaitSeconds = 60;
 inline CLI::Option* AddWaitOption(CLI::App& cmd, int& seconds) {
     return cmd
         .add_option("--wait", seconds,
-                    "seconds to wait for an SQLite database another program is writing (default 60), then refuse "
-                    "naming what holds it")
-        ->check(CLI::NonNegativeNumber);
+                    _("seconds to wait for an SQLite database another program is writing (default 60), then refuse "
+                    "naming what holds it"))
+        ->check(WholeBetween(0, 1000000000));
 }
 
 }  // namespace frtgn

@@ -40,7 +40,7 @@ std::string ReadPassword(const std::string& prompt) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::cerr << "\n";
     }
-    if (!got) throw UsageError("no password given (type it, or give it on standard input)");
+    if (!got) throw UsageError(_("no password given (type it, or give it on standard input)"));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -53,15 +53,15 @@ std::unique_ptr<Backend> OpenUsers(const std::string& db, DatabaseUse use) {
 
 // A new password, asked twice at a terminal.
 std::string NewPassword(const std::string& name) {
-    std::string password = ReadPassword("password for " + name + ": ");
+    std::string password = ReadPassword(Say(N_("password for {user}: "), fmt::arg("user", name)));
     CheckNewPassword(password, name);
-    if (isatty(STDIN_FILENO) && ReadPassword("again: ") != password) throw UsageError("the two passwords differ");
+    if (isatty(STDIN_FILENO) && ReadPassword(_("again: ")) != password) throw UsageError(_("the two passwords differ"));
     return password;
 }
 
 Role RoleOption(const std::string& text) {
     auto role = ParseRole(text);
-    if (!role) throw UsageError("--role must be analyst, approver or admin, got '" + text + "'");
+    if (!role) throw UsageError(Say(N_("--role must be analyst, approver or admin, got '{value}'"), fmt::arg("value", text)));
     return *role;
 }
 
@@ -75,23 +75,23 @@ void AuditCommandRow(Backend& store, const std::string& action, const std::strin
 // serve
 
 void ServeCommandOptions(CLI::App& cmd, ServeArgs& a) {
-    cmd.add_option("--db", a.options.db, "SQLite file or postgresql:// URI of the payroll database")->required();
-    cmd.add_option("--listen", a.listen, "address and port to listen on (default 127.0.0.1:8080; port 0: any)");
-    cmd.add_option("--app-path", a.options.appPath, "folder of the runs' files (default: the current directory)");
-    cmd.add_option("--tls-cert", a.options.tlsCert, "certificate (PEM) for HTTPS");
-    cmd.add_option("--tls-key", a.options.tlsKey, "private key (PEM) of the certificate");
-    cmd.add_option("--session-minutes", a.sessionMinutes, "a session unused this long ends (default 30)");
+    cmd.add_option("--db", a.options.db, _("SQLite file or postgresql:// URI of the payroll database"))->required();
+    cmd.add_option("--listen", a.listen, _("address and port to listen on (default 127.0.0.1:8080; port 0: any)"));
+    cmd.add_option("--app-path", a.options.appPath, _("folder of the runs' files (default: the current directory)"));
+    cmd.add_option("--tls-cert", a.options.tlsCert, _("certificate (PEM) for HTTPS"));
+    cmd.add_option("--tls-key", a.options.tlsKey, _("private key (PEM) of the certificate"));
+    cmd.add_option("--session-minutes", a.sessionMinutes, _("a session unused this long ends (default 30)"));
     cmd.add_option("--trusted-proxy", a.options.trustedProxy,
-                   "address of the reverse proxy in front: the client's address and scheme are taken from its "
-                   "X-Forwarded-For and X-Forwarded-Proto (from no one else)");
+                   _("address of the reverse proxy in front: the client's address and scheme are taken from its "
+                   "X-Forwarded-For and X-Forwarded-Proto (from no one else)"));
     cmd.footer(
-        "Example: frtgn serve --db company.db   then open http://127.0.0.1:8080/\n"
-        "Users: frtgn user add NAME --role analyst|approver|admin --db company.db");
+        _("Example: frtgn serve --db company.db   then open http://127.0.0.1:8080/\n"
+        "Users: frtgn user add NAME --role analyst|approver|admin --db company.db"));
 }
 
 int ServeCommand(ServeArgs& a) {
     ParseListen(a.listen, a.options);
-    if (a.sessionMinutes < 1) throw UsageError("--session-minutes must be at least 1");
+    if (a.sessionMinutes < 1) throw UsageError(_("--session-minutes must be at least 1"));
     a.options.idle = std::chrono::minutes(a.sessionMinutes);
     return RunServe(a.options);
 }
@@ -101,41 +101,43 @@ int ServeCommand(ServeArgs& a) {
 namespace {
 
 void AddOptions(CLI::App& cmd, UserArgs& a) {
-    cmd.add_option("NAME", a.name, "user name: 1 to 20 letters, digits, '.', '_' or '-'")->required();
+    cmd.add_option("NAME", a.name, _("user name: 1 to 20 letters, digits, '.', '_' or '-'"))->required();
     cmd.add_option("--role", a.role,
-                   "analyst (dry runs, explain, export), approver (also commit and undo) or "
-                   "admin (also users)")
+                   _("analyst (dry runs, explain, export), approver (also commit and undo) or "
+                   "admin (also users)"))
         ->required();
-    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--db", a.db, _("SQLite file or postgresql:// URI"))->required();
     AddWaitOption(cmd, a.wait);
 }
 
 int Add(UserArgs& a) {
     const Role role = RoleOption(a.role);
     if (!ValidUserName(a.name))
-        throw UsageError("user name '" + a.name + "' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'");
+        throw UsageError(Say(N_("user name '{user}' is not valid: use 1 to 20 letters, digits, '.', '_' or '-'"),
+                             fmt::arg("user", a.name)));
     auto be = OpenUsers(a.db, DatabaseUse::Write);
     const std::string password = NewPassword(a.name);
     WaitingForTheLock(*be, a.db, a.wait, [&] { AddUser(*be, a.name, role, password); });
     AuditCommandRow(*be, "user add", a.name + " (" + RoleName(role) + ")");
-    std::cout << "added user " << a.name << " (" << RoleName(role) << ")\n";
+    std::cout << Say(N_("added user {user} ({role})"), fmt::arg("user", a.name), fmt::arg("role", RoleName(role)))
+              << "\n";
     return 0;
 }
 
 void ListOptions(CLI::App& cmd, UserArgs& a) {
-    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("--db", a.db, _("SQLite file or postgresql:// URI"))->required();
 }
 
 int List(UserArgs& a) {
     auto be = OpenUsers(a.db, DatabaseUse::Read);
-    std::cout << "user|role|created\n";
+    std::cout << _("user|role|created") << "\n";
     for (const auto& u : ListUsers(*be)) std::cout << u.name << "|" << RoleName(u.role) << "|" << u.created << "\n";
     return 0;
 }
 
 void RemoveOptions(CLI::App& cmd, UserArgs& a) {
-    cmd.add_option("NAME", a.name, "user name")->required();
-    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
+    cmd.add_option("NAME", a.name, _("user name"))->required();
+    cmd.add_option("--db", a.db, _("SQLite file or postgresql:// URI"))->required();
     AddWaitOption(cmd, a.wait);
 }
 
@@ -143,31 +145,31 @@ int Remove(UserArgs& a) {
     auto be = OpenUsers(a.db, DatabaseUse::Write);
     bool removed = false;
     WaitingForTheLock(*be, a.db, a.wait, [&] { removed = RemoveUser(*be, a.name); });
-    if (!removed) throw UsageError("there is no user '" + a.name + "'");
+    if (!removed) throw UsageError(Say(N_("there is no user '{user}'"), fmt::arg("user", a.name)));
     AuditCommandRow(*be, "user remove", a.name);
-    std::cout << "removed user " << a.name << "\n";
+    std::cout << Say(N_("removed user {user}"), fmt::arg("user", a.name)) << "\n";
     return 0;
 }
 
 void PasswdOptions(CLI::App& cmd, UserArgs& a) {
     RemoveOptions(cmd, a);
-    cmd.footer("Example: frtgn user passwd ana --db company.db");
+    cmd.footer(_("Example: frtgn user passwd ana --db company.db"));
 }
 
 int Passwd(UserArgs& a) {
     auto be = OpenUsers(a.db, DatabaseUse::Write);
-    if (!ValidUserName(a.name)) throw UsageError("there is no user '" + a.name + "'");
+    if (!ValidUserName(a.name)) throw UsageError(Say(N_("there is no user '{user}'"), fmt::arg("user", a.name)));
     SetPassword(*be, a.name, NewPassword(a.name));
     AuditCommandRow(*be, "user password", a.name + ": set");
-    std::cout << "set the password of " << a.name << " (its sessions ended)\n";
+    std::cout << Say(N_("set the password of {user} (its sessions ended)"), fmt::arg("user", a.name)) << "\n";
     return 0;
 }
 
 void RoleOptions(CLI::App& cmd, UserArgs& a) {
-    cmd.add_option("NAME", a.name, "user name")->required();
-    cmd.add_option("ROLE", a.role, "analyst, approver or admin")->required();
-    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
-    cmd.footer("Example: frtgn user role ana approver --db company.db");
+    cmd.add_option("NAME", a.name, _("user name"))->required();
+    cmd.add_option("ROLE", a.role, _("analyst, approver or admin"))->required();
+    cmd.add_option("--db", a.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.footer(_("Example: frtgn user role ana approver --db company.db"));
 }
 
 int ChangeRoleCommand(UserArgs& a) {
@@ -175,7 +177,9 @@ int ChangeRoleCommand(UserArgs& a) {
     auto be = OpenUsers(a.db, DatabaseUse::Write);
     ChangeRole(*be, a.name, role);
     AuditCommandRow(*be, "user role", a.name + " -> " + RoleName(role));
-    std::cout << "user " << a.name << " is now " << RoleName(role) << " (its sessions ended)\n";
+    std::cout << Say(N_("user {user} is now {role} (its sessions ended)"), fmt::arg("user", a.name),
+                     fmt::arg("role", RoleName(role)))
+              << "\n";
     return 0;
 }
 
@@ -189,18 +193,18 @@ struct UserAction {
 };
 
 const UserAction kUserActions[] = {
-    {"add", "add a user; the password is read from the terminal (or stdin)", AddOptions, Add},
-    {"list", "list the users and their roles", ListOptions, List},
-    {"remove", "remove a user", RemoveOptions, Remove},
-    {"passwd", "set a user's password (read from the terminal, or stdin); its sessions end", PasswdOptions, Passwd},
-    {"role", "change a user's role; its sessions end", RoleOptions, ChangeRoleCommand},
+    {"add", N_("add a user; the password is read from the terminal (or stdin)"), AddOptions, Add},
+    {"list", N_("list the users and their roles"), ListOptions, List},
+    {"remove", N_("remove a user"), RemoveOptions, Remove},
+    {"passwd", N_("set a user's password (read from the terminal, or stdin); its sessions end"), PasswdOptions, Passwd},
+    {"role", N_("change a user's role; its sessions end"), RoleOptions, ChangeRoleCommand},
 };
 
 }  // namespace
 
 void UserCommandOptions(CLI::App& cmd, UserArgs& a) {
     cmd.require_subcommand(1);
-    for (const UserAction& u : kUserActions) u.options(*cmd.add_subcommand(u.name, u.description), a);
+    for (const UserAction& u : kUserActions) u.options(*cmd.add_subcommand(u.name, _(u.description)), a);
 }
 
 int UserCommand(UserArgs& a, CLI::App& cmd) {
@@ -212,9 +216,9 @@ int UserCommand(UserArgs& a, CLI::App& cmd) {
 // audit
 
 void AuditCommandOptions(CLI::App& cmd, UserArgs& a) {
-    cmd.add_option("--db", a.db, "SQLite file or postgresql:// URI")->required();
-    cmd.add_option("--format", a.format, "table (default), csv or json");
-    cmd.footer("Example: frtgn audit --db company.db --format csv > audit.csv");
+    cmd.add_option("--db", a.db, _("SQLite file or postgresql:// URI"))->required();
+    cmd.add_option("--format", a.format, _("table (default), csv or json"));
+    cmd.footer(_("Example: frtgn audit --db company.db --format csv > audit.csv"));
 }
 
 int AuditCommand(UserArgs& a) {

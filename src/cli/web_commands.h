@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/language.h"
 #include "web/server.h"
 
 namespace CLI {
@@ -13,10 +14,10 @@ class App;
 
 namespace frtgn::web {
 
-inline constexpr const char* kServeDescription = "the web host: analysts run, review, approve and undo in a browser";
-inline constexpr const char* kUserDescription = "users of the web host and their roles";
+inline constexpr const char* kServeDescription = N_("the web host: analysts run, review, approve and undo in a browser");
+inline constexpr const char* kUserDescription = N_("users of the web host and their roles");
 inline constexpr const char* kAuditDescription =
-    "the web host's audit log: sign-ins, runs, approvals, undos, stops, users";
+    N_("the web host's audit log: sign-ins, runs, approvals, undos, stops, users");
 
 struct ServeArgs {
     ServeOptions options;
