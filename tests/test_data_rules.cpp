@@ -133,6 +133,62 @@ TEST(DataRules, EveryHostileValueIsRefusedOrSkippedAndNamedByCheck) {
     }
 }
 
+// Only what a run reads refuses it: a bad row of a payroll type, a
+// schedule group, a seniority table, a concept or a payroll no process of
+// the run uses leaves the run of RET1 paying the sample company in full;
+// check with --process RET1 names it as a note, and check of every process
+// as a problem only when another process reads it.
+TEST(DataRules, RowsNoRunReadsRefuseNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> statements;
+        const char* named;    // what check's note names
+        bool readByAnother;   // another process of the company reads it (RET4, payroll 01/02)
+    } cases[] = {
+        {"a payroll type no one is paid in",
+         {"INSERT INTO TNM (TIPO_NOM, DESCRIPCION, HRS_DIA, DIAS_P, HORS_POR_MES) VALUES ('09', 'Otra', NULL, 30, 240)"},
+         "TNM.HRS_DIA", false},
+        {"a schedule of another group",
+         {"INSERT INTO HCP (HORARIO, CLASE_DIA, CONCEPTO, HORAS, HOR_VLR, POLITICA, PRIORIDAD, GRUPOCPTOS) "
+          "VALUES ('H9', 'N', '0100', NULL, 'H', '', 1, 'Especial')"},
+         "HCP.HORAS", false},
+        {"a seniority table no concept names",
+         {"INSERT INTO TAG (TABLA, TIPO_CTL, DESDE, HASTA, PORCENTAJE) VALUES ('ANT9', '', 0, 99, 1e300)"},
+         "TAG.PORCENTAJE", false},
+        {"a concept of no process",
+         {"INSERT INTO CPT (CONCEPTO, DESCRIPCION, FCTBSC) VALUES ('0998', 'Otro', NULL)",
+          "INSERT INTO CAD (AGRUPACION, CONCEPTO) VALUES ('ZZZZ', '0998')"},
+         "CPT.FCTBSC", false},
+        {"a payroll period of the teachers' payroll",
+         {"UPDATE CPR SET F_INICIAL = NULL WHERE TIPO_NOM = '01' AND CLASE_NOM = '02'"}, "CPR.F_INICIAL", true},
+    };
+    TempFolder dir("data-rules-unread");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto t = TestDb::ForEnvironment();
+        Backend& be = *t->backend;
+        CreateDemo(be, 0, 1);
+        for (const auto& s : k.statements) be.execute(s);
+
+        std::vector<std::string> notes;
+        const auto problems = CheckDatabase(be, {"RET1"}, &notes);
+        for (const auto& p : problems) EXPECT_EQ(p.find(k.named), std::string::npos) << p;
+        bool noted = false;
+        for (const auto& n : notes)
+            noted = noted || (n.find(k.named) != std::string::npos && n.find("refuses none") != std::string::npos);
+        EXPECT_TRUE(noted) << ::testing::PrintToString(notes);
+        bool refusedForAnother = false;
+        for (const auto& p : CheckDatabase(be, {}))
+            refusedForAnother = refusedForAnother || (p.find(k.named) != std::string::npos &&
+                                                      p.find("the run is refused") != std::string::npos);
+        EXPECT_EQ(refusedForAnother, k.readByAnother);
+
+        const RunResult out = RunAndCollect(be, HeadlessRequest("RET1", dir.path().string()));
+        ASSERT_EQ(out.exitCode, 0) << out.error;
+        EXPECT_EQ(out.summary, "completed: 2871 novelties, value 683141909, hours 875485.46");
+    }
+}
+
 // The rules an importer calls value by value.
 TEST(DataRules, OneValueAtATime) {
     struct Case {

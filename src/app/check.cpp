@@ -98,6 +98,14 @@ bool PayrollOfProcess(Backend& be, const std::string& nomina, std::string& type,
     return true;
 }
 
+// The process-level tables whose rows a run reads only for its own
+// process, payroll and concepts (ProcessRowProblems).
+bool ReadByProcess(std::string_view table) {
+    for (const char* t : {"PRT", "CPR", "NOM", "TNM", "CPT", "CAD", "VCP", "HCP", "TAG", "VLD"})
+        if (table == t) return true;
+    return false;
+}
+
 // The basic factor CPT.FCTBSC of a concept (0 when none is read).
 double BasicFactorOf(Backend& be, const std::string& code) {
     Cell k[] = {Cell::text(code)};
@@ -193,14 +201,35 @@ std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::strin
     std::vector<std::string> out = SchemaProblems(be);
     if (!out.empty()) return out;  // the data of an incomplete schema cannot be read as a run reads it
     const auto named = ProcessesToCheck(be, processes);
+    // the process-level rows the runs of the processes checked read: a bad
+    // one refuses them, a bad one none of them reads refuses nothing
+    std::set<std::string> read;
+    for (const auto& process : named) {
+        Cell k[] = {Cell::text(process)};
+        std::vector<Cell> row;
+        std::string type, klass;
+        if (auto c = be.query("SELECT NOMINA FROM PRT WHERE PROCESO = ?", k); c->next(row)) {
+            const std::string nomina = Clip(row[0].asText());
+            c.reset();
+            PayrollOfProcess(be, nomina, type, klass);
+        }
+        for (auto& p : ProcessRowProblems(be, process, type, klass)) read.insert(std::move(p.text));
+    }
+    const auto tell = [&](const DataProblem& p) {
+        if (p.action == OnBadValue::RefuseRun && ReadByProcess(p.table) && !read.count(p.text))
+            notes.push_back(Say(N_("{problem}: no run of the processes checked reads this row, so it refuses none"),
+                                fmt::arg("problem", p.text)));
+        else
+            out.push_back(DescribeProblem(p));
+    };
     for (const char* name : TablesTheRunReads()) {
-        for (const auto& p : ValueProblemsOf(be, name)) out.push_back(DescribeProblem(p));
-        for (const auto& p : DuplicatedKeysOf(be, name)) out.push_back(DescribeProblem(p));
+        for (const auto& p : ValueProblemsOf(be, name)) tell(p);
+        for (const auto& p : DuplicatedKeysOf(be, name)) tell(p);
         for (const auto& p : DatesAsTextOf(be, name)) out.push_back(DescribeProblem(p));
         if (const TableDef* t = findTable(name)) CheckUtf8(be, *t, out);
     }
     for (const char* name : {"VSV", "VCP"})
-        for (const auto& p : DuplicatedKeysOf(be, name)) out.push_back(DescribeProblem(p));
+        for (const auto& p : DuplicatedKeysOf(be, name)) tell(p);
     CheckSalaryRows(be, out);
     CrossReferences(be, out, notes);
     {

@@ -29,7 +29,9 @@ void CheckTablesAndColumns(Backend& be, const std::string& target);
 // row of PRT) its periods that are not rows of CPR, a PRT.NOMINA that is no
 // payroll of CPR, its concepts' parameters and unknown calculation types.
 // Each line says what the run does with it (row not read, or the run
-// refused). Throws UsageError when a process is not in PRT.
+// refused); a bad process-level row that no run of those processes reads
+// (ProcessRowProblems) is a note. Throws UsageError when a process is not
+// in PRT.
 //
 // `notes`, when given, receives what the run reads other than as written,
 // in the user's language: parameters that are not plainly a number or that

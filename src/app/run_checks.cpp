@@ -8,6 +8,7 @@
 #include "external/payroll_library.h"
 #include "platform/values.h"
 #include "retro/parameter_bounds.h"
+#include "state/calculation_type.h"
 #include "validation/data_scan.h"
 
 namespace frtgn {
@@ -214,29 +215,87 @@ std::vector<std::string> ProcessPeriodProblems(Backend& be, const std::string& p
     return out;
 }
 
+std::vector<DataProblem> ProcessRowProblems(Backend& be, const std::string& process, const std::string& type,
+                                            const std::string& klass) {
+    std::vector<DataProblem> out;
+    // a table that cannot be read is met by the run as the refused
+    // statement it is (stopped, with its trace)
+    auto add = [&](auto&& scan) {
+        try {
+            for (auto& p : scan()) out.push_back(std::move(p));
+        } catch (const DatabaseError&) {}
+    };
+    // what the run reads of the process's PRT row
+    std::string nomina, grouping, retro;
+    {
+        Cell k[] = {Cell::text(Clip(process))};
+        std::vector<Cell> row;
+        try {
+            auto c = be.query("SELECT NOMINA, AGRUP_CPT, CPT_RET FROM PRT WHERE PROCESO = ?", k);
+            if (c->next(row)) {
+                nomina = Clip(row[0].asText());
+                grouping = Clip(row[1].asText());
+                retro = Clip(row[2].asText());
+            }
+        } catch (const DatabaseError&) {}
+    }
+    // the process's own row and its duplicates
+    auto rows = [&](const char* table, const std::string& where, std::vector<Cell> params, bool keys = true) {
+        add([&] { return ValueProblemsOf(be, table, where, params); });
+        if (keys) add([&] { return DuplicatedKeysOf(be, table, where, params); });
+    };
+    rows("PRT", "PROCESO = ?", {Cell::text(Clip(process))});
+    // its payroll: the paying periods, the payroll, the payroll types of
+    // the run and of the employees it selects (their hours a day and month)
+    rows("CPR", "TIPO_NOM = ? AND CLASE_NOM = ?", {Cell::text(Clip(type)), Cell::text(Clip(klass))});
+    rows("NOM", "NOMINA = ?", {Cell::text(nomina)});
+    rows("TNM",
+         "TIPO_NOM = ? OR TIPO_NOM IN (SELECT DISTINCT EMP.TIPO_NOM FROM EMP WHERE EMP.TIPO_NOM || EMP.CLASE_NOM = ?)",
+         {Cell::text(Clip(type)), Cell::text(nomina)});
+    // its concepts, their grouping and the schedules every run loads
+    const std::set<std::string> concepts = ConceptsOfProcess(be, process);
+    for (const auto& code : concepts) {
+        rows("CPT", "CONCEPTO = ?", {Cell::text(code)});
+        add([&] {
+            Cell k[] = {Cell::text(code)};
+            return DuplicatedKeysOf(be, "VCP", "CONCEPTO = ?", k);
+        });
+    }
+    if (!retro.empty() && !concepts.count(retro)) rows("CPT", "CONCEPTO = ?", {Cell::text(retro)});
+    if (!grouping.empty()) rows("CAD", "AGRUPACION = ?", {Cell::text(grouping)});
+    rows("HCP", "GRUPOCPTOS = 'Ordinario'", {}, false);
+    // the seniority tables the concepts of types T and TN name, and the
+    // setting of earlier employments when one of them counts them
+    DataLibrary db(be);
+    PayrollLibrary lib(db);
+    try {
+        lib.LoadParameters();
+    } catch (const DatabaseError&) {}
+    bool reentries = false;
+    std::set<std::string> tables;
+    for (const auto& code : concepts) {
+        const TipoRtr tipo = TipoDeTexto(lib.VARCPTGEN(code, "No", "No", "Frt:TpRtr"));
+        if (tipo != TipoRtr::T && tipo != TipoRtr::TN) continue;
+        const std::string table = Clip(Pad(lib.VARCPTGEN(code, "No", "No", "FRT:TablaAntg"), 4));
+        if (table.empty()) continue;
+        tables.insert(table);
+        reentries = reentries || Clip(Pad(lib.VARCPTGEN(code, "No", "No", "FRT:VerEMR"), 4)) == "S";
+    }
+    for (const auto& t : tables) rows("TAG", "TABLA = ?", {Cell::text(t)}, false);
+    if (reentries) rows("VLD", "", {}, false);
+    return out;
+}
+
 std::vector<std::string> ProcessDataRefusals(DataLibrary& db, const RunRequest& r) {
     Backend& be = db.backend();
     std::vector<std::string> out;
-    // a table that cannot be read is met by the run as the refused
-    // statement it is (stopped, with its trace)
+    for (auto& p : ProcessRowProblems(be, r.process, r.payrollType, r.payrollClass)) out.push_back(std::move(p.text));
     auto add = [&](auto&& scan) {
         try {
             for (const auto& p : scan()) out.push_back(p.text);
         } catch (const DatabaseError&) {}
     };
-    Cell process[] = {Cell::text(Clip(r.process))};
-    add([&] { return ValueProblemsOf(be, "PRT", "PROCESO = ?", process); });
-    Cell payroll[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass)};
-    add([&] { return ValueProblemsOf(be, "CPR", "TIPO_NOM = ? AND CLASE_NOM = ?", payroll); });
-    for (const auto& code : ConceptsOfProcess(be, r.process)) {
-        Cell k[] = {Cell::text(code)};
-        add([&] { return ValueProblemsOf(be, "CPT", "CONCEPTO = ?", k); });
-    }
-    Cell grouping[] = {Cell::text(Clip(db.PRT.rec.AGRUP_CPT))};
-    add([&] { return ValueProblemsOf(be, "CAD", "AGRUPACION = ?", grouping); });
-    for (const char* table : {"TNM", "HCP", "VLD", "TAG"}) add([&] { return ValueProblemsOf(be, table); });
-    for (const char* table : {"EMP", "CPT", "CAD", "TNM", "NOM", "CPR", "PRT", "VSV", "VCP"})
-        add([&] { return DuplicatedKeysOf(be, table); });
+    for (const char* table : {"EMP", "VSV"}) add([&] { return DuplicatedKeysOf(be, table); });
     for (const char* table : TablesTheRunReads()) add([&] { return DatesAsTextOf(be, table); });
     for (auto& p : ProcessPeriodProblems(be, r.process, r.payrollType, r.payrollClass)) out.push_back(std::move(p));
     PayrollLibrary lib(db);

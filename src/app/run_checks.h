@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/run_types.h"
+#include "validation/data_scan.h"
 
 namespace frtgn {
 
@@ -29,13 +30,23 @@ void CheckPayingPeriod(DataLibrary& db, const RunRequest& request);
 // gets a note naming the row of TNM meant.
 bool CancelsAtStart(DataLibrary& db, const RunRequest& request, std::vector<std::string>& notes);
 
-// The process-level data a run refuses to start with, one line each: values
-// of the process's PRT row, its payroll's CPR rows, its concepts' CPT and
-// CAD rows, TNM, HCP, VLD and TAG that break the data rules; keys held by
-// more than one row of a table read by key; dates held as text where the
+// The process-level data a run refuses to start with, one line each: the
+// rows of ProcessRowProblems that break the data rules; keys held by more
+// than one row of EMP or VSV; dates held as text where the
 // statements compare them; the process's first or last period not a row of
 // CPR; run and concept parameters that break the parameter rules.
 std::vector<std::string> ProcessDataRefusals(DataLibrary& db, const RunRequest& request);
+// The rows of the process-level tables a run of `process` paying payroll
+// type `type` class `klass` reads, that break the data rules (values and
+// duplicated keys): its PRT row; its payroll's CPR rows, its NOM row, the
+// TNM rows of the paying payroll type and of the employees it selects; its
+// concepts' CPT rows and their
+// VCP keys, its grouping's CAD rows; the HCP schedules every run loads; the
+// TAG rows of the seniority tables its concepts of types T and TN name and
+// VLD when one of them counts earlier employments. A bad row of these
+// tables that no run reads refuses nothing (check names it as a note).
+std::vector<DataProblem> ProcessRowProblems(Backend& be, const std::string& process, const std::string& type,
+                                            const std::string& klass);
 // The first and last period of `process` that are not rows of CPR for the
 // payroll type and class they are read in.
 std::vector<std::string> ProcessPeriodProblems(Backend& be, const std::string& process, const std::string& type,

@@ -75,7 +75,8 @@ std::vector<DataProblem> ValueProblemsOf(Backend& be, std::string_view table, co
     return out;
 }
 
-std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table) {
+std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table, const std::string& where,
+                                          std::span<const Cell> params) {
     std::vector<DataProblem> out;
     std::vector<std::string> key;
     if (table == "VSV")
@@ -87,8 +88,10 @@ std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table) {
     if (key.empty()) return out;
     std::string columns;
     for (const auto& k : key) columns += (columns.empty() ? "" : ", ") + k;
-    auto c = be.query("SELECT " + columns + ", COUNT(*) FROM " + std::string(table) + " GROUP BY " + columns +
-                      " HAVING COUNT(*) > 1 ORDER BY " + columns);
+    auto c = be.query("SELECT " + columns + ", COUNT(*) FROM " + std::string(table) +
+                          (where.empty() ? "" : " WHERE " + where) + " GROUP BY " + columns +
+                          " HAVING COUNT(*) > 1 ORDER BY " + columns,
+                      params);
     std::vector<Cell> row;
     while (c->next(row)) {
         std::string shown;

@@ -35,8 +35,11 @@ std::vector<DataProblem> ValueProblemsOf(Backend& be, std::string_view table, co
                                          std::span<const Cell> params = {});
 // The keys of `table` held by more than one row (the table is read by key,
 // so all but one of them would never be read, or be read twice); the
-// parameter tables compare their keys ignoring case.
-std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table);
+// parameter tables compare their keys ignoring case. Of the rows `where`
+// selects ("" for all, with `params` for its "?"): a condition on the key's
+// columns gives the same lines as the whole table gives for those keys.
+std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table, const std::string& where = "",
+                                          std::span<const Cell> params = {});
 // SQLite: the date columns of `table` that the procedure's statements
 // compare and that hold dates as text, with how many rows hold one.
 std::vector<DataProblem> DatesAsTextOf(Backend& be, std::string_view table);
