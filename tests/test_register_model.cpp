@@ -74,7 +74,7 @@ TEST(RegisterModel, ADeadRunIsInterruptedForEveryFrontEndAndOldNullsStayBlank) {
         std::function<std::string(int64_t)> status;
     } frontEnds[] = {
         {"the model", [&](int64_t id) { return RegisteredRunOf(be, id).StatusShown(); }},
-        {"the web register", [&](int64_t id) { return web::RegisterPage(be, 10, 0).at(3 - id)["status"].get<std::string>(); }},
+        {"the web register", [&](int64_t id) { return web::RegisterPage(be, 10, 0, false)["runs"].at(3 - id)["status"].get<std::string>(); }},
         {"the web run page", [&](int64_t id) { return (*web::RegisterEntry(be, id))["status"].get<std::string>(); }},
         {"the novelties' summary",
          [&](int64_t id) {

@@ -118,7 +118,7 @@ TEST_F(WebHost, ApprovalCommitsWhatWasReviewedAndUndoTakesItBack) {
     json entry = approver.Expect(approver.Get("/api/runs/" + std::to_string(paid)), 200);
     EXPECT_EQ(entry["status"], "completed");
     EXPECT_EQ(entry["user"], "pedro");
-    json reg = approver.Expect(approver.Get("/api/register"), 200);
+    json reg = approver.Expect(approver.Get("/api/register"), 200)["runs"];
     ASSERT_GE(reg.size(), 2u);
     EXPECT_EQ(reg[0]["id"], paid);
     // the approval and the dry run name each other; a new dry run of the period says what is there

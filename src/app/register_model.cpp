@@ -4,6 +4,8 @@
 #include "app/row_reader.h"
 #include "app/run_register.h"
 #include "app/run_types.h"
+#include "backend/backend.h"
+#include "external/payroll_library.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -68,9 +70,24 @@ bool RegisteredRun::ApprovableDryRun() const { return status == RunStatus::DryRu
 
 std::vector<RegisteredRun> RegisteredRuns(Backend& be) { return ReadRuns(be, " ORDER BY ID"); }
 
-std::vector<RegisteredRun> RegisteredRunsNewestFirst(Backend& be, int64_t limit, int64_t offset) {
+namespace {
+// The condition on RUN that picks explains (or, negated, runs).
+std::string ExplainCondition(bool explains) {
+    const std::string is = "(OPCIONES = " + PayrollLibrary::FNSQLFMT("explain") + " OR OPCIONES LIKE " +
+                           PayrollLibrary::FNSQLFMT("explain %") + ")";
+    return explains ? is : "NOT " + is;
+}
+}  // namespace
+
+std::vector<RegisteredRun> RegisteredRunsNewestFirst(Backend& be, int64_t limit, int64_t offset, bool explains) {
     Cell p[] = {Cell::integer(limit), Cell::integer(offset)};
-    return ReadRuns(be, " ORDER BY ID DESC LIMIT ? OFFSET ?", p);
+    return ReadRuns(be, (explains ? "" : " WHERE " + ExplainCondition(false)) + " ORDER BY ID DESC LIMIT ? OFFSET ?",
+                    p);
+}
+
+int64_t CountRegistered(Backend& be, bool explains) {
+    const std::optional<Cell> n = FirstValue(be, "SELECT COUNT(*) FROM RUN WHERE " + ExplainCondition(explains));
+    return n ? n->asInteger() : 0;
 }
 
 std::optional<RegisteredRun> FindRegisteredRun(Backend& be, int64_t runId) {
@@ -133,11 +150,29 @@ TraceLines TracePageOf(Backend& be, int64_t runId, int64_t offset, int64_t limit
 int64_t ApprovingRun(Backend& be, int64_t dryRunId) {
     const std::string word = "approves " + std::to_string(dryRunId);
     Cell p[] = {Cell::text(word), Cell::text(word + " %")};
-    const std::optional<Cell> id = FirstValue(
-        be, "SELECT MAX(ID) FROM RUN WHERE ESTADO = " + StatusLiteral(RunStatus::Completed) +
-                " AND (OPCIONES = ? OR OPCIONES LIKE ?)",
-        p);
+    const std::optional<Cell> id =
+        FirstValue(be,
+                   "SELECT MIN(ID) FROM RUN WHERE ESTADO IN (" + StatusLiteral(RunStatus::Completed) + ", " +
+                       StatusLiteral(RunStatus::Cancelled) + ") AND (OPCIONES = ? OR OPCIONES LIKE ?)",
+                   p);
     return id && !id->isNull() ? id->asInteger() : 0;
+}
+
+int64_t ReplacingRun(Backend& be, const RegisteredRun& run) {
+    if (run.status != RunStatus::Completed && run.status != RunStatus::Cancelled) return 0;
+    // the later committed runs of the same period and origin that name --replace
+    Cell p[] = {Cell::integer(run.id),        Cell::text(run.payrollType), Cell::text(run.payrollClass),
+                Cell::text(run.year),         Cell::text(run.month),       Cell::text(run.period),
+                Cell::text(run.origin),       Cell::text("%--replace%")};
+    auto c = be.query("SELECT ID, OPCIONES FROM RUN WHERE ID > ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND "
+                      "MES = ? AND PERIODO = ? AND ORIGEN = ? AND ESTADO IN (" +
+                          StatusLiteral(RunStatus::Completed) + ", " + StatusLiteral(RunStatus::Cancelled) + ", " +
+                          StatusLiteral(RunStatus::Undone) + ") AND OPCIONES LIKE ? ORDER BY ID",
+                      p);
+    std::vector<Cell> row;
+    while (c->next(row))
+        if (ParseRunOptions(row[1].asText()).replace) return row[0].asInteger();
+    return 0;
 }
 
 int64_t NoveltiesInPeriod(Backend& be, const RegisteredRun& run) {

@@ -45,8 +45,13 @@ struct RegisteredRun {
 
 // Every run of the register in id order.
 std::vector<RegisteredRun> RegisteredRuns(Backend& backend);
-// The newest runs first, `limit` of them after skipping `offset`.
-std::vector<RegisteredRun> RegisteredRunsNewestFirst(Backend& backend, int64_t limit, int64_t offset);
+// The newest runs first, `limit` of them after skipping `offset`; without
+// `explains`, the explains left out (an explain is registered like a dry
+// run, its options "explain ...").
+std::vector<RegisteredRun> RegisteredRunsNewestFirst(Backend& backend, int64_t limit, int64_t offset,
+                                                     bool explains = true);
+// How many rows of the register are explains (`explains`) or runs.
+int64_t CountRegistered(Backend& backend, bool explains);
 // Run `runId`, or nullopt when the register has none.
 std::optional<RegisteredRun> FindRegisteredRun(Backend& backend, int64_t runId);
 // Run `runId`; throws UsageError when the register has none.
@@ -64,9 +69,16 @@ struct TraceLines {
 };
 TraceLines TracePageOf(Backend& backend, int64_t runId, int64_t offset, int64_t limit);
 
-// The completed run that approved dry run `dryRunId` (its options start
-// "approves N"), 0 when none did.
+// The run that approved dry run `dryRunId` (its options start "approves
+// N") and stands: completed or cancelled, its novelties committed; 0 when
+// none did. A dry run is approved once: another approval is refused
+// naming this run.
 int64_t ApprovingRun(Backend& backend, int64_t dryRunId);
+// The later run that replaced the novelties of committed run `run`: one
+// of the same paying period and origin with --replace that committed, even
+// if undone since (what it deleted stays deleted); 0 when none did or
+// `run` committed nothing.
+int64_t ReplacingRun(Backend& backend, const RegisteredRun& run);
 // The novelties of the run's process's origin already in NVN for its
 // paying period.
 int64_t NoveltiesInPeriod(Backend& backend, const RegisteredRun& run);

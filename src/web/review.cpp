@@ -163,14 +163,21 @@ json RegisterJson(Backend& be, const RegisteredRun& r) {
             {"explain", options.explain},
             {"employees", options.employees.size()},
             {"approves", options.approves},
-            {"approvedBy", r.ApprovableDryRun() ? ApprovingRun(be, r.id) : 0}};
+            {"approvedBy", r.ApprovableDryRun() ? ApprovingRun(be, r.id) : 0},
+            {"replacedBy", ReplacingRun(be, r)}};
 }
 }  // namespace
 
-json RegisterPage(Backend& be, int64_t limit, int64_t offset) {
+json RegisterPage(Backend& be, int64_t limit, int64_t offset, bool explains) {
     json out = json::array();
-    for (const RegisteredRun& r : RegisteredRunsNewestFirst(be, limit, offset)) out.push_back(RegisterJson(be, r));
-    return out;
+    for (const RegisteredRun& r : RegisteredRunsNewestFirst(be, limit, offset, explains))
+        out.push_back(RegisterJson(be, r));
+    const int64_t explained = CountRegistered(be, true);
+    return {{"runs", out},
+            {"count", CountRegistered(be, false) + (explains ? explained : 0)},
+            {"explains", explained},
+            {"limit", limit},
+            {"offset", offset}};
 }
 
 std::optional<json> RegisterEntry(Backend& be, int64_t runId) {

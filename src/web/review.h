@@ -23,7 +23,9 @@ json Processes(Backend& backend);
 // The paying periods of CPR for the payroll of `process` (empty when unknown).
 json PayingPeriods(Backend& backend, const std::string& process);
 
-json RegisterPage(Backend& backend, int64_t limit, int64_t offset);
+// A page of the register, newest first: {runs, count, explains, limit,
+// offset}; the explains are left out (counted in `explains`) unless asked for.
+json RegisterPage(Backend& backend, int64_t limit, int64_t offset, bool explains);
 std::optional<json> RegisterEntry(Backend& backend, int64_t runId);
 
 struct NoveltyQuery {

@@ -37,7 +37,7 @@ const std::array kRoutes{
     Route{GET,    R"(/api/jobs/(\d{1,18}))",             kAnalyst,  kReads,   "",                                          route::Job},
     Route{GET,    R"(/api/jobs/(\d{1,18})/events)",      kAnalyst,  kReads,   "",                                          route::JobEvents},
     Route{POST,   R"(/api/jobs/(\d{1,18})/stop)",        kAnalyst,  kChanges, "",                                          route::StopJob},
-    Route{GET,    "/api/register",                       kAnalyst,  kReads,   "limit offset",                              route::Register},
+    Route{GET,    "/api/register",                       kAnalyst,  kReads,   "limit offset explains",                     route::Register},
     Route{GET,    R"(/api/runs/(\d{1,18}))",             kAnalyst,  kReads,   "",                                          route::RunEntry},
     Route{GET,    R"(/api/runs/(\d{1,18})/novelties)",   kAnalyst,  kReads,   "page size sort dir q concept operation",    route::Novelties},
     Route{GET,    R"(/api/runs/(\d{1,18})/totals)",      kAnalyst,  kReads,   "",                                          route::Totals},

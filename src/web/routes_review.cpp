@@ -77,8 +77,9 @@ std::optional<json> RunOf(ServiceState& s, const httplib::Request& req, httplib:
 
 void route::Register(Exchange& x) {
     const int64_t limit = Number(x.req, "limit", 100, 1, 1000), offset = Number(x.req, "offset", 0, 0, INT64_MAX / 2);
+    const int64_t explains = Number(x.req, "explains", 0, 0, 1);
     auto db = x.s.db.Borrow();
-    SendJson(x.res, 200, RegisterPage(*db, limit, offset));
+    SendJson(x.res, 200, RegisterPage(*db, limit, offset, explains == 1));
 }
 
 void route::RunEntry(Exchange& x) {

@@ -187,6 +187,11 @@ void route::ApproveRun(Exchange& x) {
         return SendError(x.res, 409,
                          Say(N_("Only a finished dry run is approved; run {run} is {status}."), fmt::arg("run", id),
                              fmt::arg("status", (*entry)["status"].get<std::string>())));
+    // a dry run is approved once: its novelties are paid by the approving run
+    if (const int64_t by = (*entry)["approvedBy"].get<int64_t>())
+        return SendError(x.res, 409,
+                         Say(N_("Dry run {run} was already approved by run {by}."), fmt::arg("run", id),
+                             fmt::arg("by", by)));
     RunRequest r = x.s.runs.RequestOfRun(id).value_or(RegisterRequest(*entry));
     // what the command line refuses is allowed only by the approver's own choice
     r.replace = mode == "replace";

@@ -9,6 +9,7 @@
 
 #include "app/run_command.h"
 #include "app/run_progress.h"
+#include "app/register_model.h"
 #include "app/run_request.h"
 #include "backend/backend.h"
 #include "platform/values.h"
@@ -152,6 +153,10 @@ RunHooks HooksOf(const std::shared_ptr<Job>& job, WrittenNovelties& written) {
     if (job->reviewedRun != 0) {
         hooks.noveltyWritten = [&written](const NvnRecord& n) { written.Add(n); };
         hooks.beforeCommit = [job, &written](Backend& backend, int64_t runId) -> std::string {
+            // another approval of the same dry run committed meanwhile (another serve process)
+            if (const int64_t by = ApprovingRun(backend, job->reviewedRun))
+                return Say(N_("dry run {run} was already approved by run {by}; nothing was written"),
+                           fmt::arg("run", job->reviewedRun), fmt::arg("by", by));
             auto diffs = written.Differences(backend, job->reviewedRun, runId);
             if (diffs.empty()) return "";
             std::lock_guard lock(job->mutex);

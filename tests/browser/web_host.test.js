@@ -242,7 +242,7 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await page.setViewportSize(laptop);
     });
 
-    let reviewed;
+    let reviewed, replacedRun, replacing;
     await t.test("approve the reviewed run; the dry run is marked approved", async () => {
       reviewed = (await page.evaluate(() => location.hash)).split("/")[2];
       await page.click("#aprobar");
@@ -268,6 +268,12 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await page.click("#comparar");
       await page.getByText(new RegExp(`Las ejecuciones ${reviewed} y \\d+ tienen las mismas novedades\\.`)).waitFor();
       await shot("09-simulacion-con-novedades");
+      // approved replacing the paid novelties: the first approval is replaced
+      replacedRun = await page.evaluate(() => location.hash.split("/")[2]);
+      await page.check('#form-aprobar input[name=modo][value="replace"]');
+      await page.click("#aprobar");
+      await page.getByText("Terminada: 2.871 novedades escritas").waitFor({ timeout: 120000 });
+      replacing = await page.$eval('a[href^="#/traza/"]', (a) => a.getAttribute("href").split("/")[2]);
     });
 
     await t.test("see the run in the register and undo it", async () => {
@@ -283,22 +289,61 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       assert.match(await dry.locator("td.opciones").textContent(), /^simulación$/);
       const paidId = await dry.locator("[data-aprobada]").getAttribute("data-aprobada");
       const row = page.locator(`#registro tbody tr[data-run="${paidId}"]`);
-      await row.getByText("pagada").waitFor();
-      assert.match(await row.textContent(), new RegExp(`aprueba la simulación ${reviewed}`));
+      // replaced by the later approval: said so, without novelties it no longer has nor an undo
+      const replaced = async () => {
+        await row.locator(`[data-reemplazada="${replacing}"]`).waitFor();
+        assert.match(await row.locator("td.estado-celda").textContent(), new RegExp(`^reemplazadapor la ejecución ${replacing}aprueba la simulación ${reviewed}$`));
+        assert.equal(await row.locator("td.num").first().textContent(), "—");
+        assert.equal(await row.locator("button[data-deshacer]").count(), 0);
+      };
+      await replaced();
+      const second = page.locator(`#registro tbody tr[data-run="${replacing}"]`);
+      await second.getByText("pagada").waitFor();
+      assert.match(await second.textContent(), new RegExp(`aprueba la simulación ${replacedRun}`));
       await shot("10-registro");
       await page.check("#ver-explicaciones");
       await page.locator("#registro tbody tr", { hasText: "explicación" }).first().waitFor();
       assert.match(await page.locator("#registro tbody tr", { hasText: "explicación" }).first().locator("td.opciones").textContent(), /^solo el empleado E\d+$/);
       await shot("10-registro-con-explicaciones");
       await page.uncheck("#ver-explicaciones");
-      await page.locator(`#registro tbody tr[data-run="${paidId}"] button[data-deshacer]`).click();
-      await page.getByText(new RegExp(`Ejecución ${paidId} deshecha: 2\\.871 novedades borradas, valor 683\\.141\\.909\\.`)).waitFor();
-      await page.locator(`#registro tbody tr[data-run="${paidId}"]`).getByText("deshecha").waitFor({ timeout: 10000 });
+      await page.locator(`#registro tbody tr[data-run="${replacing}"] button[data-deshacer]`).click();
+      await page.getByText(new RegExp(`Ejecución ${replacing} deshecha: 2\\.871 novedades borradas, valor 683\\.141\\.909\\.`)).waitFor();
+      await page.locator(`#registro tbody tr[data-run="${replacing}"]`).getByText("deshecha").waitFor({ timeout: 10000 });
+      // the period holds nothing now: the first approval still says it was replaced
+      await replaced();
+      await page.goto(`${server.url}#/revision/${paidId}`);
+      await page.locator("#reemplazada-por").getByText(replacing).waitFor();
+      await page.goto(`${server.url}#/registro`);
+      await page.locator("#registro").waitFor();
       await shot("11-deshecha");
-      const id = paidId;
+      const id = replacing;
       await page.click(`a[href="#/traza/${id}"]`);
       await page.locator("#traza").waitFor();
       await shot("12-traza");
+    });
+
+    await t.test("a long register is paged and explains push no run off it", async () => {
+      // 200 explains and 60 more dry runs, as a busy month leaves them
+      const cols = "PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, ESTADO, NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, OPCIONES, EQUIPO, PID";
+      const copies = (n, options) => `WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ${n}) ` +
+        `INSERT INTO RUN (${cols}) SELECT ${cols.replace("OPCIONES", options)} FROM RUN, N WHERE RUN.ID = ${reviewed}`;
+      execFileSync("sqlite3", [db, `${copies(60, "OPCIONES")}; ${copies(200, "'explain --employee E00012'")};`]);
+      const runs = Number(execFileSync("sqlite3", [db, "SELECT COUNT(*) FROM RUN WHERE OPCIONES NOT LIKE 'explain%'"], { encoding: "utf8" }));
+      await page.goto(`${server.url}#/`);
+      await page.click('#menu a[href="#/registro"]');
+      await page.locator("#registro").waitFor();
+      assert.equal(await page.locator("#registro tbody tr").count(), 50);
+      assert.equal(await page.locator("#registro tbody tr", { hasText: "explicación" }).count(), 0);
+      assert.match(await page.textContent("#explicaciones-ocultas"), /202 explicaciones ocultas/);
+      assert.equal(await page.textContent("#registro-pagina"), `Ejecuciones 1 a 50 de ${runs}`);
+      assert.ok(await page.locator("#registro-anteriores").isDisabled());
+      await shot("10-registro-paginado");
+      await page.click("#registro-siguientes");
+      await page.locator("#registro-pagina").getByText(`Ejecuciones 51 a ${runs} de ${runs}`).waitFor();
+      await page.locator(`#registro tbody tr[data-run="${reviewed}"]`).waitFor();
+      assert.ok(await page.locator("#registro-siguientes").isDisabled());
+      await page.click("#registro-anteriores");
+      await page.locator("#registro-pagina").getByText("Ejecuciones 1 a 50").waitFor();
     });
 
     await t.test("sign out; an admin adds a user", async () => {

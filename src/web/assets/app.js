@@ -95,6 +95,7 @@ const estados = {
   refused: "rechazada",
   interrupted: "interrumpida",
   failed: "fallida",
+  replaced: "reemplazada",
 };
 
 function etiquetaEstado(e) {
@@ -497,6 +498,9 @@ async function vistaRevision(id) {
   if (run.approvedBy)
     avisos.push(mensaje("bien", h("span", {}, "Simulación aprobada en la ejecución ",
       h("a", { href: `#/registro/${run.approvedBy}`, id: "aprobada-en" }, String(run.approvedBy)), ".")));
+  if (run.replacedBy)
+    avisos.push(mensaje("aviso", h("span", {}, "Sus novedades ya no están en el periodo: las reemplazó la ejecución ",
+      h("a", { href: `#/registro/${run.replacedBy}`, id: "reemplazada-por" }, String(run.replacedBy)), ".")));
   if (run.approves)
     avisos.push(mensaje("bien", h("span", {}, "Ejecución que aprueba la simulación ",
       h("a", { href: `#/revision/${run.approves}`, id: "aprueba" }, String(run.approves)), ".")));
@@ -507,7 +511,7 @@ async function vistaRevision(id) {
     h("h2", {}, `Novedades de la ejecución ${run.id}: ${run.process}, nómina ${run.payrollType}/${run.payrollClass}, ${periodo(run.year, run.month, run.period)}`),
     h("div", { class: "tarjeta" },
       h("div", { class: "cifras" },
-        h("div", {}, h("span", { text: "Estado" }), etiquetaEstado(run.status)),
+        h("div", {}, h("span", { text: "Estado" }), etiquetaEstado(run.replacedBy ? "replaced" : run.status)),
         h("div", {}, h("span", { text: "Usuario" }), h("strong", { text: run.user })),
         h("div", {}, h("span", { text: "Inicio" }), h("strong", { text: fecha(run.started) })),
         h("div", {}, h("span", { text: "Novedades (resumen)" }), h("strong", { id: "resumen-novedades", text: numero(run.novelties) })),
@@ -536,7 +540,7 @@ async function vistaRevision(id) {
 // Compare with another run of the same process and paying period: the
 // previous dry run or the approved run, as the reviewer chooses.
 async function seccionComparar(run) {
-  const registro = await api("GET", "/api/register?limit=200");
+  const registro = (await api("GET", "/api/register?limit=200")).runs;
   const otras = registro.filter((r) => r.id !== run.id && !r.explain && r.process === run.process &&
     r.payrollType === run.payrollType && r.payrollClass === run.payrollClass && r.year === run.year &&
     r.month === run.month && r.period === run.period && ["dry run", "completed"].includes(r.status));
@@ -660,25 +664,35 @@ function explicacionParaPersonas(p) {
 
 // ---- register ----
 
+// The register, a page at a time, newest first; explanations are left out
+// on the server (counted) unless asked for.
+const tamanoRegistro = 50;
+
 async function vistaRegistro(avisoInicial) {
   contenido(h("h2", { text: "Registro de ejecuciones" }), h("p", { class: "cargando", text: "Cargando…" }));
-  const filas = await api("GET", "/api/register?limit=200");
+  const desde = estado.registroDesde || 0;
+  const pagina = await api("GET", `/api/register?limit=${tamanoRegistro}&offset=${desde}&explains=${estado.verExplicaciones ? 1 : 0}`);
+  const vistas = pagina.runs;
   const aviso = h("div", { "aria-live": "polite" }, avisoInicial || "");
-  // explanations are kept apart: shown only when asked for
   const verExplicaciones = h("input", { type: "checkbox", id: "ver-explicaciones", checked: !!estado.verExplicaciones,
-    onchange: () => { estado.verExplicaciones = verExplicaciones.checked; vistaRegistro(); } });
-  const vistas = filas.filter((r) => estado.verExplicaciones || !r.explain);
-  const ocultas = filas.length - vistas.length;
+    onchange: () => { estado.verExplicaciones = verExplicaciones.checked; estado.registroDesde = 0; vistaRegistro(); } });
+  const ocultas = estado.verExplicaciones ? 0 : pagina.explains;
   const estadoDe = (r) => {
     if (r.explain) return etiquetaEstado("explicación");
     if (r.status === "dry run" && r.approvedBy)
       return [etiquetaEstado("dry run"),
         h("a", { class: "vinculo", href: `#/registro/${r.approvedBy}`, "data-aprobada": String(r.approvedBy) }, `aprobada en la ejecución ${r.approvedBy}`)];
+    const partes = [r.replacedBy ? etiquetaEstado("replaced") : etiquetaEstado(r.status)];
+    if (r.replacedBy)
+      partes.push(h("a", { class: "vinculo", href: `#/registro/${r.replacedBy}`, "data-reemplazada": String(r.replacedBy) },
+        `por la ejecución ${r.replacedBy}`));
     if (r.approves)
-      return [etiquetaEstado(r.status),
-        h("a", { class: "vinculo", href: `#/revision/${r.approves}`, "data-aprueba": String(r.approves) }, `aprueba la simulación ${r.approves}`)];
-    return etiquetaEstado(r.status);
+      partes.push(h("a", { class: "vinculo", href: `#/revision/${r.approves}`, "data-aprueba": String(r.approves) }, `aprueba la simulación ${r.approves}`));
+    return partes;
   };
+  // a replaced run's novelties are no longer in the period: what it wrote is said apart
+  const cifra = (r, texto) => (r.replacedBy ? h("td", { class: "num tenue", title: `escribió ${texto}; las reemplazó la ejecución ${r.replacedBy}`, text: "—" })
+    : h("td", { class: "num", text: texto }));
   const tabla = h("table", { id: "registro" },
     h("thead", {}, h("tr", {}, ["N.º", "Proceso", "Nómina", "Periodo", "Usuario", "Inicio", "Fin", "Estado", "Opciones"].map((t) => h("th", { text: t })),
       h("th", { class: "num", text: "Novedades" }), h("th", { class: "num", text: "Valor" }), h("th", { text: "Acciones" }))),
@@ -687,11 +701,11 @@ async function vistaRegistro(avisoInicial) {
       h("td", { text: periodo(r.year, r.month, r.period) }), h("td", { text: r.user }), h("td", { text: fecha(r.started) }),
       h("td", { text: r.ended.slice(0, 10) === r.started.slice(0, 10) ? r.ended.slice(11) : fecha(r.ended) }), h("td", { class: "estado-celda" }, estadoDe(r)),
       h("td", { class: "opciones", text: opcionesEnPalabras(r), title: r.options }),
-      h("td", { class: "num", text: numero(r.novelties) }), h("td", { class: "num", text: numero(r.value) }),
+      cifra(r, numero(r.novelties)), cifra(r, numero(r.value)),
       h("td", { class: "acciones-fila" },
         r.explain ? "" : [h("a", { href: `#/revision/${r.id}`, text: "Novedades" }), " · "],
         h("a", { href: `#/traza/${r.id}`, text: "Traza" }),
-        puede("approver") && r.status === "completed" ? [" · ", h("button", { type: "button", class: "enlace peligro",
+        puede("approver") && r.status === "completed" && !r.replacedBy ? [" · ", h("button", { type: "button", class: "enlace peligro",
           "data-deshacer": String(r.id), onclick: async () => {
             if (!confirm(`¿Deshacer la ejecución ${r.id}? Se borran las novedades que escribió.`)) return;
             try {
@@ -701,10 +715,18 @@ async function vistaRegistro(avisoInicial) {
               aviso.replaceChildren(mensaje("error", e.message));
             }
           } }, "Deshacer")] : "")))));
+  const ir = (nuevo) => { estado.registroDesde = nuevo; vistaRegistro(); };
+  const paginas = pagina.count > tamanoRegistro || desde > 0 ? h("div", { class: "paginas", id: "paginas-registro" },
+    h("button", { type: "button", class: "secundario", id: "registro-anteriores", disabled: desde === 0,
+      onclick: () => ir(Math.max(0, desde - tamanoRegistro)) }, "Más recientes"),
+    h("span", { id: "registro-pagina", text: `Ejecuciones ${numero(vistas.length ? desde + 1 : 0)} a ${numero(desde + vistas.length)} de ${numero(pagina.count)}` }),
+    h("button", { type: "button", class: "secundario", id: "registro-siguientes", disabled: desde + tamanoRegistro >= pagina.count,
+      onclick: () => ir(desde + tamanoRegistro) }, "Más antiguas")) : "";
   contenido(h("h2", { text: "Registro de ejecuciones" }), aviso,
     h("div", { class: "acciones" }, h("label", { class: "casilla" }, verExplicaciones, "Mostrar explicaciones"),
       ocultas ? h("span", { class: "tenue", id: "explicaciones-ocultas", text: `(${numero(ocultas)} explicaciones ocultas)` }) : ""),
-    vistas.length ? h("div", { class: "tabla desliza" }, tabla) : h("p", { class: "tenue", text: "Todavía no hay ejecuciones." }));
+    vistas.length ? h("div", { class: "tabla desliza" }, tabla) : h("p", { class: "tenue", text: "Todavía no hay ejecuciones." }),
+    paginas);
   const destacada = document.getElementById(`ejecucion-${estado.destacar}`);
   if (destacada) { destacada.classList.add("elegido"); destacada.scrollIntoView({ block: "center" }); }
   estado.destacar = null;
@@ -786,6 +808,7 @@ async function mostrar() {
       case "traza": if (numeroDe(partes[1])) return await vistaTraza(partes[1]); break;
       case "registro":
         estado.destacar = numeroDe(partes[1]);
+        estado.registroDesde = 0;
         return await vistaRegistro();
       case "usuarios": return await vistaUsuarios();
       case "entrar": location.hash = "#/"; return;

@@ -1,0 +1,77 @@
+// The web host's register through its HTTP routes (web_host_fixture.h):
+// explains listed apart and the register paged, a dry run approved once,
+// a run whose novelties were replaced.
+#include "web_host_fixture.h"
+
+namespace frtgn::test {
+namespace {
+
+using nlohmann::json;
+
+// Explains are registered but listed apart: they never push runs off the
+// register's page, which is paged with the count of what it leaves out.
+TEST_F(WebHost, ExplainsStayApartFromRunsAndTheRegisterIsPaged) {
+    Browser analyst = Analyst();
+    const int64_t first = DryRun(analyst), second = DryRun(analyst);
+    for (const char* employee : {"E00012", "E00013", "E00014"})
+        analyst.Expect(analyst.Get("/api/runs/" + std::to_string(second) + "/explain?employee=" + employee), 200);
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM RUN"), 5);
+    json page = analyst.Expect(analyst.Get("/api/register?limit=1"), 200);
+    ASSERT_EQ(page["runs"].size(), 1u);
+    EXPECT_EQ(page["runs"][0]["id"], second);
+    EXPECT_EQ(page["count"], 2);
+    EXPECT_EQ(page["explains"], 3);
+    page = analyst.Expect(analyst.Get("/api/register?limit=1&offset=1"), 200);
+    ASSERT_EQ(page["runs"].size(), 1u);
+    EXPECT_EQ(page["runs"][0]["id"], first);
+    EXPECT_TRUE(analyst.Expect(analyst.Get("/api/register?limit=1&offset=2"), 200)["runs"].empty());
+    // asked for, the explains are listed among the runs
+    page = analyst.Expect(analyst.Get("/api/register?limit=10&explains=1"), 200);
+    EXPECT_EQ(page["count"], 5);
+    ASSERT_EQ(page["runs"].size(), 5u);
+    EXPECT_TRUE(page["runs"][0]["explain"].get<bool>());
+    analyst.Expect(analyst.Get("/api/register?explains=2"), 400);
+}
+
+// A dry run is approved once; a run whose novelties a later --replace run
+// deleted says so, even after that run is undone (NVN holds neither).
+TEST_F(WebHost, ADryRunIsApprovedOnceAndAReplacedRunSaysSo) {
+    Browser analyst = Analyst();
+    const int64_t reviewed = DryRun(analyst);
+    Browser approver = Approver();
+    const std::string approve = "/api/runs/" + std::to_string(reviewed) + "/approve";
+    json done = approver.Finished(approver.Expect(approver.Post(approve), 202)["id"]);
+    ASSERT_EQ(done["exitCode"], 0) << done.dump();
+    const int64_t paid = done["runId"];
+    for (const char* mode : {"", "replace", "append"})
+        EXPECT_EQ(approver.Expect(approver.Post(approve, {{"mode", mode}}), 409)["error"],
+                  "La simulación " + std::to_string(reviewed) + " ya se aprobó en la ejecución " +
+                      std::to_string(paid) + ".")
+            << mode;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM RUN WHERE OPCIONES LIKE 'approves %'"), 1);
+    EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(paid)), 200)["replacedBy"], 0);
+
+    // a new dry run approved replacing the novelties: the first approval is replaced
+    const int64_t again = DryRun(analyst);
+    json replaced = approver.Finished(
+        approver.Expect(approver.Post("/api/runs/" + std::to_string(again) + "/approve", {{"mode", "replace"}}),
+                        202)["id"]);
+    ASSERT_EQ(replaced["exitCode"], 0) << replaced.dump();
+    const int64_t replacing = replaced["runId"];
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 2871);
+    json entry = approver.Expect(approver.Get("/api/runs/" + std::to_string(paid)), 200);
+    EXPECT_EQ(entry["replacedBy"], replacing);
+    EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(replacing)), 200)["replacedBy"], 0);
+    // undoing the replacing run leaves the period empty: the first still says it was replaced
+    approver.Expect(approver.Post("/api/runs/" + std::to_string(replacing) + "/undo"), 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
+    EXPECT_EQ(approver.Expect(approver.Get("/api/runs/" + std::to_string(paid)), 200)["replacedBy"], replacing);
+    json listed = approver.Expect(approver.Get("/api/register"), 200)["runs"];
+    auto row = std::find_if(listed.begin(), listed.end(), [&](const json& r) { return r["id"] == paid; });
+    ASSERT_NE(row, listed.end());
+    EXPECT_EQ((*row)["replacedBy"], replacing);
+    approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 409);
+}
+
+}  // namespace
+}  // namespace frtgn::test
