@@ -117,6 +117,9 @@ TEST(Values, DatesAreDayNumbers) {
     EXPECT_EQ(DayNumber(1801, 1, 1), 4);
     EXPECT_EQ(DateDots(DayNumber(2023, 3, 15)), "15.03.2023");
     EXPECT_EQ(DateSlashes(DayNumber(2024, 2, 29)), "29/02/2024");
+    EXPECT_EQ(DateIso(DayNumber(2024, 2, 29)), "2024-02-29");
+    EXPECT_EQ(DateIso(DayNumber(1801, 1, 1)), "1801-01-01");
+    EXPECT_EQ(DateIso(0), "");
     EXPECT_EQ(DateYmd(DayNumber(2023, 1, 31)), "20230131");
     EXPECT_EQ(DateYmd(0), "18001228");  // no date: still a valid date literal
     EXPECT_EQ(DateFromYmd(20230131), DayNumber(2023, 1, 31));

@@ -60,11 +60,7 @@ std::string FigureForPeople(double value) {
 
 ListingCell DateCell(int dayNumber) {
     if (dayNumber <= 0) return {"", false, nlohmann::json(nullptr), {}};
-    int y = 0, m = 0, d = 0;
-    YearMonthDay(dayNumber, y, m, d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return {buf, false, {}, {}};
+    return {DateIso(dayNumber), false, {}, {}};
 }
 
 std::string JsonString(std::string_view text) { return Dumped(nlohmann::json(std::string(text))); }

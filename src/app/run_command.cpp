@@ -218,6 +218,7 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
     Backend& be = db.backend();
     OutputFiles files;
     host.outputFiles = &files;
+    TransactionGuard guard(be);  // what the handlers below do not catch
     try {
         out.replaced = DeleteReplacedNovelties(db, r);
         NameUnselectableEmployees(db);
@@ -266,11 +267,6 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
         // an output file that could not be written, a commit that failed
         return RolledBack(be, out, {RunStatus::Failed, e.what()}, 1,
                           std::string("the run failed; its novelties were rolled back: ") + e.what());
-    } catch (...) {
-        try {
-            be.rollback();
-        } catch (...) {}
-        throw;
     }
 }
 

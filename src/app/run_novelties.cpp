@@ -400,22 +400,16 @@ Undone UndoRun(Backend& be, int64_t runId) {
     const Cell key[] = {Cell::text(run.payrollType), Cell::text(run.payrollClass), Cell::text(run.year),
                         Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)};
     be.begin();
-    try {
-        RefuseReplaced(be, key, runId, id);
-        std::vector<double> numbers;
-        const Undone undone = UnchangedNovelties(be, key, runId, id, numbers);
-        std::sort(numbers.begin(), numbers.end());
-        DeleteNumbers(be, key, numbers);
-        Cell u[] = {Cell::integer(runId)};
-        be.execute("UPDATE RUN SET ESTADO = " + StatusLiteral(RunStatus::Undone) + " WHERE ID = ?", u);
-        be.commit();
-        return undone;
-    } catch (...) {
-        try {
-            be.rollback();
-        } catch (...) {}
-        throw;
-    }
+    TransactionGuard guard(be);
+    RefuseReplaced(be, key, runId, id);
+    std::vector<double> numbers;
+    const Undone undone = UnchangedNovelties(be, key, runId, id, numbers);
+    std::sort(numbers.begin(), numbers.end());
+    DeleteNumbers(be, key, numbers);
+    Cell u[] = {Cell::integer(runId)};
+    be.execute("UPDATE RUN SET ESTADO = " + StatusLiteral(RunStatus::Undone) + " WHERE ID = ?", u);
+    guard.commit();
+    return undone;
 }
 
 }  // namespace frtgn

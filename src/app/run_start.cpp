@@ -52,19 +52,15 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
     }
     BeginWaiting(be, r);
     int64_t id = 0;
-    try {
+    {
+        TransactionGuard guard(be);
         // the checks of two starts of one period are made one after the other
         be.lockUntilEnd(r.process + "|" + r.payrollType + "|" + r.payrollClass + "|" + r.year + "|" + r.month + "|" +
                         r.period);
         RefuseSameRunRunning(be, r);
         CheckRerun(db, r);
         id = StartRegister(be, r, user, Clip(db.PRT.rec.ORIGEN));
-        be.commit();
-    } catch (...) {
-        try {
-            be.rollback();
-        } catch (...) {}
-        throw;
+        guard.commit();
     }
     // The run's own transaction at once; should another writer take the
     // lock in between, it is waited for like the first.

@@ -398,14 +398,8 @@ const TableDef* ExportableTable(const std::string& name, std::string& why) { ret
 
 ImportOutcome ImportTable(Backend& be, const TableDef& table, std::istream& in, bool replace) {
     Importer importer(be, table);
-    try {
-        return importer.run(in, replace);
-    } catch (...) {
-        try {
-            be.rollback();
-        } catch (...) {}
-        throw;
-    }
+    TransactionGuard guard(be);  // the importer commits its own
+    return importer.run(in, replace);
 }
 
 int64_t ExportTable(Backend& be, const TableDef& table, std::ostream& out) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -237,6 +238,31 @@ public:
 
     // Count of statements issued, by kind ("query", "prepared", "insert", ...).
     virtual std::vector<std::pair<std::string, uint64_t>> statementCounts() const = 0;
+};
+
+// Guards the transaction in hand: leaving the scope by an exception rolls it
+// back (a rollback that fails itself is dropped, so that the error that
+// travels is the first one); commit() commits it. The one form of "undo what
+// was begun when anything throws".
+class TransactionGuard {
+public:
+    explicit TransactionGuard(Backend& be) : be_(be), unwinding_(std::uncaught_exceptions()) {}
+    ~TransactionGuard() {
+        if (armed_ && std::uncaught_exceptions() > unwinding_) try {
+                be_.rollback();
+            } catch (...) {}
+    }
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+    void commit() {
+        be_.commit();
+        armed_ = false;
+    }
+
+private:
+    Backend& be_;
+    int unwinding_;  // exceptions in flight when the guard was made
+    bool armed_ = true;
 };
 
 // True when `target` names a PostgreSQL database: it starts with

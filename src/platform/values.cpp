@@ -362,6 +362,15 @@ std::string DateWith(int32_t dayNumber, char sep) {
 std::string DateDots(int32_t dayNumber) { return DateWith(dayNumber, '.'); }
 std::string DateSlashes(int32_t dayNumber) { return DateWith(dayNumber, '/'); }
 
+std::string DateIso(int32_t dayNumber) {
+    if (dayNumber == 0) return "";
+    int y = 0, m = 0, d = 0;
+    YearMonthDay(dayNumber, y, m, d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
 std::string TimeHhMm(int64_t hundredths) {
     if (hundredths < 0) hundredths = 0;
     int64_t minutes = hundredths / 6000;

@@ -91,6 +91,7 @@ int64_t YmdFromDate(int32_t dayNumber);      // 0 stays 0
 std::string DateYmd(int32_t dayNumber);      // "20230131"; 0 is "18001228"
 std::string DateDots(int32_t dayNumber);     // "d6."  dd.mm.yyyy; "" for 0
 std::string DateSlashes(int32_t dayNumber);  // "d6"   dd/mm/yyyy; "" for 0
+std::string DateIso(int32_t dayNumber);      // "2023-01-31", yyyy-mm-dd; "" for 0
 std::string TimeHhMm(int64_t hundredths);    // "t4."  hh:mm
 
 // ---- numbers ----

@@ -320,12 +320,7 @@ bool NoveltyCsv::Next(std::string& out, size_t rows) {
         headerDone_ = true;
     }
     auto ymd = [](const Cell& d) {
-        if (d.isNull() || d.asInteger() == 0) return std::string();
-        int y, m, dd;
-        YearMonthDay(static_cast<int32_t>(d.asInteger()), y, m, dd);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, dd);
-        return std::string(buf);
+        return d.isNull() ? std::string() : DateIso(static_cast<int32_t>(d.asInteger()));
     };
     std::vector<Cell> row;
     for (size_t n = 0; n < rows; ++n) {

@@ -56,11 +56,7 @@ std::optional<std::string> ParamText(const Cell& c, bool utf8) {
         case Cell::Type::Integer:
             if (c.kind == ColumnKind::Date) {
                 if (c.i <= 0) return std::nullopt;  // no date
-                int y, m, d;
-                YearMonthDay(static_cast<int32_t>(c.i), y, m, d);
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-                return std::string(buf);
+                return DateIso(static_cast<int32_t>(c.i));
             }
             return std::to_string(c.i);
         case Cell::Type::Real: return FormatReal(c.d);
