@@ -6,9 +6,23 @@
 #include "app/run_register.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
+#include "platform/language.h"
 #include "platform/values.h"
 
 namespace frtgn {
+
+namespace {
+
+// The status as stored for CSV and JSON; the table says too when the run's
+// files are not in place.
+ListingCell StatusCell(const RegisteredRun& r) {
+    ListingCell cell = TextCell(r.StatusShown());
+    if (r.FilesNotInPlace())
+        cell.shown = Say(N_("{status}, its files not in place"), fmt::arg("status", r.StatusShown()));
+    return cell;
+}
+
+}  // namespace
 
 Listing RunsListing(Backend& be) {
     // keys for CSV and JSON, headings as `frtgn runs` has always shown them
@@ -38,7 +52,8 @@ Listing RunsListing(Backend& be) {
                  {"dry_run", ""},
                  {"other_payroll", ""},
                  {"again", ""},
-                 {"debug", ""}});
+                 {"debug", ""},
+                 {"files_not_in_place", ""}});
     const auto whole = [](const std::optional<int64_t>& n) {
         return ListingCell{n ? std::to_string(*n) : "", true, {}, {}};
     };
@@ -55,7 +70,7 @@ Listing RunsListing(Backend& be) {
                        TextCell(r.started),
                        TextCell(r.ended),
                        TextCell(r.mode),
-                       TextCell(r.StatusShown()),
+                       StatusCell(r),
                        whole(r.novelties),
                        real(r.value),
                        real(r.hours),
@@ -68,6 +83,7 @@ Listing RunsListing(Backend& be) {
         row.push_back(FlagCell(o.explain));
         row.push_back({codes, false, nlohmann::json(o.employees), {}});
         for (bool f : {o.replace, o.append, o.dryRun, o.otherPayroll, o.again, o.debug}) row.push_back(FlagCell(f));
+        row.push_back(FlagCell(r.FilesNotInPlace()));
         out.Add(std::move(row));
     }
     return out;

@@ -66,6 +66,10 @@ std::vector<Run> ReadRuns(Backend& be, const std::string& tail, std::span<const 
 
 std::string RegisteredRun::StatusShown() const { return status ? std::string(StatusText(*status)) : storedStatus; }
 
+bool RegisteredRun::FilesNotInPlace() const {
+    return message == kFilesNotYetInPlace || message.starts_with(kFileMissing);
+}
+
 bool RegisteredRun::ApprovableDryRun() const { return status == RunStatus::DryRun && !Options().explain; }
 
 std::vector<RegisteredRun> RegisteredRuns(Backend& be) { return ReadRuns(be, " ORDER BY ID"); }

@@ -41,6 +41,10 @@ struct RegisteredRun {
     RunOptions Options() const { return ParseRunOptions(options); }
     // A dry run that can be approved (not explain's).
     bool ApprovableDryRun() const;
+    // True when the run committed but its output files are not (or not
+    // yet) in place: it ended between the commit and their renaming, or one
+    // could not be put in place.
+    bool FilesNotInPlace() const;
 };
 
 // Every run of the register in id order.

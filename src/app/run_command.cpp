@@ -88,10 +88,6 @@ void NameUnselectableEmployees(DataLibrary& db) {
     db.EMP.Clear();
 }
 
-// What the register row of a committed run says until its files are in
-// place (a run that ended in between lost them).
-constexpr const char* kFilesNotYetInPlace =
-    "committed; its output files not yet in place (if the run has ended, they are missing)";
 
 // A test stops the process at a named point (FRTGN_TEST_STOP_AT=committed:
 // between the commit and the renaming of the files; registered: once the
@@ -159,7 +155,7 @@ RegisterEnd Complete(Backend& be, const RunRequest& r, RunNoveltyRecorder& novel
         end.message.clear();
     } catch (const std::exception& e) {
         // the novelties stay (they are committed); the run says the file is missing
-        end.message = std::string("its novelties are kept, but a file is missing: ") + e.what();
+        end.message = std::string(kFileMissing) + e.what();
         out.error = "the run " + std::string(completed ? "completed" : "was cancelled") + " and " + end.message;
         out.exitCode = 1;
     }

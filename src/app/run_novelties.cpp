@@ -10,6 +10,7 @@
 
 #include "app/register_model.h"
 #include "app/run_options.h"
+#include "app/run_start.h"
 #include "app/run_types.h"
 #include "platform/language.h"
 #include "platform/values.h"
@@ -401,6 +402,10 @@ Undone UndoRun(Backend& be, int64_t runId) {
                         Cell::text(run.month), Cell::text(run.period), Cell::text(run.origin)};
     be.begin();
     TransactionGuard guard(be);
+    RunRequest period;
+    std::tie(period.process, period.payrollType, period.payrollClass, period.year, period.month, period.period) =
+        std::tie(run.process, run.payrollType, run.payrollClass, run.year, run.month, run.period);
+    RefuseUndoWhileItsPeriodRuns(be, runId, period);
     RefuseReplaced(be, key, runId, id);
     std::vector<double> numbers;
     const Undone undone = UnchangedNovelties(be, key, runId, id, numbers);

@@ -17,6 +17,15 @@
 #include "app/run_types.h"
 
 namespace frtgn {
+// What the register row of a committed run says until its files are in
+// place (a run that ended in between lost them), and how it starts when a
+// file could not be put in place.
+inline constexpr const char* kFilesNotYetInPlace =
+    "committed; its output files not yet in place (if the run has ended, they are missing)";
+inline constexpr const char* kFileMissing = "its novelties are kept, but a file is missing: ";
+}  // namespace frtgn
+
+namespace frtgn {
 
 class Backend;
 

@@ -16,6 +16,7 @@
 #include "platform/output_files.h"
 #include "platform/fonts.h"
 #include "platform/values.h"
+#include "validation/data_scan.h"
 
 namespace frtgn {
 
@@ -207,9 +208,17 @@ std::vector<std::string> CheckRequestAgainstDatabase(DataLibrary& db, const RunR
     CheckTablesAndColumns(be, r.db);
     db.PRT.Clear();
     db.PRT.rec.PROCESO = Pad(r.process, 4);
-    if (!db.PRT.GetByKey())
+    if (!db.PRT.GetByKey()) {
+        // a row of the process that the data rules do not let be read is
+        // named with why, not said to be missing
+        Cell k[] = {Cell::text(Clip(r.process))};
+        const auto unread = ValueProblemsOf(be, "PRT", "PROCESO = ?", k);
+        if (!unread.empty())
+            throw UsageError(Say(N_("process '{value}': its row of PRT cannot be read: {why}"),
+                                 fmt::arg("value", r.process), fmt::arg("why", DescribeProblem(unread[0]))));
         throw UsageError(Refusal{N_("process '{value}' is not in table PRT"), Control::Process, {{"value", r.process}},
                                  N_("{process}: there is no process '{value}'")});
+    }
     for (const auto& e : r.employees) {
         Cell p[] = {Cell::text(Clip(e))};
         std::vector<Cell> row;

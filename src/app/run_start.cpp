@@ -11,6 +11,7 @@
 #include "app/run_request.h"
 #include "backend/backend.h"
 #include "external/data_library.h"
+#include "platform/language.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -31,6 +32,13 @@ void RefuseSameRunRunning(Backend& be, const RunRequest& r) {
         throw UsageError(RunNamed(live[0]) +
                          " is running this process and paying period: wait for it to end "
                          "(see frtgn runs); nothing was written");
+}
+
+// The lock that puts the starts of one process and paying period one after
+// the other, until the open transaction ends.
+void LockPeriod(Backend& be, const RunRequest& r) {
+    be.lockUntilEnd(r.process + "|" + r.payrollType + "|" + r.payrollClass + "|" + r.year + "|" + r.month + "|" +
+                    r.period);
 }
 
 // BEGIN with the database's write lock, waited for up to --wait seconds.
@@ -55,8 +63,7 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
     {
         TransactionGuard guard(be);
         // the checks of two starts of one period are made one after the other
-        be.lockUntilEnd(r.process + "|" + r.payrollType + "|" + r.payrollClass + "|" + r.year + "|" + r.month + "|" +
-                        r.period);
+        LockPeriod(be, r);
         RefuseSameRunRunning(be, r);
         CheckRerun(db, r);
         id = StartRegister(be, r, user, Clip(db.PRT.rec.ORIGEN));
@@ -75,6 +82,15 @@ int64_t StartRun(DataLibrary& db, const RunRequest& r, const std::string& user) 
         throw;
     }
     return id;
+}
+
+void RefuseUndoWhileItsPeriodRuns(Backend& be, int64_t runId, const RunRequest& period) {
+    LockPeriod(be, period);
+    for (const auto& live : LiveRuns(be, &period))
+        if (live.id != runId)
+            throw UsageError(Say(N_("{running} is running this process and paying period, and may replace the "
+                                    "novelties of run {run}: wait for it to end (see frtgn runs); nothing was undone"),
+                                 fmt::arg("running", RunNamed(live)), fmt::arg("run", runId)));
 }
 
 std::string LockHolder(Backend& be) {

@@ -24,6 +24,12 @@ int64_t StartRun(DataLibrary& db, const RunRequest& request, const std::string& 
 // running run, with its user, process id and host; else "another program".
 std::string LockHolder(Backend& backend);
 
+// Inside the open transaction of the undo of run `runId`, whose process,
+// payroll and paying period `period` names: a run of them that starts now
+// waits for the undo to end, and one already running refuses the undo
+// (UsageError naming it), the way SQLite's write lock refuses it.
+void RefuseUndoWhileItsPeriodRuns(Backend& backend, int64_t runId, const RunRequest& period);
+
 // Does `work` (a unit that leaves nothing written when it throws) while
 // another connection holds the database's write lock: tried again for up to
 // `seconds` (saying once on stderr that it waits, and for whom), then

@@ -49,7 +49,11 @@ int64_t Cell::asInteger() const {
 std::string Cell::asText() const {
     switch (type) {
         case Type::Integer: return std::to_string(i);
-        case Type::Real: return TraceNumber(d);
+        case Type::Real:
+            // a stored NaN or infinity (PostgreSQL keeps them) is shown as it is, never as a number
+            if (std::isnan(d)) return "NaN";
+            if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+            return TraceNumber(d);
         case Type::Text: return s;
         default: return "";
     }

@@ -22,6 +22,7 @@
 #include "app/demo.h"
 #include "app/listing.h"
 #include "app/register_listing.h"
+#include "app/register_model.h"
 #include "app/explain_people.h"
 #include "app/run_command.h"
 #include "app/run_novelties.h"
@@ -203,6 +204,13 @@ int Runs(Args& a, CLI::App&) {
         l.WriteSeparated(std::cout, '|', kRunsShownColumns);
     else
         l.Write(std::cout, format);
+    // the status stays as stored for the programs that read it; people are told
+    for (const RegisteredRun& r : RegisteredRuns(*be))
+        if (r.FilesNotInPlace())
+            std::cerr << "frtgn: "
+                      << Say(N_("run {run} is {status}, but its output files are not in place: {message}"),
+                             fmt::arg("run", r.id), fmt::arg("status", r.StatusShown()), fmt::arg("message", r.message))
+                      << "\n";
     return 0;
 }
 
@@ -445,6 +453,10 @@ int RunGiven(Args& a, const std::vector<CLI::App*>& commands) {
 
 int RunCommandLine(int argc, char** argv) {
     SetCommandLineLanguage(LanguageFromEnvironment());
+    // A file size limit (ulimit -f) reached is a write that fails (EFBIG),
+    // told and rolled back as a full disk is, not a signal that kills the
+    // program with its files half written.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{
         _("frtgn: global generation of retroactive pay.\n"
           "Finds each employee's old and new salary, values every configured concept over the "

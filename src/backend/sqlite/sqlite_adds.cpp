@@ -47,8 +47,9 @@ void SqliteBackend::insert(std::string_view table, std::span<const std::string> 
     bind(s, values, SQLITE_STATIC);
     int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) {
+        const int sys = sqlite3_system_errno(db_);
         sqlite3_reset(s);
-        fail(table);
+        fail(table, sys);
     }
     sqlite3_reset(s);
 }

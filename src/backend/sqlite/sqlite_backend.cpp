@@ -9,6 +9,11 @@
 
 #include "backend/schema_ddl.h"
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace frtgn::sqlite {
 
 SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
@@ -37,9 +42,33 @@ SqliteBackend::~SqliteBackend() {
     sqlite3_close_v2(db_);
 }
 
-void SqliteBackend::fail(std::string_view sql) {
+namespace {
+
+// SQLite's message of a failed write with what the system said of it: "disk
+// I/O error" alone hides a file size limit (ulimit -f) or a full disk. The
+// system's error is not always kept by the time SQLite reports the write
+// (its rollback makes other calls), so a limit set is named as the likely
+// cause.
+std::string WithSystemCause(sqlite3* db, int ext, std::string msg, int err = -1) {
+    if ((ext & 0xff) != SQLITE_IOERR && (ext & 0xff) != SQLITE_FULL) return msg;
+    if (err < 0) err = sqlite3_system_errno(db);
+    rlimit limit{};
+    const bool limited = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    const std::string bytes = limited ? std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) : "";
+    if (err == EFBIG)
+        return msg + " (" + std::strerror(EFBIG) + ": the file size limit, ulimit -f" +
+               (limited ? ", is " + bytes + " bytes" : std::string()) + ")";
+    if (limited && err != ENOSPC && err != EIO)
+        return msg + " (likely the file size limit, ulimit -f, of " + bytes + " bytes: a write beyond it fails)";
+    if (err != 0) return msg + " (" + std::strerror(err) + ")";
+    return msg;
+}
+
+}  // namespace
+
+void SqliteBackend::fail(std::string_view sql, int systemErrno) {
     int ext = sqlite3_extended_errcode(db_);
-    std::string msg = sqlite3_errmsg(db_);
+    std::string msg = WithSystemCause(db_, ext, sqlite3_errmsg(db_), systemErrno);
     if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DatabaseError(kDuplicateKeyCode, kDuplicateKeyText, msg);
     (void)sql;
@@ -135,9 +164,9 @@ void SqliteBackend::exec(const std::string& sql) {
     char* err = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db_);
-        sqlite3_free(err);
         int ext = sqlite3_extended_errcode(db_);
+        std::string msg = WithSystemCause(db_, ext, err ? err : sqlite3_errmsg(db_));
+        sqlite3_free(err);
         if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
             throw DatabaseError(kDuplicateKeyCode, kDuplicateKeyText, msg);
         throw DatabaseError(ext, msg, msg);

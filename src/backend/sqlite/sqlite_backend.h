@@ -124,7 +124,9 @@ public:
     ~SqliteBackend() override;
     std::string_view engine() const override { return "sqlite"; }
 
-    [[noreturn]] void fail(std::string_view sql);
+    // `systemErrno`: what the system said of the failed call, read before a
+    // reset of the statement could overwrite it (-1: read it now).
+    [[noreturn]] void fail(std::string_view sql, int systemErrno = -1);
 
     // statements, reads and cursors (sqlite_reads.cpp)
     sqlite3_stmt* compile(std::string_view sql, bool persistent);

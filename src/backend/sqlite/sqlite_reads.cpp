@@ -256,8 +256,9 @@ std::unique_ptr<Cursor> SqliteBackend::cursorOf(std::string_view sql, std::span<
 void SqliteBackend::run(sqlite3_stmt* s, std::string_view sql) {
     int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const int sys = sqlite3_system_errno(db_);
         sqlite3_reset(s);
-        fail(sql);
+        fail(sql, sys);
     }
     sqlite3_reset(s);
 }
