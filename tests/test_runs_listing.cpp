@@ -121,7 +121,8 @@ TEST(RunsListing, ShowsEachRunsOptionsInEachForm) {
               "\"T\", \"mode\": \"web\", \"status\": \"dry run\", \"novelties\": 4, \"value\": 54000, \"hours\": 0, "
               "\"not_added\": 0, \"origin\": \"RT\", \"options\": \"--dry-run --employee E2 --employee E1\", "
               "\"explain\": false, \"employees\": [\"E2\", \"E1\"], \"replace\": false, \"append\": false, "
-              "\"dry_run\": true, \"other_payroll\": false, \"again\": false, \"debug\": false},");
+              "\"dry_run\": true, \"other_payroll\": false, \"again\": false, \"debug\": false, "
+              "\"files_not_in_place\": false},");
     EXPECT_NE(lines[4].find("\"explain\": true, \"employees\": [\"E2\"], \"replace\": false, \"append\": false, "
                             "\"dry_run\": false,"),
               std::string::npos)
@@ -131,7 +132,7 @@ TEST(RunsListing, ShowsEachRunsOptionsInEachForm) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[3],
               "3,RET1,01,01,2024,04,01,tester,T,T,web,completed,2,24000,0,0,RT,--replace --employee E1,,E1,"
-              "yes,,,,,\r");
+              "yes,,,,,,\r");
 }
 
 TEST(TraceListing, CsvAndJsonHoldTheLinesAsWritten) {
