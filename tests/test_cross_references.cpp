@@ -10,17 +10,10 @@
 
 #include "backend_support.h"
 #include "cli_harness.h"
+#include "sample_company.h"
 
 namespace frtgn::test {
 namespace {
-
-std::unique_ptr<TestDb> SampleCompany(const clitest::TempDir& dir) {
-    auto db = FixturesOnPostgres() ? TestDb::Postgres(*PostgresTestUri())
-                                   : TestDb::Sqlite((dir.path() / "company.db").string());
-    const clitest::Result r = clitest::Frtgn({"demo", "--db", db->target()}, dir.path());
-    if (r.status != 0) throw std::runtime_error("frtgn demo failed: " + r.all());
-    return db;
-}
 
 TEST(CrossReferences, CheckNamesCodesNamingNoRowAndTheCancelledRunSaysWhy) {
     struct Case {

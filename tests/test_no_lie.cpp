@@ -11,19 +11,12 @@
 
 #include "backend_support.h"
 #include "cli_harness.h"
+#include "sample_company.h"
 
 namespace frtgn::test {
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::unique_ptr<TestDb> SampleCompany(const clitest::TempDir& dir) {
-    auto db = FixturesOnPostgres() ? TestDb::Postgres(*PostgresTestUri())
-                                   : TestDb::Sqlite((dir.path() / "company.db").string());
-    const clitest::Result r = clitest::Frtgn({"demo", "--db", db->target()}, dir.path());
-    if (r.status != 0) throw std::runtime_error("frtgn demo failed: " + r.all());
-    return db;
-}
 
 std::vector<std::string> RunOf(const TestDb& db, std::vector<std::string> extra = {}) {
     extra.insert(extra.begin(), {"--headless", "--quiet"});
