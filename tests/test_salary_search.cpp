@@ -106,14 +106,16 @@ TEST(SalarySearch, TracesUnderTheRunSwitch) {
     f.Salary(2024, 2, 1, 2640000);
     f.run->retro.BuscarSlr();
     auto t = f.Trace();
-    ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[0],
+    ASSERT_EQ(t.size(), 4u);
+    // the statement, as every statement of the run is traced under its routine's switch
+    EXPECT_EQ(t[0], " SELECT * FROM HSL  WHERE  HSL.Empleado = 'E1' ORDER BY HSL.F_AUMENTO");
+    EXPECT_EQ(t[1],
               " 1-Salario Anterior empleado E1                   HSL:Salario 2400000 TNM:Dias_P 30 "
               "TNM:Hrs_Dia 8 loc:SlrHorAnt 10000");
-    EXPECT_EQ(t[1],
+    EXPECT_EQ(t[2],
               " 1-Salario Actual empleado E1                   HSL:Salario 2640000 TNM:Dias_P 30 "
               "TNM:Hrs_Dia 8 loc:SlrHorAct 11000");
-    EXPECT_EQ(t[2],
+    EXPECT_EQ(t[3],
               " EN BuscarSlr empleado E1                   loc:SlrHorAnt 10000 loc:SlrHorAct 11000 "
               "Frt:SinFAum N Frt:Fecha  EMP:F_Ult_Salar 01.02.2024 Rpt:FchIni 01.01.2024 Rpt:FchFnl 31.03.2024");
 }

@@ -3,6 +3,7 @@
 // Common state: employee E1 with seniority from 01.01.2015, concept "ANT"
 // with seniority table "ANT" (0-5 years 10 %, 5-10 years 20 %, 10 and more
 // 30 %), retroactive range 01.01.2023 .. 31.12.2023.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +179,18 @@ TEST(Seniority, TracesFollowTheConceptSwitch) {
                    " Antiguedad Vigente 01.01.2015"));
     EXPECT_TRUE(s.TraceHas(" Dias Trabajados por Multiples Retiros 0 FRT:VerEMR S"));
     EXPECT_TRUE(s.TraceHas(" w_TAnt# 9"));
+    // the statements of the settings row and of the earlier employments, as
+    // each is run, between the lines of the look-up
+    const auto t = s.Trace();
+    const auto at = [&](const std::string& line) { return std::find(t.begin(), t.end(), line) - t.begin(); };
+    const auto vld = at("SELECT * FROM VLD"),
+               emr = at("SELECT * FROM EMR  WHERE  EMR.EMPLEADO = 'E1' ORDER BY EMR.F_ANTIGUEDAD");
+    ASSERT_LT(emr, static_cast<long>(t.size())) << ::testing::PrintToString(t);
+    EXPECT_LT(at(" Buscar Antiguedad del 01.01.2023 al 31.12.2023 Dias Ano 365 Tabla Antiguedad "
+                 " Antiguedad Vigente 01.01.2015"),
+              vld);
+    EXPECT_EQ(vld + 1, emr);
+    EXPECT_LT(emr, at(" Dias Trabajados por Multiples Retiros 0 FRT:VerEMR S"));
 }
 
 }  // namespace

@@ -176,6 +176,7 @@ TEST(SubjectSalary, TraceUnderTheRunSwitch) {
     f.run->prm.Debug = 1;
     f.run->retro.AsignaturaEMPM();
     const std::vector<std::string> want = {
+        " SELECT * FROM HSL  WHERE  HSL.Empleado = 'E1' ORDER BY HSL.F_AUMENTO",
         " BUSCAHSLANT LOC:CNSEMD L1" + std::string(11, ' ') + "LOC:TPSALARIO M LOC:F_AUMENTO 01/01/2022",
         // the buffer holds the row the reading stopped at, the change's
         " SALARIO HORA 10 HSL:CNSEMD L2" + std::string(11, ' ') + "HSL:TPSALARIO M AGRUPACION GM",
@@ -184,13 +185,13 @@ TEST(SubjectSalary, TraceUnderTheRunSwitch) {
     };
     EXPECT_EQ(f.Trace(), want);
 
-    // under the concept switch only the look-up of the previous row is traced
+    // under the concept switch only the look-up of the previous row is traced, its statement first
     SalaryWorld g;
     g.History({{Old(), "M", "L1", ""}, {Change(), "M", "L2", ""}});
     g.Concept({{"Frt:BuscarEMPM", "S"}, {"Frt:AgrupEMPM", "GM"}}, "M");
     g.run->frt.DEBUG = 1;
     g.run->retro.AsignaturaEMPM();
-    EXPECT_EQ(g.Trace(), std::vector<std::string>{want[0]});
+    EXPECT_EQ(g.Trace(), (std::vector<std::string>{want[0], want[1]}));
 }
 
 // ---------------------------------------------------------------- flexible
@@ -314,6 +315,7 @@ TEST(FlexSalary, TraceUnderEitherSwitch) {
     const std::vector<std::string> want = {
         " BuscarEMPC Frt:AgrupFlex GF   LOC:TPSALARIO F loc:SlrHorAnt 10 loc:SlrHorAct 12 Frt:TipSlrFlex AD",
         " loc:SlrHorAntOrg 10 loc:SlrHorActOrg 12",
+        " SELECT * FROM HSL  WHERE  HSL.Empleado = 'E1' ORDER BY HSL.F_AUMENTO",
         " BUSCAHSLANT LOC:CNSEMD" + std::string(14, ' ') + "LOC:TPSALARIO F LOC:F_AUMENTO 01/01/2022",
         " FLEXIBLE SALARIO 480 LOC:CNSEMPB B1" + std::string(11, ' ') + "LOC:TPSALARIO F Frt:AgrupFlex GF",
         " FLEXIBLE SALARIO HORA 2 TNM:Dias_P 30 TNM:Hrs_Dia 8",

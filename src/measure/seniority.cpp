@@ -60,6 +60,7 @@ void Measure::BuscarAntiguedad() {
 
 void Measure::CargarVLD() {
     statement = "SELECT * FROM VLD ";
+    Trace(CptDebug(), statement);
     if (!db.VLD.SetStatement(Clip(statement))) StopC();
     // only the first row carries the setting; an empty table leaves the buffer as it was
     db.VLD.Next();
@@ -74,6 +75,7 @@ void Measure::DiasReingresos() {
     const bool commercial = Clip(frt.TIPCLDEMR) == "C";
     const bool bothEnds = Clip(db.VLD.rec.INCLUYE_DIA) == "S";
     statement = "SELECT * FROM EMR  WHERE  EMR.EMPLEADO = " + Fmt(emp.EMPLEADO) + " ORDER BY EMR.F_ANTIGUEDAD";
+    Trace(CptDebug(), statement);
     if (!db.EMR.SetStatement(Clip(statement))) StopC();
     while (db.EMR.Next()) {
         // employments from the current seniority date on are the current one

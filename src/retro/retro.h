@@ -47,7 +47,8 @@ public:
 
 private:
     // The employee's salary history opened on HSL (its text in GLO:FILTRADO).
-    void AbrirHistoria();
+    // The salary-history statement, traced first when `traced`.
+    void AbrirHistoria(bool traced);
     // ---- the steps of ProcesarConcepto ----
     void CalcularConcepto();     // its body; ProcesarConcepto tells the host
     void SalariosDelConcepto();  // switches, salary by subject or flexible

@@ -7,8 +7,9 @@
 
 namespace frtgn {
 
-void Retro::AbrirHistoria() {
+void Retro::AbrirHistoria(bool traced) {
     db.GLO.FILTRADO = SalaryHistory::SearchStatement(db.EMP.rec.EMPLEADO);
+    Trace(traced, db.GLO.FILTRADO);
     if (!db.HSL.SetStatement(Clip(db.GLO.FILTRADO))) Stop(std::to_string(db.ErrorCode()) + " " + db.Error());
 }
 
@@ -18,7 +19,7 @@ void Retro::BuscarSlr() {
     HslRecord& hsl = db.HSL.rec;
     loc.SLRHORANT = 0;
     loc.SLRHORACT = 0;
-    AbrirHistoria();
+    AbrirHistoria(RunDebug());
     while (history.SiguienteSalarioAnterior()) {
         loc.SLRHORANT = SafeDiv(hsl.SALARIO, tnm.DIAS_P * tnm.HRS_DIA);
         Trace(RunDebug(), " 1-Salario Anterior empleado ", emp.EMPLEADO, " HSL:Salario ", hsl.SALARIO, " TNM:Dias_P ",

@@ -89,7 +89,7 @@ void Retro::BUSCAHSLANT() {
     const HslRecord& hsl = db.HSL.rec;
     loc.CNSEMD = Pad("0", 12);
     loc.TPSALARIO = Pad("", 1);
-    AbrirHistoria();
+    AbrirHistoria(RunDebug() || CptDebug());
     while (history.SiguienteSalarioAnterior()) {
         loc.CNSEMD = Pad(hsl.CNSEMD, 12);
         loc.TPSALARIO = Pad(hsl.TPSALARIO, 1);
