@@ -175,6 +175,9 @@ TEST_F(AtomicRerun, AppendAddsWhatIsMissingAndNamesWhatIsThere) {
     EXPECT_EQ(s.One("SELECT ESTADO, NOVEDADES, FALLIDAS FROM RUN WHERE ID = 2"), "completed|2|0");
 }
 
+// The last line a headless run says on stderr: where its text file went.
+std::string TextFileLine(const TempDir& dir) { return "the run's text file: " + (dir / "FRTGNtester.txt") + "\n"; }
+
 TEST_F(AtomicRerun, ReplaceReplacesTheEarlierNovelties) {
     c.Exec("UPDATE HSL SET SALARIO = 2700000 WHERE EMPLEADO = 'E1' AND F_AUMENTO = 20240201");  // daily 90000
     c.Exec("UPDATE HSL SET SALARIO = 3000000 WHERE EMPLEADO = 'E2' AND F_AUMENTO = 20240201");  // no raise
@@ -185,7 +188,7 @@ TEST_F(AtomicRerun, ReplaceReplacesTheEarlierNovelties) {
     // after the summary, on stderr: how many it replaced, and its number in the register
     EXPECT_EQ(r.err,
               "replaced 4 novelties of this payroll, paying period and origin (--replace)\n"
-              "run 2 registered (frtgn novelties --run 2)\n");
+              "run 2 registered (frtgn novelties --run 2)\n" + TextFileLine(dir));
 }
 
 // A dry run over novelties of its period and origin shows what a run with
@@ -198,7 +201,7 @@ TEST_F(AtomicRerun, DryRunSaysItAssumesReplace) {
     EXPECT_EQ(r.err,
               "the dry run assumes --replace: NVN already holds 4 novelties of this payroll, paying period and origin, "
               "which it would replace (a run without --replace or --append is refused)\n"
-              "run 2 registered (frtgn novelties --run 2)\n");
+              "run 2 registered (frtgn novelties --run 2)\n" + TextFileLine(dir));
     r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--dry-run", "--replace"}), dir.path());
     EXPECT_EQ(r.err.rfind("would replace 4 novelties of this payroll, paying period and origin (--replace)\n", 0), 0u)
         << r.all();
@@ -206,7 +209,7 @@ TEST_F(AtomicRerun, DryRunSaysItAssumesReplace) {
     Result undo = Frtgn({"undo", "--db", c.path, "--run", "1"}, dir.path());
     ASSERT_EQ(undo.status, 0) << undo.all();
     r = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--dry-run"}), dir.path());
-    EXPECT_EQ(r.err, "run 4 registered (frtgn novelties --run 4)\n") << r.all();
+    EXPECT_EQ(r.err, "run 4 registered (frtgn novelties --run 4)\n" + TextFileLine(dir)) << r.all();
 }
 
 // The delete of --replace belongs to the run's transaction: a run that is

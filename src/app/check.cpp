@@ -34,7 +34,7 @@ std::set<std::string> ColumnsOf(Backend& be, const std::string& table) {
 }
 
 // What check says of a problem that refuses a run.
-constexpr const char* kRefused = ": the run is refused (nothing written)";
+constexpr const char* kRefused = N_(": the run is refused (nothing written)");
 
 // The texts of a table that are not UTF-8: read with U+FFFD in place of
 // their malformed bytes.
@@ -51,9 +51,11 @@ void CheckUtf8(Backend& be, const TableDef& t, std::vector<std::string>& out) {
             if (EqualsNoCase(names[i], "EMPLEADO")) employee = Clip(row[i].asText());
         for (size_t i = 0; i < row.size() && i < names.size(); ++i)
             if (row[i].type == Cell::Type::Text && !IsValidUtf8(row[i].s))
-                out.push_back((employee.empty() ? "" : "employee " + ValidUtf8(employee) + ": ") + t.name + "." +
-                              ClipUpper(names[i]) + " '" + ValidUtf8(row[i].s) +
-                              "' is not UTF-8: its malformed bytes are shown as U+FFFD");
+                out.push_back((employee.empty() ? ""
+                                                : Say(N_("employee {employee}: "), fmt::arg("employee", ValidUtf8(employee)))) +
+                              Say(N_("{column} '{value}' is not UTF-8: its malformed bytes are shown as U+FFFD"),
+                                  fmt::arg("column", t.name + "." + ClipUpper(names[i])),
+                                  fmt::arg("value", ValidUtf8(row[i].s))));
     }
 }
 
@@ -63,7 +65,8 @@ void CheckSalaryRows(Backend& be, std::vector<std::string>& out) {
         "SELECT EMPLEADO FROM EMP WHERE ESTADO = '' AND NOT EXISTS "
         "(SELECT 1 FROM HSL WHERE HSL.EMPLEADO = EMP.EMPLEADO) ORDER BY EMPLEADO");
     std::vector<Cell> row;
-    while (c->next(row)) out.push_back("employee " + ValidUtf8(Clip(row[0].asText())) + " has no salary row in HSL");
+    while (c->next(row)) out.push_back(Say(N_("employee {employee} has no salary row in HSL"),
+                                         fmt::arg("employee", ValidUtf8(Clip(row[0].asText())))));
 }
 
 // The processes to check: those named, or every row of PRT.
@@ -73,7 +76,7 @@ std::vector<std::string> ProcessesToCheck(Backend& be, const std::vector<std::st
     for (const auto& p : named) {
         Cell k[] = {Cell::text(Clip(p))};
         if (!be.query("SELECT 1 FROM PRT WHERE PROCESO = ?", k)->next(row))
-            throw UsageError("process '" + p + "' is not in table PRT");
+            throw UsageError(Say(N_("process '{value}' is not in table PRT"), fmt::arg("value", p)));
         out.push_back(Clip(p));
     }
     if (named.empty()) {
@@ -133,12 +136,13 @@ void CheckProcess(Backend& be, const std::string& process, std::vector<std::stri
     const bool joined = PayrollOfProcess(be, nomina, type, klass);
     CheckStartUp(be, process, joined ? type : "", out);
     if (!joined) {
-        out.push_back("process " + process + ": PRT.NOMINA '" + nomina +
-                      "' is not a payroll type and class of CPR joined (such as '0101' for type 01, class 01), "
-                      "as the employee statement compares it: a run of it selects no employee of its payroll");
+        out.push_back(Say(N_("process {process}: PRT.NOMINA '{value}' is not a payroll type and class of CPR joined "
+                             "(such as '0101' for type 01, class 01), as the employee statement compares it: a run "
+                             "of it selects no employee of its payroll"),
+                          fmt::arg("process", process), fmt::arg("value", nomina)));
         return;
     }
-    for (const auto& p : ProcessPeriodProblems(be, process, type, klass)) out.push_back(p + kRefused);
+    for (const auto& p : ProcessPeriodProblems(be, process, type, klass)) out.push_back(p + _(kRefused));
     DataLibrary db(be);
     PayrollLibrary lib(db);
     lib.LoadParameters();
@@ -151,47 +155,67 @@ void CheckProcess(Backend& be, const std::string& process, std::vector<std::stri
                                 fmt::arg("concept", code), fmt::arg("value", Clip(tp))));
         for (auto& n : ConceptParameterNotes(lib, code, BasicFactorOf(be, code))) notes.push_back(std::move(n));
     }
-    for (const auto& p : ConceptParameterRefusals(be, process)) out.push_back(p + kRefused);
+    for (const auto& p : ConceptParameterRefusals(be, process)) out.push_back(p + _(kRefused));
 }
 
 }  // namespace
 
-std::vector<std::string> SchemaProblems(Backend& be, bool unreadable) {
-    std::vector<std::string> problems;
+namespace {
+
+// A problem of the layout, and whether init mends it (a missing table, a
+// missing column of the register's tables).
+struct SchemaProblem {
+    std::string text;
+    bool byInit = false;
+};
+
+std::vector<SchemaProblem> LayoutProblems(Backend& be, bool unreadable) {
+    std::vector<SchemaProblem> problems;
     for (const TableDef& t : schemaTables()) {
         if (!be.hasTable(t.name)) {
-            problems.push_back("table " + t.name + " is missing");
+            problems.push_back({Say(N_("table {table} is missing"), fmt::arg("table", t.name)), true});
             continue;
         }
         std::set<std::string> have;
         try {
             have = ColumnsOf(be, t.name);
         } catch (const DatabaseError& e) {
-            if (unreadable) problems.push_back("table " + t.name + " cannot be read: " + e.what());
+            if (unreadable)
+                problems.push_back(
+                    {Say(N_("table {table} cannot be read: {error}"), fmt::arg("table", t.name), fmt::arg("error", e.what()))});
             continue;
         }
+        const bool registerTable = t.name == "RUN" || t.name == "RRU" || t.name == "RNV";
         for (const auto& col : t.columns)
-            if (!have.count(col.name)) problems.push_back("table " + t.name + " has no column " + col.name);
+            if (!have.count(col.name))
+                problems.push_back({Say(N_("table {table} has no column {column}"), fmt::arg("table", t.name),
+                                        fmt::arg("column", col.name)),
+                                    registerTable});
     }
     return problems;
 }
 
+}  // namespace
+
+std::vector<std::string> SchemaProblems(Backend& be, bool unreadable) {
+    std::vector<std::string> problems;
+    for (auto& p : LayoutProblems(be, unreadable)) problems.push_back(std::move(p.text));
+    return problems;
+}
+
 void CheckTablesAndColumns(Backend& be, const std::string& target) {
-    const auto problems = SchemaProblems(be, false);
+    const auto problems = LayoutProblems(be, false);
     if (problems.empty()) return;
     // init makes the missing tables, and the columns of the register's
-    const auto initAdds = [](const std::string& p) {
-        return p.ends_with(" is missing") || p.starts_with("table RUN ") || p.starts_with("table RRU ") ||
-               p.starts_with("table RNV ");
-    };
     bool byInit = true;
-    for (const auto& p : problems) byInit = byInit && initAdds(p);
+    for (const auto& p : problems) byInit = byInit && p.byInit;
     const std::string db = shownTarget(target);
-    std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
-    throw UsageError("database '" + db + "': " + problems[0] + more +
-                     (byInit ? ": run frtgn init --db " + db + " to add it"
-                             : ": a run reads and writes every table and column of the layout; frtgn check --db " + db +
-                                   " lists them"));
+    const std::string more =
+        problems.size() > 1 ? Say(N_(" (and {count} more)"), fmt::arg("count", problems.size() - 1)) : "";
+    throw UsageError(Say(byInit ? N_("database '{db}': {problem}{more}: run frtgn init --db {db} to add it")
+                                : N_("database '{db}': {problem}{more}: a run reads and writes every table and column "
+                                     "of the layout; frtgn check --db {db} lists them"),
+                         fmt::arg("db", db), fmt::arg("problem", problems[0].text), fmt::arg("more", more)));
 }
 
 std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::string>& processes,
@@ -236,7 +260,7 @@ std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::strin
         DataLibrary db(be);
         PayrollLibrary lib(db);
         lib.LoadParameters();
-        for (const auto& p : RunParameterRefusals(be, lib)) out.push_back(p + kRefused);
+        for (const auto& p : RunParameterRefusals(be, lib)) out.push_back(p + _(kRefused));
         for (auto& n : RunParameterNotes(lib)) notes.push_back(std::move(n));
     }
     std::set<std::string> seen(out.begin(), out.end()), noted;

@@ -4,6 +4,7 @@
 // hours, vacations, bonuses and seniority; the run pays the differences in
 // April 2024. A synthetic company of any size follows the same plan with a
 // seeded generator, so a seed always gives the same company.
+#include "platform/language.h"
 #include "app/demo.h"
 
 #include <algorithm>
@@ -505,7 +506,7 @@ DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
         auto c = be.query("SELECT COUNT(*) FROM EMP");
         std::vector<Cell> row;
         if (c->next(row) && row[0].asInteger() > 0)
-            throw UsageError("the database already holds employees; frtgn demo only fills an empty one");
+            throw UsageError(_("the database already holds employees; frtgn demo only fills an empty one"));
     }
     const bool sample = employees <= 0;
     if (sample) employees = 300;

@@ -42,7 +42,7 @@ ListingFormat ParseListingFormat(std::string_view text) {
     if (EqualsNoCase(text, "table")) return ListingFormat::Table;
     if (EqualsNoCase(text, "csv")) return ListingFormat::Csv;
     if (EqualsNoCase(text, "json")) return ListingFormat::Json;
-    throw UsageError("--format must be table, csv or json, got '" + std::string(text) + "'");
+    throw UsageError(Say(N_("--format must be table, csv or json, got '{value}'"), fmt::arg("value", text)));
 }
 
 ListingCell TextCell(std::string text) { return {std::move(text), false, {}, {}}; }
@@ -81,6 +81,11 @@ std::string CsvField(std::string_view text, char separator, bool forImport) {
         out += c;
     }
     return out + "\"";
+}
+
+Listing::Listing(std::vector<ListingColumn> columns) : columns_(std::move(columns)) {
+    for (auto& c : columns_)
+        if (!c.heading.empty()) c.heading = _(c.heading.c_str());
 }
 
 void Listing::ForEach(const ListingSink& sink) const {

@@ -67,7 +67,8 @@ using ListingSource = std::function<void(const ListingSink&)>;
 
 class Listing {
 public:
-    explicit Listing(std::vector<ListingColumn> columns) : columns_(std::move(columns)) {}
+    // The headings are message ids (N_), shown in the current language.
+    explicit Listing(std::vector<ListingColumn> columns);
     void Add(ListingRow row) { rows_.push_back(std::move(row)); }
     // Rows read only as they are written, after those added: a listing of
     // a million novelties is never held whole (a table reads them twice,

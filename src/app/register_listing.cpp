@@ -1,4 +1,5 @@
 // The register and the trace log as listings.
+#include "platform/language.h"
 #include "app/register_listing.h"
 
 #include "app/register_model.h"
@@ -26,24 +27,24 @@ ListingCell StatusCell(const RegisteredRun& r) {
 
 Listing RunsListing(Backend& be) {
     // keys for CSV and JSON, headings as `frtgn runs` has always shown them
-    Listing out({{"id", "id"},
-                 {"process", "process"},
-                 {"payroll_type", "type"},
-                 {"payroll_class", "class"},
-                 {"year", "year"},
-                 {"month", "month"},
-                 {"period", "period"},
-                 {"user", "user"},
-                 {"started", "started"},
-                 {"ended", "ended"},
-                 {"mode", "mode"},
-                 {"status", "status"},
-                 {"novelties", "novelties"},
-                 {"value", "value"},
-                 {"hours", "hours"},
-                 {"not_added", "not added"},
-                 {"origin", "origin"},
-                 {"options", "options"},
+    Listing out({{"id", N_("id")},
+                 {"process", N_("process")},
+                 {"payroll_type", N_("type")},
+                 {"payroll_class", N_("class")},
+                 {"year", N_("year")},
+                 {"month", N_("month")},
+                 {"period", N_("period")},
+                 {"user", N_("user")},
+                 {"started", N_("started")},
+                 {"ended", N_("ended")},
+                 {"mode", N_("mode")},
+                 {"status", N_("status")},
+                 {"novelties", N_("novelties")},
+                 {"value", N_("value")},
+                 {"hours", N_("hours")},
+                 {"not_added", N_("not added")},
+                 {"origin", N_("origin")},
+                 {"options", N_("options")},
                  // the options one by one, for CSV and JSON
                  {"explain", ""},
                  {"employees", ""},
@@ -93,7 +94,7 @@ void RequireRun(Backend& be, int64_t runId) { RegisteredRunOf(be, runId); }
 
 Listing TraceListing(Backend& be, int64_t runId) {
     RequireRun(be, runId);
-    Listing out({{"line", "line"}, {"text", "text"}});
+    Listing out({{"line", N_("line")}, {"text", N_("text")}});
     out.SetSource([&be, runId](const ListingSink& sink) {
         long long n = 0;
         ForEachTraceLine(be, runId, [&](const std::string& line) { sink({IntegerCell(++n), TextCell(line)}); });

@@ -1,4 +1,5 @@
 // The register's rows of RUN read by name, with the status shown decided here.
+#include "platform/language.h"
 #include "app/register_model.h"
 
 #include "app/row_reader.h"
@@ -103,7 +104,7 @@ std::optional<RegisteredRun> FindRegisteredRun(Backend& be, int64_t runId) {
 
 RegisteredRun RegisteredRunOf(Backend& be, int64_t runId) {
     std::optional<Run> run = FindRegisteredRun(be, runId);
-    if (!run) throw UsageError("there is no run " + std::to_string(runId) + " in the register (see frtgn runs)");
+    if (!run) throw UsageError(Say(N_("there is no run {run} in the register (see frtgn runs)"), fmt::arg("run", runId)));
     return std::move(*run);
 }
 

@@ -18,7 +18,8 @@ namespace {
 std::string PayrollOf(const RunRequest& r) { return r.payrollType + "/" + r.payrollClass; }
 
 std::string PeriodOf(const std::string& year, const std::string& month, const std::string& period) {
-    return year + "-" + month + " period " + period;
+    return Say(N_("{year}-{month} period {period}"), fmt::arg("year", year), fmt::arg("month", month),
+               fmt::arg("period", period));
 }
 
 // The paying period must be a row of CPR: without it the novelties would
@@ -196,7 +197,7 @@ std::vector<std::string> ProcessPeriodProblems(Backend& be, const std::string& p
     if (!c->next(row)) return out;
     const std::vector<Cell> prt = row;
     c.reset();
-    const char* names[] = {"first", "ANO_INI, MES_INI, PER_INI", "last", "ANO_FIN, MES_FIN, PER_FIN"};
+    const char* names[] = {"ANO_INI, MES_INI, PER_INI", "ANO_FIN, MES_FIN, PER_FIN"};
     for (int end = 0; end < 2; ++end) {
         const std::string year = Clip(prt[end * 3].asText()), month = Clip(prt[end * 3 + 1].asText()),
                           period = Clip(prt[end * 3 + 2].asText());
@@ -206,11 +207,15 @@ std::vector<std::string> ProcessPeriodProblems(Backend& be, const std::string& p
                      p)
                 ->next(row))
             continue;
-        out.push_back("process " + Clip(process) + ": its " + names[end * 2] + " period (PRT." +
-                      std::string(names[end * 2 + 1]) + " = '" + year + "', '" + month + "', '" + period +
-                      "') is not a row of table CPR for payroll type " + Clip(type) + " class " + Clip(klass) +
-                      ": the retroactive range would " + (end == 0 ? "start" : "end") +
-                      " on no date");
+        out.push_back(Say(end == 0 ? N_("process {process}: its first period (PRT.{columns} = '{year}', '{month}', "
+                                        "'{period}') is not a row of table CPR for payroll type {type} class {class}: "
+                                        "the retroactive range would start on no date")
+                                   : N_("process {process}: its last period (PRT.{columns} = '{year}', '{month}', "
+                                        "'{period}') is not a row of table CPR for payroll type {type} class {class}: "
+                                        "the retroactive range would end on no date"),
+                          fmt::arg("process", Clip(process)), fmt::arg("columns", names[end]), fmt::arg("year", year),
+                          fmt::arg("month", month), fmt::arg("period", period), fmt::arg("type", Clip(type)),
+                          fmt::arg("class", Clip(klass))));
     }
     return out;
 }

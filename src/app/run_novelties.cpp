@@ -114,24 +114,24 @@ void RunNoveltyRecorder::WriteKept() {
 
 Listing RunNoveltiesListing(Backend& be, int64_t runId) {
     RegisteredRunOf(be, runId);
-    Listing out({{"consecutive", "no."},
-                 {"employee", "employee"},
-                 {"name", "name"},
-                 {"concept", "concept"},
-                 {"description", "description"},
-                 {"from", "from"},
-                 {"to", "to"},
-                 {"hours", "hours"},
-                 {"value", "value"},
-                 {"operation", "op"},
-                 {"hours_before", "hours before"},
-                 {"hours_after", "hours after"},
-                 {"hours_paid", "hours paid"},
-                 {"value_paid", "paid"},
-                 {"value_due", "due"},
-                 {"difference", "difference"},
-                 {"salary_before", "hourly before"},
-                 {"salary_after", "hourly after"}});
+    Listing out({{"consecutive", N_("no.")},
+                 {"employee", N_("employee")},
+                 {"name", N_("name")},
+                 {"concept", N_("concept")},
+                 {"description", N_("description")},
+                 {"from", N_("from")},
+                 {"to", N_("to")},
+                 {"hours", N_("hours")},
+                 {"value", N_("value")},
+                 {"operation", N_("op")},
+                 {"hours_before", N_("hours before")},
+                 {"hours_after", N_("hours after")},
+                 {"hours_paid", N_("hours paid")},
+                 {"value_paid", N_("paid")},
+                 {"value_due", N_("due")},
+                 {"difference", N_("difference")},
+                 {"salary_before", N_("hourly before")},
+                 {"salary_after", N_("hourly after")}});
     out.SetSource([&be, runId](const ListingSink& sink) {
         Cell p[] = {Cell::integer(runId)};
         auto c = be.query(
@@ -161,14 +161,20 @@ namespace {
 // "run 3 completed: 2,871 novelties, value 683,141,909, hours 875,485.46"
 std::string RegisterLine(const RegisteredRun& t) {
     const Language l = CurrentLanguage();
-    std::string s = "run " + std::to_string(t.id) + " " + t.StatusShown() + ": " +
-                    WholeForPeople(t.novelties.value_or(0), l) + " novelties, value " +
-                    FigureForPeople(t.value.value_or(0)) + ", hours " + FigureForPeople(t.hours.value_or(0));
+    // the register's statuses, as people read them
+    [[maybe_unused]] constexpr const char* kStatuses[] = {N_("completed"), N_("cancelled"), N_("stopped"),
+                                                          N_("dry run"),   N_("running"),   N_("undone"),
+                                                          N_("interrupted")};
+    std::string s = Say(N_("run {run} {status}: {count} novelties, value {value}, hours {hours}"), fmt::arg("run", t.id),
+                        fmt::arg("status", _(t.StatusShown().c_str())),
+                        fmt::arg("count", WholeForPeople(t.novelties.value_or(0), l)),
+                        fmt::arg("value", FigureForPeople(t.value.value_or(0))),
+                        fmt::arg("hours", FigureForPeople(t.hours.value_or(0))));
     if (t.notAdded.value_or(0) > 0)
-        s += ", " + WholeForPeople(*t.notAdded, l) + " not added (not in the totals above)";
+        s += Say(N_(", {count} not added (not in the totals above)"), fmt::arg("count", WholeForPeople(*t.notAdded, l)));
     // explain counts and keeps the explained employee's novelties only
     if (const RunOptions o = t.Options(); o.explain && !o.employees.empty())
-        s += " (explain: employee " + o.employees[0] + "'s novelties only)";
+        s += Say(N_(" (explain: employee {employee}'s novelties only)"), fmt::arg("employee", o.employees[0]));
     return s;
 }
 
@@ -200,11 +206,11 @@ void WriteNoveltiesSummary(std::ostream& out, Backend& be, int64_t runId, Listin
         }
     }
     c.reset();
-    Listing concepts({{"concept", "concept"},
-                      {"description", "description"},
-                      {"novelties", "novelties"},
-                      {"hours", "hours"},
-                      {"value", "value"}});
+    Listing concepts({{"concept", N_("concept")},
+                      {"description", N_("description")},
+                      {"novelties", N_("novelties")},
+                      {"hours", N_("hours")},
+                      {"value", N_("value")}});
     auto row = [](const std::string& code, const Total& t) -> ListingRow {
         return {TextCell(code), TextCell(t.description), CountCell(t.count), NumberCell(RoundDecimal(t.hours, 2)),
                 NumberCell(RoundDecimal(t.value, 2))};
@@ -282,17 +288,17 @@ std::vector<NoveltyChange> CompareRuns(Backend& be, int64_t runId, int64_t baseI
 
 Listing RunNoveltiesComparison(Backend& be, int64_t runId, int64_t baseId) {
     const std::string base = std::to_string(baseId), run = std::to_string(runId);
-    Listing out({{"change", "change"},
-                 {"employee", "employee"},
-                 {"name", "name"},
-                 {"concept", "concept"},
-                 {"description", "description"},
-                 {"operation", "op"},
-                 {"value_before", "value in " + base},
-                 {"value", "value in " + run},
-                 {"difference", "difference"},
-                 {"hours_before", "hours in " + base},
-                 {"hours", "hours in " + run}});
+    Listing out({{"change", N_("change")},
+                 {"employee", N_("employee")},
+                 {"name", N_("name")},
+                 {"concept", N_("concept")},
+                 {"description", N_("description")},
+                 {"operation", N_("op")},
+                 {"value_before", Say(N_("value in {run}"), fmt::arg("run", base))},
+                 {"value", Say(N_("value in {run}"), fmt::arg("run", run))},
+                 {"difference", N_("difference")},
+                 {"hours_before", Say(N_("hours in {run}"), fmt::arg("run", base))},
+                 {"hours", Say(N_("hours in {run}"), fmt::arg("run", run))}});
     for (const NoveltyChange& n : CompareRuns(be, runId, baseId))
         out.Add({TextCell(n.change), TextCell(n.employee), TextCell(n.name), TextCell(n.conceptCode),
                  TextCell(n.description), TextCell(n.operation), NumberCell(n.valueBefore), NumberCell(n.value),
@@ -303,6 +309,12 @@ Listing RunNoveltiesComparison(Backend& be, int64_t runId, int64_t baseId) {
 std::string Undone::Line() const {
     return "undone: run " + std::to_string(run) + ", " + std::to_string(novelties) + " novelties deleted, value " +
            TraceNumber(RoundDecimal(value, 2)) + ", hours " + TraceNumber(RoundDecimal(hours, 2));
+}
+
+std::string Undone::LineForPeople() const {
+    return Say(N_("undone: run {run}, {count} novelties deleted, value {value}, hours {hours}"), fmt::arg("run", run),
+               fmt::arg("count", novelties), fmt::arg("value", TraceNumber(RoundDecimal(value, 2))),
+               fmt::arg("hours", TraceNumber(RoundDecimal(hours, 2))));
 }
 
 std::string Undone::ForPeople() const {

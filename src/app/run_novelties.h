@@ -86,6 +86,8 @@ struct Undone {
     std::string Line() const;
     // For people, in the current language: "Run 5 undone: 2,871 novelties
     // deleted, value 683,141,909."
+    // Line() in the user's language (the command line's answer).
+    std::string LineForPeople() const;
     std::string ForPeople() const;
 };
 Undone UndoRun(Backend& backend, int64_t runId);

@@ -26,11 +26,16 @@ bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of(
 
 const char* kDestinations[] = {"Pantalla", "Impresora", "Disco", "Archivo", "MetaFile"};
 
+// A database without the tables frtgn makes.
+std::string NoSchema(const std::string& shown, const char* table) {
+    return Say(N_("database '{db}' has no frtgn schema (table {table} is missing): run frtgn init --db {db}"),
+               fmt::arg("db", shown), fmt::arg("table", table));
+}
+
 void CheckSchema(Backend& be, const std::string& target) {
     for (const char* t : {"EMP", "HSL", "CPT", "CAD", "TNM", "CPR", "PRT", "NVN", "RRU", "RUN", "RNV", "VSV", "VCP"})
         if (!be.hasTable(t))
-            throw UsageError("database '" + shownTarget(target) + "' has no frtgn schema (table " + t +
-                             " is missing): run frtgn init --db " + shownTarget(target));
+            throw UsageError(NoSchema(shownTarget(target), t));
 }
 
 }  // namespace
@@ -66,34 +71,38 @@ void ValidatePeriod(RunRequest& r) {
             known = true;
         }
     if (!known)
-        throw UsageError("unknown destination '" + r.destination +
-                         "': use Pantalla, Impresora, Disco, Archivo or MetaFile");
+        throw UsageError(Refusal{N_("unknown {destination} '{value}': use Pantalla, Impresora, Disco, Archivo or MetaFile"),
+                                 Control::Destination, {{"value", r.destination}}});
     if ((r.destination == "Disco" || r.destination == "Archivo" || r.destination == "MetaFile") && r.file.empty() &&
         !r.headless)
-        throw UsageError("destination " + r.destination + " needs --file PATH");
+        throw UsageError(Refusal{N_("{destination} {value} needs {file}"), Control::File, {{"value", r.destination}}});
     if (!r.file.empty() && !r.headless) {
         auto parent = std::filesystem::path(r.file).parent_path();
         if (!parent.empty() && !std::filesystem::is_directory(parent))
-            throw UsageError("the folder of --file '" + r.file + "' does not exist");
+            throw UsageError(Refusal{N_("the folder of {file} '{value}' does not exist"), Control::File, {{"value", r.file}}});
     }
-    if (r.copies < 1) throw UsageError("--copies must be at least 1");
+    if (r.copies < 1) throw UsageError(Refusal{N_("{copies} must be at least 1"), Control::Copies});
     if (!r.font.empty()) {
         auto comma = r.font.find(',');
         const std::string size = comma == std::string::npos ? "" : r.font.substr(comma + 1);
         if (comma == 0 || !AllDigits(size))
-            throw UsageError("--font must be FACE,SIZE (for example \"DejaVu Sans Mono,9\"), got '" + r.font + "'");
+            throw UsageError(Refusal{N_("{font} must be FACE,SIZE (for example \"DejaVu Sans Mono,9\"), got '{value}'"),
+                                     Control::Font, {{"value", r.font}}});
         if (size.size() > 3 || std::stoi(size) < 1)
-            throw UsageError("--font size must be 1 to 999 points, got '" + size + "'");
+            throw UsageError(Refusal{N_("{font} size must be 1 to 999 points, got '{value}'"), Control::Font, {{"value", size}}});
         // the report's columns line up only in a face whose characters are all as wide
         const std::string face = r.font.substr(0, comma);
         if (const FaceState state = InstalledFace(face); state != FaceState::FixedPitch && !r.fontAny) {
             std::string faces;
             for (const auto& f : FixedPitchFaces()) faces += (faces.empty() ? "" : ", ") + f;
-            throw UsageError("--font '" + face + "' " +
-                             (state == FaceState::Missing ? "is not installed" : "is not fixed-pitch") +
-                             ": the report's columns need a face whose characters are all as wide; the fixed-pitch "
-                             "faces installed are " + (faces.empty() ? "none" : faces) +
-                             " (--font-any takes the face anyway)");
+            throw UsageError(Refusal{
+                state == FaceState::Missing
+                    ? N_("{font} '{value}' is not installed: the report's columns need a face whose characters are all "
+                         "as wide; the fixed-pitch faces installed are {faces} (--font-any takes the face anyway)")
+                    : N_("{font} '{value}' is not fixed-pitch: the report's columns need a face whose characters are "
+                         "all as wide; the fixed-pitch faces installed are {faces} (--font-any takes the face anyway)"),
+                Control::Font,
+                {{"value", face}, {"faces", faces.empty() ? _("none") : faces}}});
         }
     }
     if (r.replace && r.append)
@@ -116,16 +125,18 @@ void CheckOutputPaths(const RunRequest& r) {
     if (r.explain) return;  // explain writes into a folder of its own
     const std::string appPath = r.appPath.empty() ? std::filesystem::current_path().string() : r.appPath;
     if (std::string why = FolderProblem(appPath); !why.empty())
-        throw UsageError("--app-path '" + Shown(appPath) + "' " + why + ": nothing was written");
+        throw UsageError(Refusal{N_("{appPath} '{value}' {why}: nothing was written"), Control::AppPath,
+                                 {{"value", Shown(appPath)}, {"why", why}}});
     if (r.headless) {
         const std::string user = r.userGiven ? r.user : LoginName();
         const std::string name = "FRTGN" + Clip(user) + ".txt";
         if (user.find('/') != std::string::npos || user.find('\0') != std::string::npos)
-            throw UsageError("--user '" + Shown(user) + "' cannot name the text file " + Shown(name) +
-                             " (it holds a '/'): nothing was written");
+            throw UsageError(Refusal{N_("{user} '{value}' cannot name the text file {name} (it holds a '/'): nothing was written"),
+                                     Control::User, {{"value", Shown(user)}, {"name", Shown(name)}}});
         if (std::string why = OutputPathProblem((std::filesystem::path(appPath) / name).string()); !why.empty())
-            throw UsageError("the text file " + Shown(name) + " of --user '" + Shown(user) + "' " + why +
-                             ": nothing was written");
+            throw UsageError(Refusal{N_("the text file {name} of {user} '{value}' {why}: nothing was written"),
+                                     Control::User,
+                                     {{"value", Shown(user)}, {"name", Shown(name)}, {"why", why}}});
         return;
     }
     if (r.file.empty()) return;
@@ -133,19 +144,32 @@ void CheckOutputPaths(const RunRequest& r) {
         // page pictures named from the file: its folder must take them
         auto folder = std::filesystem::path(r.file).parent_path();
         if (std::string why = FolderProblem(folder.empty() ? "." : folder.string()); !why.empty())
-            throw UsageError("the folder of --file '" + Shown(r.file) + "' " + why + ": nothing was written");
+            throw UsageError(Refusal{N_("the folder of {file} '{value}' {why}: nothing was written"), Control::File,
+                                     {{"value", Shown(r.file)}, {"why", why}}});
     } else if (r.destination == "Archivo" || r.destination == "Disco") {
         if (std::string why = OutputPathProblem(r.file); !why.empty())
-            throw UsageError("--file '" + Shown(r.file) + "' " + why + ": nothing was written");
+            throw UsageError(Refusal{N_("{file} '{value}' {why}: nothing was written"), Control::File,
+                                     {{"value", Shown(r.file)}, {"why", why}}});
     }
 }
 
 }  // namespace
 
+std::string TextFileOf(const RunRequest& r) {
+    if (r.headless) {
+        const std::string appPath = r.appPath.empty() ? std::filesystem::current_path().string() : r.appPath;
+        return (std::filesystem::path(appPath) / ("FRTGN" + Clip(r.userGiven ? r.user : LoginName()) + ".txt")).string();
+    }
+    return r.destination == "Archivo" ? r.file : "";
+}
+
 void CheckRequest(RunRequest& r) {
     ValidatePeriod(r);
-    if (r.explain && r.employees.size() != 1) throw UsageError("explain needs exactly one --employee CODE");
-    if (r.waitSeconds < 0) throw UsageError("--wait must be 0 or more seconds, got " + std::to_string(r.waitSeconds));
+    if (r.explain && r.employees.size() != 1)
+        throw UsageError(Refusal{N_("explain needs exactly one {employees}"), Control::Employee});
+    if (r.waitSeconds < 0)
+        throw UsageError(Refusal{N_("{wait} must be 0 or more seconds, got {value}"), Control::Wait,
+                                 {{"value", std::to_string(r.waitSeconds)}}});
     CheckOutputPaths(r);
 }
 
@@ -156,9 +180,9 @@ std::unique_ptr<Backend> OpenDatabase(const std::string& target, DatabaseUse use
     // one that was meant as a connection string (its name would keep the
     // password, and the database would not be where it was meant to be)
     if (use == DatabaseUse::Create && LooksLikeConnectionString(target))
-        throw UsageError("--db '" + shown +
-                         "' reads like a PostgreSQL connection string, not a file name: write it as "
-                         "postgresql://user@host/database; no file was made");
+        throw UsageError(Say(N_("--db '{db}' reads like a PostgreSQL connection string, not a file name: write it as "
+                                "postgresql://user@host/database; no file was made"),
+                             fmt::arg("db", shown)));
     std::unique_ptr<Backend> be;
     try {
         // a file that is there is judged as any other, even by init
@@ -166,9 +190,9 @@ std::unique_ptr<Backend> OpenDatabase(const std::string& target, DatabaseUse use
         be = openBackend(target, use != DatabaseUse::Create || std::filesystem::exists(target, ec));
     } catch (const UnusableDatabase& e) {
         if (e.why() == "does not exist")
-            throw UsageError("database '" + shown + "' does not exist (create it with frtgn init --db " + shown +
-                             " or frtgn demo --db " + shown + ")");
-        throw UsageError("database '" + shown + "' " + e.why());
+            throw UsageError(Say(N_("database '{db}' does not exist (create it with frtgn init --db {db} or frtgn demo --db {db})"),
+                                 fmt::arg("db", shown)));
+        throw UsageError(Say(N_("database '{db}' {why}"), fmt::arg("db", shown), fmt::arg("why", _(e.why().c_str()))));
     } catch (const ConnectionError& e) {
         // a server that is not running, refuses the login, cannot be reached
         throw UsageError(e.what());
@@ -177,22 +201,24 @@ std::unique_ptr<Backend> OpenDatabase(const std::string& target, DatabaseUse use
         // cannot even be read (its shared-memory file cannot be made)
         struct statvfs fs {};
         const bool readOnlyFs = statvfs(target.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
-        throw UsageError("database '" + shown + "' cannot be opened: " + e.what() +
-                         (readOnlyFs ? " (it is on a read-only file system)" : ""));
+        throw UsageError(Say(readOnlyFs ? N_("database '{db}' cannot be opened: {error} (it is on a read-only file system)")
+                                        : N_("database '{db}' cannot be opened: {error}"),
+                             fmt::arg("db", shown), fmt::arg("error", e.what())));
     }
     if (use != DatabaseUse::Read && be->readOnly())
-        throw UsageError("database '" + shown + "' is read-only (its file or its file system): nothing was written");
+        throw UsageError(Say(N_("database '{db}' is read-only (its file or its file system): nothing was written"),
+                             fmt::arg("db", shown)));
     try {
         // the first read opens the file's pages (and an SQLite write-ahead
         // log, which a read-only file system cannot take)
         be->hasTable("RUN");
         for (const char* t : tables)
             if (!be->hasTable(t))
-                throw UsageError("database '" + shown + "' has no frtgn schema (table " + t +
-                                 " is missing): run frtgn init --db " + shown);
+                throw UsageError(NoSchema(shown, t));
     } catch (const DatabaseError& e) {
-        throw UsageError("database '" + shown + "' cannot be read: " + e.what() +
-                         (be->readOnly() ? " (it is read-only)" : ""));
+        throw UsageError(Say(be->readOnly() ? N_("database '{db}' cannot be read: {error} (it is read-only)")
+                                            : N_("database '{db}' cannot be read: {error}"),
+                             fmt::arg("db", shown), fmt::arg("error", e.what())));
     }
     return be;
 }

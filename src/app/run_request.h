@@ -18,6 +18,10 @@ class DataLibrary;
 // Normalises and checks the period options; throws UsageError.
 void ValidatePeriod(RunRequest& request);
 
+// Where the run's text file goes: <app-path>FRTGN<user>.txt for a headless
+// run, --file for the destination Archivo; "" for none.
+std::string TextFileOf(const RunRequest& r);
+
 // Normalises and checks the options of the request (ValidatePeriod and what
 // only explain needs).
 void CheckRequest(RunRequest& request);

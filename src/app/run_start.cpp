@@ -1,4 +1,5 @@
 // The start of a run under the database's write lock.
+#include "platform/language.h"
 #include "app/run_start.h"
 #include "app/run_status.h"
 
@@ -20,18 +21,21 @@ namespace {
 
 // A run of the register as a message names it.
 std::string RunNamed(const RegisteredRun& r) {
-    return "run " + std::to_string(r.id) + " (process " + r.process + ", " + r.year + "-" + r.month + " period " +
-           r.period + ", user " + r.user + ", started " + r.started + ", process id " +
-           (r.pid ? std::to_string(*r.pid) : "") + " on " + r.host + ")";
+    return Say(N_("run {run} (process {process}, {year}-{month} period {period}, user {user}, started {started}, "
+                  "process id {pid} on {host})"),
+               fmt::arg("run", r.id), fmt::arg("process", r.process), fmt::arg("year", r.year),
+               fmt::arg("month", r.month), fmt::arg("period", r.period), fmt::arg("user", r.user),
+               fmt::arg("started", r.started), fmt::arg("pid", r.pid ? std::to_string(*r.pid) : ""),
+               fmt::arg("host", r.host));
 }
 
 void RefuseSameRunRunning(Backend& be, const RunRequest& r) {
     if (r.dryRun || r.explain) return;
     const auto live = LiveRuns(be, &r);
     if (!live.empty())
-        throw UsageError(RunNamed(live[0]) +
-                         " is running this process and paying period: wait for it to end "
-                         "(see frtgn runs); nothing was written");
+        throw UsageError(Say(N_("{run} is running this process and paying period: wait for it to end (see frtgn "
+                                "runs); nothing was written"),
+                             fmt::arg("run", RunNamed(live[0]))));
 }
 
 // The lock that puts the starts of one process and paying period one after
@@ -98,7 +102,7 @@ std::string LockHolder(Backend& be) {
         auto live = LiveRuns(be);
         if (!live.empty()) return RunNamed(live[0]);
     } catch (const DatabaseError&) {}
-    return "another program";
+    return _("another program");
 }
 
 void WaitingForTheLock(Backend& be, const std::string& target, int seconds, const std::function<void()>& work) {
@@ -114,11 +118,14 @@ void WaitingForTheLock(Backend& be, const std::string& target, int seconds, cons
             if (!be.isLockedError(e)) throw;
             if (be.inTransaction()) be.rollback();
             if (Clock::now() >= deadline)
-                throw UsageError("the database " + shownTarget(target) + " is locked by " + LockHolder(be) +
-                                 ": gave up after " + std::to_string(seconds) +
-                                 " s (--wait SECONDS waits longer); nothing was written");
+                throw UsageError(Say(N_("the database {db} is locked by {holder}: gave up after {seconds} s (--wait "
+                                        "SECONDS waits longer); nothing was written"),
+                                     fmt::arg("db", shownTarget(target)), fmt::arg("holder", LockHolder(be)),
+                                     fmt::arg("seconds", seconds)));
             if (!told) {
-                std::cerr << "frtgn: waiting up to " << seconds << " s for the database, locked by " << LockHolder(be)
+                std::cerr << "frtgn: "
+                          << Say(N_("waiting up to {seconds} s for the database, locked by {holder}"),
+                                 fmt::arg("seconds", seconds), fmt::arg("holder", LockHolder(be)))
                           << "\n";
                 told = true;
             }

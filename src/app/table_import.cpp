@@ -7,6 +7,7 @@
 // then to load it. Rows go to the database as they are read (PostgreSQL:
 // one COPY) until a value is refused; from then on the file is only read on,
 // to name every refused value, and the transaction is rolled back.
+#include "platform/language.h"
 #include "app/table_import.h"
 
 #include <csv.h>
@@ -46,9 +47,9 @@ const TableDef* NamedTable(const std::string& name, bool withNovelties, std::str
     const std::string upper = Upper(name);
     const TableDef* t = findTable(upper);
     if (t && (!WrittenByFrtgn(upper) || (withNovelties && upper == "NVN"))) return t;
-    why = t ? "table " + upper + " is written by frtgn itself, not from a file"
-            : "there is no table '" + name + "' in the payroll database";
-    why += " (the tables: " + TableNames(withNovelties) + ")";
+    why = Say(t ? N_("table {table} is written by frtgn itself, not from a file (the tables: {tables})")
+                : N_("there is no table '{table}' in the payroll database (the tables: {tables})"),
+              fmt::arg("table", t ? upper : name), fmt::arg("tables", TableNames(withNovelties)));
     return nullptr;
 }
 
@@ -91,9 +92,11 @@ public:
         const int64_t held = c->next(row) ? row[0].asInteger() : 0;
         c.reset();
         if (held > 0 && !replace) {
-            refuse("table " + t_.name + " already holds " + std::to_string(held) +
-                   (held == 1 ? " row: --replace replaces it" : " rows: --replace replaces them") +
-                   " (in the same transaction)");
+            refuse(Say(held == 1 ? N_("table {table} already holds {count} row: --replace replaces it (in the same "
+                                      "transaction)")
+                                 : N_("table {table} already holds {count} rows: --replace replaces them (in the same "
+                                      "transaction)"),
+                       fmt::arg("table", t_.name), fmt::arg("count", held)));
             return finish();
         }
         if (held > 0) {
@@ -161,7 +164,8 @@ private:
                        (opened < line_ ? " (line " + std::to_string(line_) + ")" : std::string()));
             return;
         }
-        if (!header_ && pass == Pass::Load) refuse("the file is empty: its first line names the columns of " + t_.name);
+        if (!header_ && pass == Pass::Load)
+            refuse(Say(N_("the file is empty: its first line names the columns of {table}"), fmt::arg("table", t_.name)));
     }
 
     // The line where the value the parser holds began: the current line
@@ -245,21 +249,23 @@ private:
         for (const std::string& f : fields_) {
             const int index = ColumnOf(f);
             if (index < 0) {
-                refuse("line 1, column " + Quoted(f) + ": not a column of " + t_.name + " (its columns: " +
-                       ColumnNames() + ")");
+                refuse(Say(N_("line 1, column {column}: not a column of {table} (its columns: {columns})"),
+                           fmt::arg("column", Quoted(f)), fmt::arg("table", t_.name), fmt::arg("columns", ColumnNames())));
                 fileColumns_.push_back(-1);
                 continue;
             }
             if (std::find(fileColumns_.begin(), fileColumns_.end(), index) != fileColumns_.end())
-                refuse("line 1, column " + t_.columns[static_cast<size_t>(index)].name + ": named twice");
+                refuse(Say(N_("line 1, column {column}: named twice"),
+                           fmt::arg("column", t_.columns[static_cast<size_t>(index)].name)));
             fileColumns_.push_back(index);
         }
         for (size_t i = 0; i < t_.columns.size(); ++i) {
             const ColumnDef& c = t_.columns[i];
             if (std::find(fileColumns_.begin(), fileColumns_.end(), static_cast<int>(i)) != fileColumns_.end()) continue;
             if (Required(t_, c.name))
-                refuse("column " + c.name + ": missing from the header; it is required (a key or an index of " +
-                       t_.name + " holds it)");
+                refuse(Say(N_("column {column}: missing from the header; it is required (a key or an index of {table} "
+                              "holds it)"),
+                           fmt::arg("column", c.name), fmt::arg("table", t_.name)));
         }
         // the values of the columns the file leaves out: blank, 0, no date
         std::vector<std::string> names;
@@ -287,10 +293,10 @@ private:
     }
 
     void record() {
-        const std::string at = "line " + std::to_string(recordLine_);
+        const std::string at = Say(N_("line {line}"), fmt::arg("line", recordLine_));
         if (fields_.size() != fileColumns_.size()) {
-            refuse(at + ": " + std::to_string(fields_.size()) + " values where the header names " +
-                   std::to_string(fileColumns_.size()) + " columns");
+            refuse(at + ": " + Say(N_("{count} values where the header names {columns} columns"),
+                                   fmt::arg("count", fields_.size()), fmt::arg("columns", fileColumns_.size())));
             return;
         }
         values_ = defaults_;
@@ -300,13 +306,15 @@ private:
             const ColumnDef& c = t_.columns[static_cast<size_t>(fileColumns_[i])];
             Cell& v = values_[static_cast<size_t>(fileColumns_[i])];
             if (fields_[i].find('\0') != std::string::npos) {
-                refuse(at + ", column " + c.name + ": " + Quoted(ValidUtf8(fields_[i])) +
-                       " holds a NUL byte (\\0), which no value of the payroll database may hold");
+                refuse(at + ", " + Say(N_("column {column}: {value} holds a NUL byte (\\0), which no value of the payroll "
+                                          "database may hold"),
+                                       fmt::arg("column", c.name), fmt::arg("value", Quoted(ValidUtf8(fields_[i])))));
                 ok = false;
             } else if (std::string why = ReadColumnValue(t_.name, c, fields_[i], v,
                                                          marks_[static_cast<size_t>(fileColumns_[i])]);
                        !why.empty()) {
-                refuse(at + ", column " + c.name + ": " + Quoted(ValidUtf8(fields_[i])) + " " + why);
+                refuse(at + ", " + Say(N_("column {column}: {value} {why}"), fmt::arg("column", c.name),
+                                       fmt::arg("value", Quoted(ValidUtf8(fields_[i]))), fmt::arg("why", why)));
                 ok = false;
             } else if (c.kind == ColumnKind::Text && v.s.empty() &&
                        std::find(t_.primaryKey.begin(), t_.primaryKey.end(), c.name) != t_.primaryKey.end()) {

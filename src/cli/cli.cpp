@@ -269,7 +269,7 @@ void UndoOptions(CLI::App& cmd, Args& a) {
 int Undo(Args& a, CLI::App&) {
     auto be = OpenExisting(a.undo.db, DatabaseUse::Write);
     std::string line;
-    WaitingForTheLock(*be, a.undo.db, a.undo.wait, [&] { line = UndoRun(*be, a.undo.run).Line(); });
+    WaitingForTheLock(*be, a.undo.db, a.undo.wait, [&] { line = UndoRun(*be, a.undo.run).LineForPeople(); });
     std::cout << line << "\n";
     return 0;
 }
@@ -279,7 +279,7 @@ int Undo(Args& a, CLI::App&) {
 void ImportOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--db", a.import.db, _("SQLite file or postgresql:// URI"))->required();
     cmd.add_option("--table", a.import.table, _("the table to load, by its name in docs/schema.md (any case)"))->required();
-    cmd.add_option("file", a.import.file, _("the CSV file: UTF-8, \",\" or \";\" between values"))->required();
+    cmd.add_option("FILE", a.import.file, _("the CSV file: UTF-8, \",\" or \";\" between values; - reads standard input"))->required();
     cmd.add_flag("--replace", a.import.replace, _("delete the rows the table holds first (in the same transaction)"));
     AddWaitOption(cmd, a.import.wait);
 }
@@ -289,21 +289,28 @@ int Import(Args& a, CLI::App&) {
     std::string why;
     const TableDef* t = ImportableTable(i.table, why);
     if (!t) throw UsageError(why);
-    std::ifstream in(i.file, std::ios::binary);
-    if (!in) throw UsageError(Say(N_("cannot read the file '{file}'"), fmt::arg("file", i.file)));
+    // "-": the file on standard input, as other commands read it
+    const bool standardInput = i.file == "-";
+    const std::string shown = standardInput ? _("standard input") : i.file;
+    std::ifstream file;
+    if (!standardInput) {
+        file.open(i.file, std::ios::binary);
+        if (!file) throw UsageError(Say(N_("cannot read the file '{file}'"), fmt::arg("file", i.file)));
+    }
+    std::istream& in = standardInput ? std::cin : file;
     auto be = OpenPayroll(i.db, *t, DatabaseUse::Write);
     WaitingForTheLock(*be, i.db, i.wait, [&] { be->begin(); });
     const ImportOutcome o = ImportTable(*be, *t, in, i.replace);
     if (o.refused > 0) {
-        for (const auto& r : o.refusals) std::cerr << "frtgn: " << i.file << ": " << r << "\n";
+        for (const auto& r : o.refusals) std::cerr << "frtgn: " << shown << ": " << r << "\n";
         if (o.refused > static_cast<int64_t>(o.refusals.size()))
-            std::cerr << "frtgn: " << i.file << ": "
+            std::cerr << "frtgn: " << shown << ": "
                       << Say(N_("{count} more refused"),
                              fmt::arg("count", o.refused - static_cast<int64_t>(o.refusals.size())))
                       << "\n";
         std::cerr << "frtgn: ";
         if (o.refused > 1)
-            std::cerr << i.file << ": " << Say(N_("{count} refused; "), fmt::arg("count", o.refused));
+            std::cerr << shown << ": " << Say(N_("{count} refused; "), fmt::arg("count", o.refused));
         std::cerr << Say(N_("nothing was loaded into {table}"), fmt::arg("table", t->name)) << "\n";
         return 2;
     }
@@ -343,7 +350,7 @@ int Audit(Args& a, CLI::App&) { return web::AuditCommand(a.user); }
 // help, completion, manpage
 
 void HelpOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("command", a.help.command, _("the command to describe (none: all of them)"));
+    cmd.add_option("COMMAND", a.help.command, _("the command to describe (none: all of them)"));
 }
 
 int Help(Args& a, CLI::App& cmd) {
@@ -364,7 +371,7 @@ int Help(Args& a, CLI::App& cmd) {
 }
 
 void CompletionOptions(CLI::App& cmd, Args& a) {
-    cmd.add_option("shell", a.completion.shell, _("bash, zsh or fish"))->required()->check(OneOf({"bash", "zsh", "fish"}));
+    cmd.add_option("SHELL", a.completion.shell, _("bash, zsh or fish"))->required()->check(OneOf({"bash", "zsh", "fish"}));
 }
 
 int Completion(Args&, CLI::App& cmd) {

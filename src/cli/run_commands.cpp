@@ -10,10 +10,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <filesystem>
 #include <optional>
 
 #include "app/explain_people.h"
 #include "app/run_command.h"
+#include "app/run_request.h"
 #include "cli/wait_option.h"
 #include "platform/progress.h"
 #include "platform/values.h"
@@ -81,16 +83,28 @@ void PrintStats(const RunOutcome& o) {
 // run, would replace) and the number of its register row, which every
 // command about it takes.
 void TellRegistered(const RunRequest& r, const RunOutcome& o) {
-    const std::string n = std::to_string(o.replaced) + (o.replaced == 1 ? " novelty" : " novelties");
+    const auto count = fmt::arg("count", o.replaced);
+    const bool one = o.replaced == 1;
     if (o.replaced > 0 && r.replace)
-        std::cerr << (r.dryRun ? "would replace " : "replaced ") << n
-                  << " of this payroll, paying period and origin (--replace)\n";
+        std::cerr << Say(r.dryRun ? (one ? N_("would replace {count} novelty of this payroll, paying period and origin (--replace)")
+                                         : N_("would replace {count} novelties of this payroll, paying period and origin (--replace)"))
+                                  : (one ? N_("replaced {count} novelty of this payroll, paying period and origin (--replace)")
+                                         : N_("replaced {count} novelties of this payroll, paying period and origin (--replace)")),
+                         count)
+                  << "\n";
     else if (o.replaced > 0)
-        std::cerr << "the dry run assumes --replace: NVN already holds " << n
-                  << " of this payroll, paying period and origin, which it would replace (a run without "
-                     "--replace or --append is refused)\n";
+        std::cerr << Say(one ? N_("the dry run assumes --replace: NVN already holds {count} novelty of this payroll, "
+                                  "paying period and origin, which it would replace (a run without --replace or "
+                                  "--append is refused)")
+                             : N_("the dry run assumes --replace: NVN already holds {count} novelties of this payroll, "
+                                  "paying period and origin, which it would replace (a run without --replace or "
+                                  "--append is refused)"),
+                         count)
+                  << "\n";
     if (o.runId > 0)
-        std::cerr << "run " << o.runId << " registered (frtgn novelties --run " << o.runId << ")\n";
+        std::cerr << Say(N_("run {run} registered (frtgn novelties --run {run})"), fmt::arg("run", o.runId)) << "\n";
+    if (const std::string file = TextFileOf(r); !file.empty() && std::filesystem::is_regular_file(file))
+        std::cerr << Say(N_("the run's text file: {file}"), fmt::arg("file", file)) << "\n";
 }
 
 }  // namespace
@@ -117,7 +131,8 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
         return;
     }
     cmd.add_flag("--headless", r.headless,
-                 _("run as the web host: no window, no report; the text file is <app-path>FRTGN<user>.txt"));
+                 _("run as the web host: no window, no report; the text file is <app-path>FRTGN<user>.txt (the summary "
+                   "names it)"));
     cmd.add_option("--destination", r.destination,
                    _("desktop output: Pantalla (preview, default), Impresora (print), Disco (print to --file as PDF), "
                    "Archivo (text file --file), MetaFile (page pictures named from --file)"));
@@ -188,11 +203,14 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
         if (o.exitCode == 0) std::cout << "\n" << _("(a dry run: no novelty was kept; --detail shows the procedure's names)") << "\n";
     } else if (r.explain && !r.explainTrace && !o.explanation.empty()) {
         std::cout << o.explanation;
-        if (o.exitCode == 0) std::cout << "\n(a dry run: no novelty was kept)\n";
+        if (o.exitCode == 0) std::cout << "\n" << _("(a dry run: no novelty was kept)") << "\n";
     } else if (r.explain) {
         for (const auto& line : o.trace) std::cout << line << "\n";
         if (o.trace.empty() && o.exitCode == 0)
-            std::cerr << "frtgn: process " << r.process << " did not select employee " << r.employees[0] << "\n";
+            std::cerr << "frtgn: "
+                      << Say(N_("process {process} did not select employee {employee}"), fmt::arg("process", r.process),
+                             fmt::arg("employee", r.employees[0]))
+                      << "\n";
     }
     if (!o.error.empty()) std::cerr << "frtgn: " << o.error << "\n";
     // explain's totals are the explained employee's novelties, which its

@@ -1,4 +1,5 @@
 // `frtgn serve`, `frtgn user` and `frtgn audit`: their options and what they do.
+#include "platform/language.h"
 #include "cli/web_commands.h"
 
 #include <termios.h>
@@ -224,14 +225,14 @@ void AuditCommandOptions(CLI::App& cmd, UserArgs& a) {
 int AuditCommand(UserArgs& a) {
     const ListingFormat format = ParseListingFormat(a.format);
     auto be = OpenUsers(a.db, DatabaseUse::Read);
-    Listing l({{"id", "id"},
-               {"when", "when"},
-               {"user", "user"},
-               {"address", "address"},
-               {"action", "action"},
-               {"run", "run"},
-               {"reviewed", "reviewed run"},
-               {"detail", "detail"}});
+    Listing l({{"id", N_("id")},
+               {"when", N_("when")},
+               {"user", N_("user")},
+               {"address", N_("address")},
+               {"action", N_("action")},
+               {"run", N_("run")},
+               {"reviewed", N_("reviewed run")},
+               {"detail", N_("detail")}});
     auto number = [](int64_t v) { return v ? IntegerCell(v) : ListingCell{"", true, nlohmann::json(nullptr), {}}; };
     for (int64_t offset = 0;; offset += 1000) {
         auto rows = AuditRows(*be, 1000, offset);

@@ -2,6 +2,7 @@
 // per accepted concept, and the finishing: the last page closed, the pages
 // exported when asked, the preview shown and the pages printed on request
 // (to the print queue, or to the file of the destination "Disco").
+#include "platform/language.h"
 #include "output/output.h"
 
 #include <unistd.h>
@@ -88,7 +89,8 @@ void Output::TerminarReporte() {
             int pages = ExportPages(report->previewList(), Clip(db.SYF.TMPFILE), [this](const std::string& f) {
                 return host.outputFiles ? host.outputFiles->temporaryFor(f) : f;
             });
-            if (host.note) host.note(std::to_string(pages) + " page(s) exported to " + Clip(db.SYF.TMPFILE) + ".wsy");
+            if (host.note) host.note(Say(pages == 1 ? N_("{count} page exported to {file}") : N_("{count} pages exported to {file}"),
+                                             fmt::arg("count", pages), fmt::arg("file", Clip(db.SYF.TMPFILE) + ".wsy")));
         } catch (const PageExportError& e) {
             if (host.note) host.note(std::string("the pages were not exported: ") + e.what());
             if (host.outputFiles) host.outputFiles->failed(std::string("the pages were not exported: ") + e.what());

@@ -1,6 +1,8 @@
 // Output files put in place whole, and the checks of an output path.
 #include "platform/output_files.h"
 
+#include "platform/language.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -99,22 +101,22 @@ void OutputFiles::discard() {
 std::string FolderProblem(const std::string& folder) {
     std::error_code ec;
     const auto st = fs::status(folder, ec);
-    if (!fs::exists(st)) return "does not exist";
-    if (!fs::is_directory(st)) return "is not a folder";
+    if (!fs::exists(st)) return _("does not exist");
+    if (!fs::is_directory(st)) return _("is not a folder");
     std::string why = ProbeFolder(folder);
-    return why.empty() ? "" : "cannot take a new file (" + why + ")";
+    return why.empty() ? "" : Say(N_("cannot take a new file ({why})"), fmt::arg("why", why));
 }
 
 std::string OutputPathProblem(const std::string& path) {
     std::error_code ec;
     const auto st = fs::status(path, ec);
-    if (fs::is_directory(st)) return "is a folder";
-    if (fs::exists(st) && !fs::is_regular_file(st)) return "is not a plain file";
-    if (fs::path(path).filename().string().size() > 255) return "has a name longer than a file system takes";
+    if (fs::is_directory(st)) return _("is a folder");
+    if (fs::exists(st) && !fs::is_regular_file(st)) return _("is not a plain file");
+    if (fs::path(path).filename().string().size() > 255) return _("has a name longer than a file system takes");
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     std::string why = FolderProblem(folder.string());
-    return why.empty() ? "" : "its folder " + folder.string() + " " + why;
+    return why.empty() ? "" : Say(N_("its folder {folder} {why}"), fmt::arg("folder", folder.string()), fmt::arg("why", why));
 }
 
 }  // namespace frtgn

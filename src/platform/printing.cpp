@@ -2,6 +2,7 @@
 // programs (lp, lpstat, xdg-open, the pager). Each program is started with
 // posix_spawnp and an argument vector; its pipes are served with poll so a
 // program that writes a lot while we feed it cannot stall either side.
+#include "platform/language.h"
 #include "platform/printing.h"
 
 #include <fcntl.h>
@@ -341,13 +342,13 @@ std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::ve
                                        const PreviewSurroundings& where, std::istream& in, std::ostream& out) {
     std::vector<std::string> notes;
     const bool printing = d.name == "Impresora" || d.name == "Disco";
-    const std::string target = d.name == "Disco" ? "to the file " + d.file : "on the printer";
+    const bool toFile = d.name == "Disco";
     bool print = false;
     if (d.name == "Pantalla") {
         if (!where.display && !where.stdoutTty) {
             notes.push_back(
-                "no terminal or display to show the preview on: the report was not shown "
-                "(--destination Disco --file FILE.pdf writes it to a file)");
+                _("no terminal or display to show the preview on: the report was not shown "
+                  "(--destination Disco --file FILE.pdf writes it to a file)"));
             print = d.answer == PrintAnswer::Yes;
         } else {
             PreviewSurroundings asked = where;
@@ -360,7 +361,12 @@ std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::ve
         print = printing;
     } else {
         // asked before any pager: the destination was chosen to print
-        out << "print the report " << target << "? " << (printing ? "[Y/n" : "[y/N") << ", p: preview first] ";
+        // TRANSLATORS: the answers y, n and p are asked for in every language (s, yes in Spanish, too)
+        out << (toFile ? Say(printing ? N_("print the report to the file {file}? [Y/n, p: preview first] ")
+                                      : N_("print the report to the file {file}? [y/N, p: preview first] "),
+                             fmt::arg("file", d.file))
+                       : std::string(printing ? _("print the report on the printer? [Y/n, p: preview first] ")
+                                              : _("print the report on the printer? [y/N, p: preview first] ")));
         out.flush();
         std::string answer;
         std::getline(in, answer);
@@ -369,20 +375,24 @@ std::vector<std::string> DeliverReport(const std::string& pdfPath, const std::ve
         if (a == 'p')
             print = ShowPreview(pdfPath, pageTexts, false, where, in, out);
         else
-            print = a == ' ' ? printing : a == 'y';
+            print = a == ' ' ? printing : a == 'y' || a == 's';
     }
     if (print && d.name == "Disco") {
         writeTo(d.file);
-        notes.push_back("report printed to the file " + d.file);
+        notes.push_back(Say(N_("report printed to the file {file}"), fmt::arg("file", d.file)));
     } else if (print) {
         PrintOutcome po = PrintDocument(pdfPath, d.copies);
         if (!po.printed)
-            notes.push_back(po.message + "; the report is in " + KeepForViewer(pdfPath, d.keepIn));
+            notes.push_back(Say(N_("{message}; the report is in {file}"), fmt::arg("message", po.message),
+                                fmt::arg("file", KeepForViewer(pdfPath, d.keepIn))));
         else if (!po.message.empty())
             notes.push_back(po.message);
     } else if (printing) {
-        notes.push_back("the report was not printed " + target + "; it is in " + KeepForViewer(pdfPath, d.keepIn) +
-                        " (--print prints it without asking)");
+        notes.push_back(Say(toFile ? N_("the report was not printed to the file {target}; it is in {file} (--print "
+                                        "prints it without asking)")
+                                   : N_("the report was not printed on the printer; it is in {file} (--print prints it "
+                                        "without asking)"),
+                            fmt::arg("target", d.file), fmt::arg("file", KeepForViewer(pdfPath, d.keepIn))));
     }
     return notes;
 }

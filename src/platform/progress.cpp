@@ -1,4 +1,5 @@
 // Terminal progress line of a run.
+#include "platform/language.h"
 #include "platform/progress.h"
 
 #include <sys/ioctl.h>
@@ -57,12 +58,12 @@ std::string ProgressDisplay::Line(size_t columns) const {
     bar.resize(width, '.');
     std::string line = CutChars(title_, 30) + " [" + bar + "] " + std::to_string(percent_) + "%";
     if (done_ >= 0 && expected_ > 0) {
-        line += " " + std::to_string(done_) + " of " + std::to_string(expected_);
+        line += " " + Say(N_("{done} of {expected}"), fmt::arg("done", done_), fmt::arg("expected", expected_));
         const double elapsed = std::chrono::duration<double>(Clock::now() - started_).count();
         if (done_ > 0 && done_ < expected_ && elapsed >= 1)
             line += ", " + Duration(static_cast<int64_t>(elapsed * static_cast<double>(expected_ - done_) /
                                                          static_cast<double>(done_))) +
-                    " left";
+                    _(" left");
     }
     if (!text_.empty()) line += "  " + text_;
     // one line, however narrow the terminal: the end cut, whole characters

@@ -1,5 +1,6 @@
 // The web host's service: options, binding, TLS, response headers, the
 // request log, and the guard every route passes through.
+#include "platform/language.h"
 #include "web/server.h"
 
 #include <signal.h>
@@ -43,7 +44,7 @@ void CheckDatabase(const std::string& db) {
 void CheckTlsFiles(const ServeOptions& o) {
     if (o.tlsCert.empty() != o.tlsKey.empty()) throw UsageError("--tls-cert and --tls-key go together");
     for (const auto& f : {o.tlsCert, o.tlsKey})
-        if (!f.empty() && !std::filesystem::is_regular_file(f)) throw UsageError("TLS file '" + f + "' does not exist");
+        if (!f.empty() && !std::filesystem::is_regular_file(f)) throw UsageError(Say(N_("TLS file '{file}' does not exist"), fmt::arg("file", f)));
 }
 
 std::unique_ptr<httplib::Server> MakeServer(ConnectionGate& gate, const ServeOptions& o) {
@@ -288,7 +289,8 @@ void ParseListen(const std::string& text, ServeOptions& o) {
     std::string host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     auto port = WholeNumber(text.substr(colon + 1), 0, 65535);
-    if (!port) throw UsageError("--listen: the port must be 0 to 65535, got '" + text.substr(colon + 1) + "'");
+    if (!port)
+        throw UsageError(Say(N_("--listen: the port must be 0 to 65535, got '{value}'"), fmt::arg("value", text.substr(colon + 1))));
     o.host = host.empty() ? "127.0.0.1" : host;
     o.port = static_cast<int>(*port);
 }

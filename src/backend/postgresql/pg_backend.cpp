@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/language.h"
 #include "backend/backend.h"
 #include "backend/postgresql/pg_cursor.h"
 #include "backend/postgresql/pg_known_keys.h"
@@ -346,7 +347,9 @@ std::unique_ptr<Backend> openPostgres(const std::string& uri) {
     pg::Target target = pg::DescribeTarget(uri);
     auto fail = [&](std::string_view why) -> ConnectionError {
         return ConnectionError(pg::Scrub(
-            "cannot connect to the PostgreSQL database " + target.shown + ": " + std::string(why), target.secrets));
+            Say(N_("cannot connect to the PostgreSQL database {db}: {why}"), fmt::arg("db", target.shown),
+                fmt::arg("why", why)),
+            target.secrets));
     };
 
     // The connection string decides; a bound on the wait for an unreachable

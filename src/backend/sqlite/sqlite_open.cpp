@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "backend/sqlite/sqlite_backend.h"
+#include "platform/language.h"
 
 namespace frtgn {
 namespace {
@@ -16,9 +17,9 @@ namespace {
 std::string EntryProblem(const std::string& path) {
     std::error_code ec;
     const auto st = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(st)) return "does not exist";
-    if (std::filesystem::is_directory(st)) return "is a folder, not a database file";
-    if (!std::filesystem::is_regular_file(st)) return "is not a plain file";
+    if (!std::filesystem::exists(st)) return N_("does not exist");
+    if (std::filesystem::is_directory(st)) return N_("is a folder, not a database file");
+    if (!std::filesystem::is_regular_file(st)) return N_("is not a plain file");
     return "";
 }
 
@@ -49,7 +50,7 @@ std::string Pragma(sqlite3* db, const char* sql, int& rc) {
 std::string OpenProblem(sqlite3* db, const std::string& path) {
     int rc = SQLITE_OK;
     std::string err = Pragma(db, "PRAGMA schema_version", rc);
-    if (rc == SQLITE_NOTADB) return "is not an SQLite database";
+    if (rc == SQLITE_NOTADB) return N_("is not an SQLite database");
     if (rc == SQLITE_CORRUPT) return "is damaged (" + err + ")";
     if (rc != SQLITE_OK) return "";  // busy and the like: the statements that follow say so
     const std::string pages = Pragma(db, "PRAGMA page_count", rc);
