@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "state/calculation_type.h"
+
 namespace frtgn {
 namespace {
 
@@ -66,14 +68,10 @@ TEST(ConceptsDoc, EveryParameterKeyReadIsDocumentedAndNoOther) {
 
 TEST(ConceptsDoc, EveryCalculationTypeHasItsRow) {
     const std::string doc = Read(kSource / "docs/concepts.md");
-    const std::string table = Read(kSource / "src/state/calculation_type.cpp");
-    int types = 0;
-    Each(table, std::regex("\\{\"([A-Z]+)\", TipoRtr::"), [&](const std::string& code) {
-        ++types;
+    for (TipoRtr t : TodosLosTipos()) {
+        const std::string code = t == TipoRtr::Otro ? "any other" : std::string(CodigoDeTipo(t));
         EXPECT_NE(doc.find("\n| " + code + " |"), std::string::npos) << "type " << code;
-    });
-    EXPECT_GE(types, 19);
-    EXPECT_NE(doc.find("\n| any other |"), std::string::npos);
+    }
 }
 
 }  // namespace

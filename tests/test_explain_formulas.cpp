@@ -155,11 +155,10 @@ TEST(ExplainFormulas, StateWhatTheRunComputed) {
     }
     EXPECT_GT(records, 1000u);
     EXPECT_GT(written, 500u);
-    const std::set<TipoRtr> every{TipoRtr::V,  TipoRtr::VU,   TipoRtr::VN,   TipoRtr::VH, TipoRtr::H,
-                                  TipoRtr::P,  TipoRtr::T,    TipoRtr::TN,   TipoRtr::DS, TipoRtr::DD,
-                                  TipoRtr::DF, TipoRtr::HE,   TipoRtr::PV,   TipoRtr::BV, TipoRtr::CW,
-                                  TipoRtr::VD, TipoRtr::PTUD, TipoRtr::FLEX, TipoRtr::PP, TipoRtr::Otro};
-    EXPECT_EQ(valued, every) << "a calculation type was never valued";
+    // every type of the table, so a type added there must be valued here too
+    const std::vector<TipoRtr> table = TodosLosTipos();
+    for (TipoRtr t : table) EXPECT_TRUE(valued.count(t)) << "type " << CodigoDeTipo(t) << " was never valued";
+    EXPECT_EQ(valued.size(), table.size());
 }
 
 }  // namespace

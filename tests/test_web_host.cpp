@@ -4,6 +4,7 @@
 // origin, parameters), users and their sessions.
 #include <atomic>
 
+#include "web/routes.h"
 #include "web_host_fixture.h"
 
 namespace frtgn::test {
@@ -155,6 +156,8 @@ TEST_F(WebHost, OnlyTheTrustedProxyNamesTheClientAndTheScheme) {
     }
 }
 
+// Every protected route of the table (Routes()), a route added included:
+// without a session 401, below its role 403.
 TEST_F(WebHost, EveryRouteNeedsASessionAndTheRightRole) {
     DryRun(*std::make_unique<Browser>(Analyst()));
     struct RouteCase {
@@ -162,31 +165,17 @@ TEST_F(WebHost, EveryRouteNeedsASessionAndTheRightRole) {
         std::string path;
         Role needs;
     };
-    const std::vector<RouteCase> routes = {
-        {"GET", "/api/me", Role::Analyst},
-        {"POST", "/api/signout", Role::Analyst},
-        {"GET", "/api/processes", Role::Analyst},
-        {"GET", "/api/periods?process=RET1", Role::Analyst},
-        {"POST", "/api/runs", Role::Analyst},
-        {"GET", "/api/jobs", Role::Analyst},
-        {"GET", "/api/jobs/1", Role::Analyst},
-        {"GET", "/api/jobs/1/events", Role::Analyst},
-        {"POST", "/api/jobs/1/stop", Role::Analyst},
-        {"GET", "/api/register", Role::Analyst},
-        {"GET", "/api/runs/1", Role::Analyst},
-        {"GET", "/api/runs/1/novelties", Role::Analyst},
-        {"GET", "/api/runs/1/totals", Role::Analyst},
-        {"GET", "/api/runs/1/trace", Role::Analyst},
-        {"GET", "/api/runs/1/explain?employee=E00012", Role::Analyst},
-        {"GET", "/api/runs/1/novelties.csv", Role::Analyst},
-        {"GET", "/api/runs/1/text", Role::Analyst},
-        {"GET", "/api/runs/1/report.pdf", Role::Analyst},
-        {"POST", "/api/runs/1/approve", Role::Approver},
-        {"POST", "/api/runs/1/undo", Role::Approver},
-        {"GET", "/api/users", Role::Admin},
-        {"POST", "/api/users", Role::Admin},
-        {"DELETE", "/api/users/ana", Role::Admin},
-    };
+    std::vector<RouteCase> routes;
+    for (const web::Route& r : web::Routes()) {
+        if (!r.role) continue;  // anybody's: the page, its files, the sign-in
+        // the path of the route's pattern: run and job 1, user ana
+        std::string path = std::regex_replace(r.path, std::regex(R"(\(\\d\{1,18\}\))"), "1");
+        path = std::regex_replace(path, std::regex(R"(\(\[A-Za-z0-9._-\]\{1,20\}\))"), "ana");
+        path = std::regex_replace(path, std::regex(R"(\\\.)"), ".");
+        ASSERT_EQ(path.find_first_of("()[]{}\\"), std::string::npos) << r.path << " has a pattern this test does not fill";
+        const char* method = r.method == web::Method::Get ? "GET" : r.method == web::Method::Post ? "POST" : "DELETE";
+        routes.push_back({method, path, *r.role});
+    }
     auto send = [](Browser& b, const RouteCase& r) {
         if (std::string(r.method) == "GET") return b.Get(r.path);
         if (std::string(r.method) == "POST") return b.Post(r.path);

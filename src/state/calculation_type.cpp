@@ -76,6 +76,14 @@ TipoRtr TipoDeTexto(std::string_view text) {
     return TipoRtr::Otro;
 }
 
+std::vector<TipoRtr> TodosLosTipos() {
+    std::vector<TipoRtr> all;
+    for (const Fila& f : kTipos) all.push_back(f.tipo);
+    all.push_back(kOtro.tipo);
+    return all;
+}
+
+std::string_view CodigoDeTipo(TipoRtr tipo) { return FilaDe(tipo).code; }
 std::string_view DescripcionDeTipo(TipoRtr tipo) { return FilaDe(tipo).words; }
 std::string_view FormulaDeTipo(TipoRtr tipo) { return FilaDe(tipo).formula; }
 std::string_view FormulaDelPagado(TipoRtr tipo) { return FilaDe(tipo).paidFormula; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace frtgn {
 
@@ -14,6 +15,11 @@ enum class TipoRtr { V, VU, VN, VH, H, P, T, TN, DS, DD, DF, HE, PV, BV, CW, VD,
 
 // The type a text names, ignoring case and trailing blanks.
 TipoRtr TipoDeTexto(std::string_view text);
+// Every type of the table in its order, "any other" (Otro) last: what the
+// tests and the documentation of the types go by.
+std::vector<TipoRtr> TodosLosTipos();
+// The code of a type as the table writes it; "" for any other.
+std::string_view CodigoDeTipo(TipoRtr tipo);
 // What the type computes, in words.
 std::string_view DescripcionDeTipo(TipoRtr tipo);
 // Its total, and where it values again what was paid its paid value
