@@ -24,7 +24,7 @@ protected:
         for (const char* c : {"C1", "C2"}) f.Insert("CAD", {{"AGRUPACION", "PAGO"}, {"CONCEPTO", c}});
         f.Insert("CAD", {{"AGRUPACION", "OTRA"}, {"CONCEPTO", "C3"}});
         // Reals whose sum depends on the order they are added in.
-        const double values[] = {0.1, 3e14, 0.2, -3e14, 0.3, 7.7, 1e-3, 123456.789};
+        const double values[] = {0.1, 3e11, 0.2, -3e11, 0.3, 7.7, 1e-3, 123456.789};
         int day = 1;
         for (double v : values) {
             Paid("E1", "C1", D(2024, 1, day), v, v / 7);

@@ -76,11 +76,14 @@ int64_t DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
     return count;
 }
 
-// An employee of no payroll type, class or state (NULL) is never selected
-// by the employee statement, whose comparisons a NULL fails: the row is
-// named and counted as the row not read it is, before the procedure starts.
+// An employee of no payroll type, class or state (NULL), or whose type or
+// class ends in blanks, is never selected by the employee statement, whose
+// comparisons a NULL fails and whose payroll code keeps the blanks: the row
+// is named and counted as the row not read it is, before the procedure
+// starts.
 void NameUnselectableEmployees(DataLibrary& db) {
-    if (!db.EMP.SetStatement("SELECT * FROM EMP WHERE TIPO_NOM IS NULL OR CLASE_NOM IS NULL OR ESTADO IS NULL"))
+    if (!db.EMP.SetStatement("SELECT * FROM EMP WHERE TIPO_NOM IS NULL OR CLASE_NOM IS NULL OR ESTADO IS NULL "
+                             "OR TIPO_NOM LIKE '% ' OR CLASE_NOM LIKE '% '"))
         return;
     while (db.EMP.Next()) {
     }
@@ -218,6 +221,7 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
     try {
         out.replaced = DeleteReplacedNovelties(db, r);
         NameUnselectableEmployees(db);
+        db.FindUnreadableRows();
         FrtgnRun run(db, std::move(host));
         run.FRTGN();
         const Globals& g = db.GLO;

@@ -12,11 +12,52 @@ namespace frtgn {
 
 void DataLibrary::RefuseRow(std::string_view table, const RefusedValue& value) {
     std::string line = DescribeRefusedValue(table, value);
-    if (!value.employee.empty()) refusedEmployees_.insert(Clip(value.employee));
+    if (!employeeInHand_.empty() && Clip(value.employee) == employeeInHand_) unreadRowMet_ = true;
     // every read names it (a trace reads alike however the employees before
     // were processed); the summary counts the row once
     if (refusedLines_.insert(line).second) ++refusedRows;
     AddTrace(line);
+}
+
+void DataLibrary::FindUnreadableRows() {
+    unreadable_.clear();
+    for (const char* table : EmployeeTablesTheRunReads()) {
+        // a table that cannot be read is met by the run as the refused
+        // statement it is, where the procedure reads it
+        try {
+            auto c = backend_.query(std::string("SELECT * FROM ") + table);
+            std::vector<Cell> row;
+            std::vector<std::string> columns;
+            while (c->next(row)) {
+                if (columns.empty()) columns = c->columns();
+                std::vector<RefusedValue> problems = RowProblems(table, columns, row);
+                if (problems.empty()) continue;
+                const std::string employee = problems.front().employee;
+                unreadable_[employee].push_back({table, std::move(problems)});
+            }
+        } catch (const DatabaseError&) {
+        }
+    }
+}
+
+void DataLibrary::EmployeeInHand(std::string_view employee) {
+    employeeInHand_.assign(Clip(employee));
+    unreadTablesInHand_.clear();
+    unreadRowMet_ = false;
+    auto it = unreadable_.find(employeeInHand_);
+    if (it == unreadable_.end()) return;
+    // every value a row cannot be read by is named, each time the employee
+    // is met; the row counts once
+    const bool counted = !countedEmployees_.insert(employeeInHand_).second;
+    for (const UnreadableRow& r : it->second) {
+        unreadTablesInHand_.insert(r.table);
+        if (!counted) ++refusedRows;
+        for (const RefusedValue& v : r.problems) {
+            std::string line = DescribeRefusedValue(r.table, v);
+            refusedLines_.insert(line);
+            AddTrace(line);
+        }
+    }
 }
 
 DataLibrary::DataLibrary(Backend& backend) : backend_(backend) {

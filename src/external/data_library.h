@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -134,9 +135,24 @@ public:
     // rules): named in the trace log each time it is read, counted once.
     void RefuseRow(std::string_view table, const RefusedValue& value);
     int64_t refusedRows = 0;
-    // Whether a row of `employee` (clipped) was refused: what the run would
-    // compute for them lacks that row, so it pays them nothing more.
-    bool RowRefusedFor(std::string_view employee) const { return refusedEmployees_.count(employee) > 0; }
+    // The employees' rows the run cannot read, found by the data rules in
+    // the tables of one employee's rows before the first employee: a
+    // statement that compares or orders by a value it cannot read would
+    // pass such a row by without a word (a payment of no date, a raise of
+    // 31 February sorted after every other).
+    void FindUnreadableRows();
+    // The employee in hand (clipped): each of its rows found unreadable is
+    // named in the trace log and counted, before any of its rows is read.
+    void EmployeeInHand(std::string_view employee);
+    // A read of `table` for the employee in hand: when the employee has a
+    // row there that the run cannot read, what is computed from now on
+    // lacks it.
+    void Reading(std::string_view table) {
+        if (unreadTablesInHand_.count(table)) unreadRowMet_ = true;
+    }
+    // Whether a read for the employee in hand met a row it cannot read:
+    // the employee is paid nothing more.
+    bool UnreadRowMet() const { return unreadRowMet_; }
     // When set, only the lines it accepts are stored in RRU.
     std::function<bool(std::string_view)> traceFilter;
 
@@ -171,7 +187,15 @@ private:
     int errorCode_ = 0;
     std::string errorText_, fileErrorText_;
     std::vector<std::string> traceColumns_{"RUN_ID", "TEXTO"};
-    std::set<std::string, std::less<>> refusedLines_, refusedEmployees_;
+    std::set<std::string, std::less<>> refusedLines_;
+    struct UnreadableRow {
+        std::string table;
+        std::vector<RefusedValue> problems;
+    };
+    std::map<std::string, std::vector<UnreadableRow>, std::less<>> unreadable_;  // by employee
+    std::string employeeInHand_;
+    std::set<std::string, std::less<>> unreadTablesInHand_, countedEmployees_;
+    bool unreadRowMet_ = false;
 };
 
 // Fills the buffer of `table` with a row; used by Table<R> and tests.

@@ -26,14 +26,43 @@ void Table<R>::Clear() {
     }
 }
 
+// What the data rules say of each field of R, looked up once: its bound by
+// meaning, whether it holds the date of an event, whether its rows have
+// rules over two columns.
+template <class R>
+struct FieldRules {
+    std::vector<const ValueBound*> bounds;
+    std::vector<bool> eventDates;
+    bool rowRules = false;
+    static const FieldRules& Get() {
+        static const FieldRules rules = [] {
+            FieldRules r;
+            for (const auto& fd : R::fields()) {
+                r.bounds.push_back(BoundOf(R::TABLE, fd.name));
+                r.eventDates.push_back(IsEventDate(R::TABLE, fd.name));
+            }
+            r.rowRules = HasRowRules(R::TABLE);
+            return r;
+        }();
+        return rules;
+    }
+};
+
 template <class R>
 bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, const std::vector<Cell>& row,
                 RefusedValue* refused) {
     const auto& f = R::fields();
+    const FieldRules<R>& rules = FieldRules<R>::Get();
     bool ok = true;
     auto refuse = [&](const char* column, std::string value, std::string reason) {
         if (ok && refused) *refused = RefusedValue{column, std::move(value), std::move(reason), {}, {}};
         ok = false;
+    };
+    // The common values are taken as they are; any other is judged by the
+    // data rules' own words (ValueProblem), which decide.
+    auto judge = [&](const auto& fd, const Cell& v) {
+        if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, fd.width, v); !why.empty())
+            refuse(fd.name, v.isNull() ? "NULL" : v.asText(), std::move(why));
     };
     for (size_t c = 0; c < row.size() && c < map.size(); ++c) {
         int k = map[c];
@@ -45,32 +74,40 @@ bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, c
             // widths count characters: a text is cut and padded by them
             std::string& dst = rec.*(fd.text);
             const size_t width = static_cast<size_t>(fd.width);
-            if (v.type == Cell::Type::Text && v.s.size() <= width && IsAscii(v.s)) {
+            if (v.type == Cell::Type::Text && v.s.size() <= width && IsAscii(v.s) && (v.s.empty() || v.s.back() != ' ')) {
                 dst.assign(v.s);
                 dst.resize(width, ' ');
             } else {
-                if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, fd.width, v); !why.empty())
-                    refuse(fd.name, v.isNull() ? "NULL" : v.asText(), std::move(why));
+                judge(fd, v);
                 dst = v.isNull() ? std::string(width, ' ') : Pad(v.type == Cell::Type::Text ? v.s : v.asText(), width);
             }
         } else if (fd.real) {
-            // the common case, a real in range, is taken as it is
-            if (!(v.type == Cell::Type::Real && std::fabs(v.d) <= kLargestAmount))
-                if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, 0, v); !why.empty())
-                    refuse(fd.name, v.isNull() ? "NULL" : v.asText(), std::move(why));
+            const ValueBound* b = rules.bounds[static_cast<size_t>(k)];
+            if (!(v.type == Cell::Type::Real && std::fabs(v.d) <= kLargestAmount && (!b || WithinBound(*b, v.d))))
+                judge(fd, v);
             rec.*(fd.real) = v.isNull() ? 0.0 : v.asReal();
         } else if (fd.kind == ColumnKind::Date) {
             int32_t day = 0;
-            if (!StoredDate(v, day))
-                refuse(fd.name, v.asText(), "is not a date");
-            else if (day == 0 && NeedsDate(R::TABLE, fd.name))
-                refuse(fd.name, v.isNull() ? "NULL" : v.asText(), "is no date, and the row needs one");
+            if (!StoredDate(v, day) || (day == 0 && NeedsDate(R::TABLE, fd.name)) ||
+                (!EventDayInRange(day) && rules.eventDates[static_cast<size_t>(k)]))
+                judge(fd, v);
             rec.*(fd.integer) = day;
         } else {
-            if (v.type != Cell::Type::Integer && !v.isNull())
-                if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, 0, v); !why.empty())
-                    refuse(fd.name, v.asText(), std::move(why));
+            const bool fine = v.isNull() || (v.type == Cell::Type::Integer &&
+                                             (fd.kind != ColumnKind::Time || (v.i >= 0 && v.i <= 8640000)));
+            if (!fine) judge(fd, v);
             rec.*(fd.integer) = v.isNull() ? 0 : static_cast<int32_t>(v.asInteger());
+        }
+    }
+    if (ok && rules.rowRules) {
+        const RowRuleBreak b = RowRuleProblem(R::TABLE, [&](std::string_view name) -> const Cell* {
+            for (size_t c = 0; c < row.size() && c < map.size(); ++c)
+                if (map[c] >= 0 && name == f[static_cast<size_t>(map[c])].name) return &row[c];
+            return nullptr;
+        });
+        if (!b.reason.empty()) {
+            ok = false;
+            if (refused) *refused = RefusedValue{b.column, b.value, b.reason, {}, {}};
         }
     }
     if (!ok && refused)
@@ -99,6 +136,7 @@ bool Table<R>::SetStatement(std::string_view sql) {
     cursor_.reset();
     // a statement longer than the statement buffer is cut to its size
     if (sql.size() > kStatementSize) sql = sql.substr(0, kStatementSize);
+    lib_.Reading(R::TABLE);
     try {
         cursor_ = lib_.backend().query(sql);
     } catch (const DatabaseError& e) {

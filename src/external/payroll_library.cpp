@@ -115,6 +115,7 @@ std::string PayrollLibrary::FNSQLFMT_DATE(int32_t dayNumber) { return FNSQLFMT(D
 
 int PayrollLibrary::O_CNSHSL() {
     auto& be = db_.backend();
+    db_.Reading("HSL");
     Cell params[] = {Cell::text(Clip(db_.EMP.rec.EMPLEADO)), Cell::date(db_.EMP.rec.F_ULT_SALAR)};
     auto c = be.query("SELECT * FROM HSL WHERE EMPLEADO = ? AND F_AUMENTO <= ? ORDER BY F_AUMENTO DESC", params);
     std::vector<Cell> row;
@@ -155,6 +156,7 @@ uint64_t PayrollLibrary::StatementsIssued() const {
 
 double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view employee, std::string_view type,
                                 std::string_view klass, int32_t first, int32_t last, int flag) {
+    db_.Reading("LIQ");
     if (first > last) return 0;
     // The hours and the value of one grouping over one window are asked for
     // one after the other (the payments already made): one statement gives
@@ -215,6 +217,7 @@ double PayrollLibrary::O_SALPRO(std::string_view grouping, std::string_view empl
 
 double PayrollLibrary::O_SALEMPM(std::string_view employee, std::string_view link, std::string_view type,
                                  std::string_view grouping) {
+    db_.Reading("EMPM");
     Cell params[] = {Cell::text(Clip(link)), Cell::text(Clip(employee)), Cell::text(Clip(grouping))};
     auto c = db_.backend().query(
         "SELECT * FROM EMPM WHERE CNSEMPH = ? AND EMPLEADO = ? AND MARCA = '1' "
@@ -234,6 +237,7 @@ double PayrollLibrary::O_SALEMPM(std::string_view employee, std::string_view lin
 
 double PayrollLibrary::O_SALEMPC(std::string_view employee, std::string_view link, std::string_view,
                                  std::string_view grouping) {
+    db_.Reading("EMPC");
     Cell params[] = {Cell::text(Clip(link)), Cell::text(Clip(employee)), Cell::text(Clip(grouping))};
     auto c = db_.backend().query(
         "SELECT * FROM EMPC WHERE CNSEMPB = ? AND EMPLEADO = ? "

@@ -48,6 +48,9 @@ void Retro::ProcesarEmpleado() {
     explaining_ = !replaying && !trialNovelty && (host.employeeExplained || host.conceptExplained) &&
                   Clip(emp.EMPLEADO) == Clip(host.explainEmployee);
     Trace(RunDebug(), " Inicia empleado ", emp.EMPLEADO, " Antes de BuscarSlr ", emp.APELLIDO);
+    // the employee's rows the run cannot read are named before its search
+    // reads any of them
+    db.EmployeeInHand(Clip(emp.EMPLEADO));
     BuscarSlr();
     loc.SlrHorAntOrg = loc.SLRHORANT;
     loc.SlrHorActOrg = loc.SLRHORACT;
@@ -154,7 +157,7 @@ bool Retro::SalariosDiarios() {
 void Retro::EntregarConcepto() {
     // a row of the employee was not read (it breaks the data rules): what
     // was computed lacks it, and is neither shown nor paid
-    if (db.RowRefusedFor(Clip(db.EMP.rec.EMPLEADO))) {
+    if (db.UnreadRowMet()) {
         if (withheldFor_.empty()) {
             withheldFor_ = db.EMP.rec.EMPLEADO;
             Write("employee ", ClippedText{db.EMP.rec.EMPLEADO},

@@ -27,6 +27,10 @@ constexpr Column kComparedDates[] = {
     {"HSL", "F_AUMENTO"}, {"LIQ", "F_PAGO"}, {"PTUD", "FCH_PRG"}, {"PTLQ", "F_NOVEDAD"}, {"EMR", "F_ANTIGUEDAD"},
 };
 
+bool IsJoinedCode(std::string_view table, std::string_view column) {
+    return table == "EMP" && (column == "TIPO_NOM" || column == "CLASE_NOM");
+}
+
 template <size_t N>
 bool Listed(const Column (&list)[N], std::string_view table, std::string_view column) {
     for (const auto& [t, c] : list)
@@ -51,20 +55,125 @@ bool IsPlainNumber(std::string_view s) {
 }
 
 std::string RealProblem(std::string_view table, std::string_view column, const Cell& v) {
+    double x = 0;
     switch (v.type) {
         case Cell::Type::Null: return Listed(kUnusedReals, table, column) ? "" : "is NULL";
-        case Cell::Type::Integer: return std::fabs(static_cast<double>(v.i)) <= kLargestAmount ? "" : "is beyond 1e15";
+        case Cell::Type::Integer: x = static_cast<double>(v.i); break;
         case Cell::Type::Real:
             if (std::isnan(v.d)) return "is not a number";
-            return std::fabs(v.d) <= kLargestAmount ? "" : "is beyond 1e15";
+            x = v.d;
+            break;
         case Cell::Type::Text:
             if (!IsPlainNumber(v.s)) return "is not a number";
-            return std::fabs(NumberOf(v.s)) <= kLargestAmount ? "" : "is beyond 1e15";
+            x = NumberOf(v.s);
+            break;
     }
+    if (!(std::fabs(x) <= kLargestAmount)) return "is beyond 1e15";
+    if (const ValueBound* b = BoundOf(table, column); b && !WithinBound(*b, x)) return BoundWords(*b);
     return "";
 }
 
+// Bounds by meaning, one row a column. A value the procedure gives a reading
+// of keeps it: a basic factor of 0 or less is read as 1 (the factor's
+// fallback), so only its upper bound is one.
+constexpr ValueBound kBounds[] = {
+    {"TNM", "HRS_DIA", 0, 24, true, false, "hours a day"},
+    {"TNM", "DIAS_P", 1, 31, false, false, "days of a period"},
+    {"HSL", "SALARIO", -kLargestPayment, kLargestPayment, false, false, "a salary"},
+    {"LIQ", "VALOR", -kLargestPayment, kLargestPayment, false, false, "a payment"},
+    {"EMPM", "VALOR", -kLargestPayment, kLargestPayment, false, false, "a subject's salary"},
+    {"EMPC", "VALOR", -kLargestPayment, kLargestPayment, false, false, "a part of a flexible salary"},
+    {"CPT", "FCTBSC", -kLargestAmount, 1000, false, false, "a factor"},
+};
+
+// The tables whose dates are events or periods (every table a run reads).
+constexpr std::string_view kEventTables[] = {"EMP", "HSL", "CPR", "PTUD", "PTLQ", "VAC", "HVA", "EMR", "LIQ"};
+
+std::string Limit(double v) { return TraceNumber(v); }
+
+// ---- the rules of a row ----
+
+constexpr const char* kLeaveColumns[] = {"F_SAL_R", "F_REG_R"};
+constexpr const char* kPeriodColumns[] = {"F_INICIAL", "F_FINAL"};
+constexpr const char* kAttendanceColumns[] = {"F_INICIO", "H_INICIO", "F_FIN", "H_FIN"};
+
+bool DayOf(const Cell* c, int32_t& day) {
+    day = 0;
+    return c && StoredDate(*c, day);
+}
+
+std::string Shown(const Cell* c, bool date) {
+    int32_t day = 0;
+    if (date && DayOf(c, day) && day != 0) return DateYmd(day);
+    return !c || c->isNull() ? "NULL" : c->asText();
+}
+
 }  // namespace
+
+std::span<const ValueBound> ValueBounds() { return kBounds; }
+
+const ValueBound* BoundOf(std::string_view table, std::string_view column) {
+    for (const ValueBound& b : kBounds)
+        if (table == b.table && column == b.column) return &b;
+    return nullptr;
+}
+
+std::string BoundWords(const ValueBound& b) {
+    std::string low = b.low == -kLargestAmount ? "" : (b.lowOpen ? "above " : "at least ") + Limit(b.low);
+    std::string high = (b.highOpen ? "below " : "at most ") + Limit(b.high);
+    if (b.low == -b.high) return "is out of bounds (" + std::string(b.meaning) + ", at most " + Limit(b.high) +
+                                 " in absolute value)";
+    return "is out of bounds (" + std::string(b.meaning) + ", " + (low.empty() ? high : low + " and " + high) + ")";
+}
+
+bool IsEventDate(std::string_view table, std::string_view column) {
+    for (std::string_view t : kEventTables)
+        if (t == table) {
+            const TableDef* d = findTable(table);
+            if (!d) return false;
+            for (const auto& c : d->columns)
+                if (c.name == column) return c.kind == ColumnKind::Date;
+        }
+    return false;
+}
+
+bool HasRowRules(std::string_view table) { return !RowRuleColumns(table).empty(); }
+
+std::span<const char* const> RowRuleColumns(std::string_view table) {
+    if (table == "VAC" || table == "HVA") return kLeaveColumns;
+    if (table == "CPR") return kPeriodColumns;
+    if (table == "PTUD") return kAttendanceColumns;
+    return {};
+}
+
+RowRuleBreak RowRuleProblemOf(std::string_view table, const Cell* const* cells) {
+    int32_t first = 0, last = 0;
+    if (table == "VAC" || table == "HVA" || table == "CPR") {
+        if (!DayOf(cells[0], first) || !DayOf(cells[1], last) || first == 0 || last == 0 || first <= last) return {};
+        const bool leave = table != "CPR";
+        return {leave ? "F_SAL_R" : "F_INICIAL", Shown(cells[0], true),
+                std::string("is after ") + (leave ? "the return " : "the period's last day ") + std::string(table) + "." +
+                    (leave ? "F_REG_R" : "F_FINAL") + " '" + Shown(cells[1], true) + "'"};
+    }
+    if (table == "PTUD") {
+        // a day of attendance is its hours: from its start to its end, as
+        // the hours of the day are counted (no time is midnight)
+        int32_t from = 0, to = 0;
+        if (!DayOf(cells[0], from) || !DayOf(cells[2], to)) return {};
+        for (int k : {1, 3})
+            if (cells[k] && !cells[k]->isNull() && cells[k]->type != Cell::Type::Integer &&
+                cells[k]->type != Cell::Type::Real)
+                return {};  // no time of day: its own rule names it
+        const auto hundredths = [](const Cell* c) { return !c || c->isNull() ? 0.0 : c->asReal(); };
+        const double span = (static_cast<double>(to) - from) * 8640000.0 + hundredths(cells[3]) - hundredths(cells[1]);
+        if (span > 0 && span <= 8640000.0) return {};
+        return {"H_FIN", Shown(cells[3], false),
+                "ends " + std::string(span <= 0 ? "before or as" : "more than 24 hours after") +
+                    " the day starts (F_INICIO '" + Shown(cells[0], true) + "', H_INICIO '" + Shown(cells[1], false) +
+                    "', F_FIN '" + Shown(cells[2], true) + "'): hours a day are above 0 and at most 24"};
+    }
+    return {};
+}
 
 bool IsCodeColumn(std::string_view column) {
     // Codes: the columns of every key and index (a surname is indexed, but
@@ -93,8 +202,12 @@ std::string ValueProblem(std::string_view table, std::string_view column, Column
     switch (kind) {
         case ColumnKind::Text: {
             if (v.isNull()) return "is NULL";
-            if (!IsCodeColumn(column)) return "";
+            if (!IsCodeColumn(column) && !IsJoinedCode(table, column)) return "";
             const std::string text = v.type == Cell::Type::Text ? v.s : v.asText();
+            // the employee statement joins the payroll type and class as
+            // stored: "01  " and "01" would never be the payroll "0101"
+            if (IsJoinedCode(table, column) && !text.empty() && text.back() == ' ')
+                return "ends in blanks, which the employee statement keeps when it joins the payroll code";
             // a code cut to its width would be another record's code
             if (CharCount(Clip(text)) > static_cast<size_t>(width))
                 return "is longer than " + std::to_string(width) + " characters";
@@ -105,6 +218,8 @@ std::string ValueProblem(std::string_view table, std::string_view column, Column
             int32_t day = 0;
             if (!StoredDate(v, day)) return "is not a date";
             if (day == 0 && NeedsDate(table, column)) return "is no date, and the row needs one";
+            if (!EventDayInRange(day) && IsEventDate(table, column))
+                return "is out of bounds (a date from 19000101 to 21001231)";
             return "";
         }
         case ColumnKind::Time: {
@@ -125,12 +240,48 @@ std::string ValueProblem(const TableDef& table, const ColumnDef& column, const C
     return ValueProblem(table.name, column.name, column.kind, column.width, value);
 }
 
+std::vector<RefusedValue> RowProblems(std::string_view table, std::span<const std::string> columns,
+                                      std::span<const Cell> row) {
+    std::vector<RefusedValue> out;
+    const TableDef* t = findTable(table);
+    if (!t) return out;
+    auto defOf = [&](std::string_view name) -> const ColumnDef* {
+        for (const auto& col : t->columns)
+            if (EqualsNoCase(col.name, name)) return &col;
+        return nullptr;
+    };
+    for (size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+        const ColumnDef* d = defOf(columns[i]);
+        if (!d) continue;
+        if (std::string why = ValueProblem(*t, *d, row[i]); !why.empty())
+            out.push_back({d->name, row[i].isNull() ? "NULL" : row[i].asText(), std::move(why), {}, {}});
+    }
+    // the rules over two columns judge values each readable
+    if (out.empty() && HasRowRules(table)) {
+        RowRuleBreak b = RowRuleProblem(table, [&](std::string_view name) -> const Cell* {
+            for (size_t i = 0; i < columns.size() && i < row.size(); ++i)
+                if (EqualsNoCase(columns[i], name)) return &row[i];
+            return nullptr;
+        });
+        if (!b.reason.empty()) out.push_back({b.column, b.value, b.reason, {}, {}});
+    }
+    for (size_t i = 0; i < columns.size() && i < row.size() && !out.empty(); ++i)
+        if (EqualsNoCase(columns[i], "EMPLEADO"))
+            for (auto& v : out) v.employee = Clip(row[i].asText());
+    return out;
+}
+
 bool HoldsEmployeeRows(std::string_view table) {
     const TableDef* t = findTable(table);
     if (!t) return false;
     for (const auto& c : t->columns)
         if (c.name == "EMPLEADO") return true;
     return false;
+}
+
+std::span<const char* const> EmployeeTablesTheRunReads() {
+    static constexpr const char* kTables[] = {"HSL", "LIQ", "EMPM", "EMPC", "PTUD", "PTLQ", "VAC", "HVA", "EMR"};
+    return kTables;
 }
 
 OnBadValue WhatTheRunDoes(std::string_view table) {

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backend/backend.h"
 
@@ -49,20 +50,87 @@ bool NeedsDate(std::string_view table, std::string_view column);
 // it before it starts instead of finding no row.
 bool ComparedAsDate(std::string_view table, std::string_view column);
 
-// ---- whose row it is, and what a run does with a bad one ----
-
-// The rows of a table with a column EMPLEADO belong to one employee: a bad
-// one is not read. Every other table the run reads is process-level.
-bool HoldsEmployeeRows(std::string_view table);
-enum class OnBadValue { SkipRow, RefuseRun };
-OnBadValue WhatTheRunDoes(std::string_view table);
-
 // A value that kept a row out of its record buffer: the column, the value as
 // stored, what is wrong with it, the employee of the row (when it has one)
 // or else the row's key ("TIPO_NOM 01, CLASE_NOM 01, ...").
 struct RefusedValue {
     std::string column, value, reason, employee, key;
 };
+
+// ---- bounds by meaning ----
+
+// A stored value can hold a number its column cannot mean: hours a day of
+// 1e-302 or -8, a period of -30 days, a salary of 9e14, a factor of 1e14.
+// Each such column has its bound here, one row a column; a value outside it
+// breaks the data rules like a value that is no number.
+struct ValueBound {
+    const char *table, *column;
+    double low, high;
+    bool lowOpen, highOpen;  // the bound itself is outside
+    const char* meaning;     // "hours a day"
+};
+std::span<const ValueBound> ValueBounds();
+const ValueBound* BoundOf(std::string_view table, std::string_view column);
+// "is out of bounds (hours a day, above 0 and at most 24)"
+std::string BoundWords(const ValueBound& b);
+inline bool WithinBound(const ValueBound& b, double v) {
+    return (b.lowOpen ? v > b.low : v >= b.low) && (b.highOpen ? v < b.high : v <= b.high);
+}
+// Salaries, payments and paid values: at most 1e12 in absolute value.
+inline constexpr double kLargestPayment = 1e12;
+
+// Dates of an event or a period (a raise, a payment, a leave, a day of
+// attendance, a payroll period, an employment) lie from 1 January 1900 to
+// 31 December 2100: the day numbers below (day 1 is 29 December 1800).
+inline constexpr int32_t kFirstEventDay = 36163;  // 19000101
+inline constexpr int32_t kLastEventDay = 109576;  // 21001231
+// Whether `column` of `table` holds such a date (every date column of the
+// tables a run reads).
+bool IsEventDate(std::string_view table, std::string_view column);
+inline bool EventDayInRange(int32_t day) { return day == 0 || (day >= kFirstEventDay && day <= kLastEventDay); }
+
+// Rules of a row over two of its columns: a leave not after its return, a
+// payroll period's first day not after its last, a day of attendance ending
+// after it starts and within 24 hours. `cell` gives the row's value of a
+// column (null when the row does not hold it: the rule is not applied).
+// Empty when the row keeps them; else what breaks, with the column named.
+struct RowRuleBreak {
+    std::string column, value, reason;
+};
+bool HasRowRules(std::string_view table);
+RowRuleBreak RowRuleProblemOf(std::string_view table, const Cell* const* cells);  // cells by RowRuleColumns order
+// The columns RowRuleProblemOf takes for `table`, in order.
+std::span<const char* const> RowRuleColumns(std::string_view table);
+template <class Lookup>
+RowRuleBreak RowRuleProblem(std::string_view table, Lookup&& cell) {
+    const auto names = RowRuleColumns(table);
+    const Cell* cells[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (size_t i = 0; i < names.size() && i < 4; ++i) cells[i] = cell(names[i]);
+    return RowRuleProblemOf(table, cells);
+}
+
+// ---- the one decision: whether a row is read ----
+
+// The problems of one stored row of `table` whose columns are `columns` (the
+// statement's, in order; a column the layout does not know is not judged):
+// each value against its column's rules and bounds, then the row's rules.
+// Empty when the run reads the row. The data library reads a row by this
+// decision, `check` names the rows it finds, and the run names the
+// employee's rows it finds before its search looks at any of them.
+std::vector<RefusedValue> RowProblems(std::string_view table, std::span<const std::string> columns,
+                                      std::span<const Cell> row);
+
+// ---- whose row it is, and what a run does with a bad one ----
+
+// The rows of a table with a column EMPLEADO belong to one employee: a bad
+// one is not read. Every other table the run reads is process-level.
+bool HoldsEmployeeRows(std::string_view table);
+enum class OnBadValue { SkipRow, RefuseRun };
+// The tables of one employee's rows that the run reads while the employee
+// is in hand (the salary history, payments, vacations, attendance, ...).
+std::span<const char* const> EmployeeTablesTheRunReads();
+OnBadValue WhatTheRunDoes(std::string_view table);
+
 // "employee E1: EMP.EMPLEADO 'E1...' is longer than 20 characters"
 std::string DescribeValue(std::string_view table, const RefusedValue& v);
 // The same followed by ": row not read".

@@ -37,39 +37,25 @@ std::vector<DataProblem> ValueProblemsOf(Backend& be, std::string_view table, co
     if (!t) return out;
     const OnBadValue action = WhatTheRunDoes(table);
     auto c = be.query("SELECT * FROM " + t->name + (where.empty() ? "" : " WHERE " + where), params);
-    std::vector<const ColumnDef*> defs;
-    int employeeColumn = -1;
     std::vector<int> naming;
+    std::vector<std::string> columns;
     std::vector<Cell> row;
     bool mapped = false;
     while (c->next(row)) {
         if (!mapped) {
-            const auto names = NamingColumns(*t);
-            for (const auto& name : c->columns()) {
-                const ColumnDef* d = nullptr;
-                for (const auto& col : t->columns)
-                    if (EqualsNoCase(col.name, name)) d = &col;
-                if (d && d->name == "EMPLEADO") employeeColumn = static_cast<int>(defs.size());
-                defs.push_back(d);
-            }
-            for (const auto& n : names)
-                for (size_t i = 0; i < defs.size(); ++i)
-                    if (defs[i] && defs[i]->name == n) naming.push_back(static_cast<int>(i));
+            columns = c->columns();
+            for (const auto& n : NamingColumns(*t))
+                for (size_t i = 0; i < columns.size(); ++i)
+                    if (EqualsNoCase(columns[i], n)) naming.push_back(static_cast<int>(i));
             mapped = true;
         }
-        for (size_t i = 0; i < row.size() && i < defs.size(); ++i) {
-            const ColumnDef* d = defs[i];
-            if (!d) continue;
-            std::string why = ValueProblem(*t, *d, row[i]);
-            if (why.empty()) continue;
-            RefusedValue v{d->name, row[i].isNull() ? "NULL" : row[i].asText(), std::move(why), {}, {}};
-            if (employeeColumn >= 0)
-                v.employee = Clip(row[static_cast<size_t>(employeeColumn)].asText());
-            else if (!naming.empty()) {
+        // the one decision the run reads its rows by
+        for (RefusedValue& v : RowProblems(t->name, columns, row)) {
+            if (v.employee.empty() && !naming.empty() && !HoldsEmployeeRows(t->name)) {
                 v.key = "row";
-                for (int k : naming) v.key += " " + defs[static_cast<size_t>(k)]->name + "=" + Quoted(row[k]);
+                for (int k : naming) v.key += " " + ClipUpper(columns[static_cast<size_t>(k)]) + "=" + Quoted(row[k]);
             }
-            out.push_back({t->name, d->name, DescribeValue(t->name, v), action});
+            out.push_back({t->name, v.column, DescribeValue(t->name, v), action});
         }
     }
     return out;
