@@ -124,7 +124,10 @@ void CheckRun(const EngineRun& e, const std::string& name, std::vector<std::stri
     }
     if (!e.refused.empty()) return;  // nothing written: nothing to check
     const RunResult& r = e.result;
-    if (r.exitCode != 0 && r.exitCode != 3)
+    // a novelty that is no sum of money (negative hours, beyond 1e15)
+    // stops the run before it is written: an outcome, not a fault
+    const bool stoppedOnNovelty = r.exitCode == 1 && r.error.find("the novelty is not written") != std::string::npos;
+    if (r.exitCode != 0 && r.exitCode != 3 && !stoppedOnNovelty)
         faults.push_back(name + ": exit " + std::to_string(r.exitCode) + ": " + r.error);
     if (e.floatingPoint & FE_DIVBYZERO) faults.push_back(name + ": a division by zero during the run");
     if (e.floatingPoint & FE_INVALID) faults.push_back(name + ": an invalid floating-point operation during the run");

@@ -146,6 +146,7 @@ TEST_F(AtomicRerun, IsRefusedWithoutReplaceOrAppend) {
     EXPECT_EQ(c.Count("RUN"), 1);
     // Another paying period is not a rerun (it pays the range again, so it
     // is asked for with --again).
+    c.Exec("UPDATE CPR SET F_FINAL = 20240415 WHERE ANO = '2024' AND MES = '04' AND PERIODO = '01'");
     c.Exec(
         "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL, TIPO_PERIODO) "
         "VALUES ('01', '01', '2024', '04', '02', 20240416, 20240430, 'Q')");

@@ -254,6 +254,7 @@ std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::strin
     }
     for (const char* name : {"VSV", "VCP"})
         for (const auto& p : DuplicatedKeysOf(be, name)) tell(p);
+    for (const auto& p : OverlappingPeriodsOf(be)) tell(p);
     CheckSalaryRows(be, out);
     CrossReferences(be, out, notes);
     {

@@ -253,6 +253,7 @@ std::vector<DataProblem> ProcessRowProblems(Backend& be, const std::string& proc
     // its payroll: the paying periods, the payroll, the payroll types of
     // the run and of the employees it selects (their hours a day and month)
     rows("CPR", "TIPO_NOM = ? AND CLASE_NOM = ?", {Cell::text(Clip(type)), Cell::text(Clip(klass))});
+    add([&] { return OverlappingPeriodsOf(be, type, klass); });
     rows("NOM", "NOMINA = ?", {Cell::text(nomina)});
     rows("TNM",
          "TIPO_NOM = ? OR TIPO_NOM IN (SELECT DISTINCT EMP.TIPO_NOM FROM EMP WHERE EMP.TIPO_NOM || EMP.CLASE_NOM = ?)",

@@ -5,6 +5,7 @@
 // and the trace kept), explain (one employee's lines).
 #include "app/run_command.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -225,6 +226,12 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
         FrtgnRun run(db, std::move(host));
         run.FRTGN();
         const Globals& g = db.GLO;
+        // every novelty is within 1e15, so their totals are finite; were
+        // one not, the summary and the register would show it as 0
+        if (!std::isfinite(g.VALORES) || !std::isfinite(g.HORAS))
+            throw NoveltyOutOfBounds(Say(N_("the run's totals (value {value}, hours {hours}) are not finite numbers; "
+                                            "the run stops and writes no novelty"),
+                                         fmt::arg("value", g.VALORES), fmt::arg("hours", g.HORAS)));
         out.novelties = g.NUMERO;
         out.value = g.VALORES;
         out.hours = g.HORAS;
@@ -241,6 +248,8 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
         // stop button ends the run like any other stop
         return RolledBack(be, out, {RunStatus::Stopped, e.what()}, r.stopRequested ? kExitStopRequested : 1,
                           std::string("stopped: ") + e.what() + "; the run's novelties were rolled back");
+    } catch (const NoveltyOutOfBounds& e) {
+        return RolledBack(be, out, {RunStatus::Stopped, e.what()}, 1, e.what());
     } catch (const RunStopped& e) {
         return RolledBack(
             be, out, {RunStatus::Stopped, e.what()}, 1,

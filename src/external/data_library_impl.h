@@ -62,7 +62,7 @@ bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, c
     // data rules' own words (ValueProblem), which decide.
     auto judge = [&](const auto& fd, const Cell& v) {
         if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, fd.width, v); !why.empty())
-            refuse(fd.name, v.isNull() ? "NULL" : v.asText(), std::move(why));
+            refuse(fd.name, ShownValue(fd.kind, v), std::move(why));
     };
     for (size_t c = 0; c < row.size() && c < map.size(); ++c) {
         int k = map[c];

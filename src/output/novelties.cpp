@@ -4,10 +4,28 @@
 // numbers of later novelties skip the failed one.
 #include "output/output.h"
 
+#include <cmath>
+
 #include "output/retro_report.h"
+#include "platform/language.h"
 #include "platform/values.h"
 
 namespace frtgn {
+
+namespace {
+
+// What keeps the novelty from being a sum of money; empty when it is one.
+const char* NoveltyProblem(double value, double hours) {
+    if (!std::isfinite(value)) return N_("its value {value} is not a finite number");
+    if (value <= 0) return nullptr;  // no novelty: nothing is written anyway
+    if (std::fabs(value) > kLargestAmount) return N_("its value {value} is beyond 1e15");
+    if (!std::isfinite(hours)) return N_("its hours {hours} are not a finite number");
+    if (std::fabs(hours) > kLargestAmount) return N_("its hours {hours} are beyond 1e15");
+    if (hours < 0) return N_("its hours {hours} are negative");
+    return nullptr;
+}
+
+}  // namespace
 
 NoveltyOutcome Output::GenerarNVN() {
     Trace(CptDebug(), " GenerarNVN loc:Cpto ", loc.CPTO);
@@ -39,6 +57,12 @@ NoveltyOutcome Output::GenerarNVN() {
     n.ANO_ACU = loc.ANOACU;
     n.MES_ACU = loc.MESACU;
     n.PER_ACU = loc.PERACU;
+    if (const char* problem = NoveltyProblem(n.VALOR, n.HORAS))
+        throw NoveltyOutOfBounds(
+            Say(N_("employee {employee}, concept {concept}: the novelty is not written, {problem}; the run stops and "
+                   "writes no novelty"),
+                fmt::arg("employee", Clip(emp.EMPLEADO)), fmt::arg("concept", Clip(n.CONCEPTO)),
+                fmt::arg("problem", Say(problem, fmt::arg("value", n.VALOR), fmt::arg("hours", n.HORAS)))));
     if (n.VALOR <= 0) return NoveltyOutcome::NoValue;
     if (db.NVN.IsNull("OPERACION")) db.NVN.SetNotNull("OPERACION");
     n.ZONA = emp.ZONA;

@@ -262,6 +262,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A novelty that cannot be a sum of money (a value or hours not finite or
+// beyond 1e15, negative hours): never written; the run stops on it.
+class NoveltyOutOfBounds : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // An output file could not be written (disk full, ...): the run fails.
 class OutputError : public std::runtime_error {
 public:

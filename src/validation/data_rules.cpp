@@ -240,6 +240,14 @@ std::string ValueProblem(const TableDef& table, const ColumnDef& column, const C
     return ValueProblem(table.name, column.name, column.kind, column.width, value);
 }
 
+std::string ShownValue(ColumnKind kind, const Cell& v) {
+    if (v.isNull()) return "NULL";
+    if (kind == ColumnKind::Date && v.type == Cell::Type::Integer && v.kind == ColumnKind::Date && v.i > 0 &&
+        v.i <= kLastDayNumber)
+        return DateYmd(static_cast<int32_t>(v.i));
+    return v.asText();
+}
+
 std::vector<RefusedValue> RowProblems(std::string_view table, std::span<const std::string> columns,
                                       std::span<const Cell> row) {
     std::vector<RefusedValue> out;
@@ -254,7 +262,7 @@ std::vector<RefusedValue> RowProblems(std::string_view table, std::span<const st
         const ColumnDef* d = defOf(columns[i]);
         if (!d) continue;
         if (std::string why = ValueProblem(*t, *d, row[i]); !why.empty())
-            out.push_back({d->name, row[i].isNull() ? "NULL" : row[i].asText(), std::move(why), {}, {}});
+            out.push_back({d->name, ShownValue(d->kind, row[i]), std::move(why), {}, {}});
     }
     // the rules over two columns judge values each readable
     if (out.empty() && HasRowRules(table)) {

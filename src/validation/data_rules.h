@@ -33,6 +33,9 @@ struct TableDef;
 std::string ValueProblem(std::string_view table, std::string_view column, ColumnKind kind, int width,
                          const Cell& value);
 std::string ValueProblem(const TableDef& table, const ColumnDef& column, const Cell& value);
+// A stored value as a problem names it: NULL, a date the backend read as a
+// day number as its yyyymmdd, anything else as its text.
+std::string ShownValue(ColumnKind kind, const Cell& value);
 
 // Amounts, factors and hours keep 15 significant digits of a real; beyond
 // that a product with a salary is no longer a sum of money.

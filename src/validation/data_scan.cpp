@@ -1,6 +1,9 @@
 // Whole tables checked by the data rules.
 #include "validation/data_scan.h"
 
+#include <algorithm>
+#include <map>
+
 #include "backend/table_layout.h"
 #include "platform/values.h"
 
@@ -86,6 +89,50 @@ std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table, c
                        std::string(table) + " holds " + row[key.size()].asText() + " rows of the key " + shown +
                            ", which the run reads by key",
                        OnBadValue::RefuseRun});
+    }
+    return out;
+}
+
+std::vector<DataProblem> OverlappingPeriodsOf(Backend& be, std::string_view type, std::string_view klass) {
+    struct Period {
+        std::string key;  // ANO 'yyyy', MES 'mm', PERIODO 'pp'
+        int32_t first = 0, last = 0;
+    };
+    std::map<std::pair<std::string, std::string>, std::vector<Period>> payrolls;
+    std::vector<Cell> params;
+    std::string sql = "SELECT TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, F_INICIAL, F_FINAL FROM CPR";
+    if (!type.empty()) {
+        sql += " WHERE TIPO_NOM = ? AND CLASE_NOM = ?";
+        params = {Cell::text(Clip(type)), Cell::text(Clip(klass))};
+    }
+    auto c = be.query(sql, params);
+    std::vector<Cell> row;
+    while (c->next(row)) {
+        Period p;
+        // a period of no readable days is named by the rules of its values
+        if (!StoredDate(row[5], p.first) || !StoredDate(row[6], p.last) || p.first == 0 || p.last == 0 ||
+            p.first > p.last)
+            continue;
+        p.key = "ANO=" + Quoted(row[2]) + " MES=" + Quoted(row[3]) + " PERIODO=" + Quoted(row[4]);
+        payrolls[{Clip(row[0].asText()), Clip(row[1].asText())}].push_back(std::move(p));
+    }
+    std::vector<DataProblem> out;
+    for (auto& [payroll, periods] : payrolls) {
+        std::stable_sort(periods.begin(), periods.end(),
+                         [](const Period& a, const Period& b) { return a.first < b.first; });
+        for (size_t i = 1; i < periods.size(); ++i) {
+            // the period that reaches furthest among those before
+            size_t reach = 0;
+            for (size_t k = 1; k < i; ++k)
+                if (periods[k].last > periods[reach].last) reach = k;
+            const Period &p = periods[i], &q = periods[reach];
+            if (p.first > q.last) continue;
+            out.push_back({"CPR", "F_INICIAL",
+                           "CPR row TIPO_NOM='" + payroll.first + "' CLASE_NOM='" + payroll.second + "' " + p.key +
+                               ": CPR.F_INICIAL '" + DateYmd(p.first) + "' is inside the period " + q.key + " (" +
+                               DateYmd(q.first) + " to " + DateYmd(q.last) + ") of the same payroll",
+                           OnBadValue::RefuseRun});
+        }
     }
     return out;
 }

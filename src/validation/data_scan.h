@@ -40,6 +40,10 @@ std::vector<DataProblem> ValueProblemsOf(Backend& be, std::string_view table, co
 // columns gives the same lines as the whole table gives for those keys.
 std::vector<DataProblem> DuplicatedKeysOf(Backend& be, std::string_view table, const std::string& where = "",
                                           std::span<const Cell> params = {});
+// The periods of CPR (of one payroll, or of every payroll when `type` is
+// empty) whose first day lies inside another period of the same payroll:
+// a day would be paid by two periods.
+std::vector<DataProblem> OverlappingPeriodsOf(Backend& be, std::string_view type = "", std::string_view klass = "");
 // SQLite: the date columns of `table` that the procedure's statements
 // compare and that hold dates as text, with how many rows hold one.
 std::vector<DataProblem> DatesAsTextOf(Backend& be, std::string_view table);
