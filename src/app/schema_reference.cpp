@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "backend/table_layout.h"
+#include "platform/values.h"
+#include "validation/data_rules.h"
 
 namespace frtgn {
 
@@ -67,6 +69,39 @@ std::string UseOf(std::string_view table, std::string_view column) {
     return it == cols.end() ? std::string() : it->second;
 }
 
+// The bounds by meaning beside the data rules: what a stored value of a
+// column can be, and the rules over two columns of a row.
+std::string BoundsReference() {
+    std::string s =
+        "### Bounds by meaning\n\n"
+        "A value outside its bound is not what its column means. An employee's row holding one is not read "
+        "(named in the trace log and counted in the summary, \", N rows not read\"; the employee is paid no novelty "
+        "from the first concept that reads that table on); a row of the process, its payroll periods, payroll types or concepts "
+        "refuses the run (exit 2). `frtgn check` names both.\n\n"
+        "| Column | Bound |\n|---|---|\n";
+    for (const ValueBound& b : ValueBounds()) {
+        std::string words = BoundWords(b);
+        words = words.substr(words.find('(') + 1);
+        words.pop_back();
+        s += std::string("| ") + b.table + "." + b.column + " | " + words + " |\n";
+    }
+    std::string dates;
+    for (const TableDef& t : schemaTables())
+        for (const ColumnDef& c : t.columns)
+            if (IsEventDate(t.name, c.name)) dates += (dates.empty() ? "" : ", ") + t.name + "." + c.name;
+    s += "| " + dates + " | a date from " + DateYmd(kFirstEventDay) + " to " + DateYmd(kLastEventDay) +
+         " (0 or NULL: no date, where the row does without one) |\n";
+    s += "\nRules over two columns of a row: a leave (VAC, HVA) does not start after its return (F_SAL_R not after "
+         "F_REG_R); a payroll period (CPR) does not start after it ends (F_INICIAL not after F_FINAL) nor inside "
+         "another period of the same payroll type and class; a day of attendance (PTUD) ends after it starts, at "
+         "most 24 hours later (F_INICIO and H_INICIO to F_FIN and H_FIN).\n\n"
+         "A basic factor (CPT.FCTBSC) of 0 or less is read as the procedure reads it (the factor 1), so only its "
+         "upper bound refuses. A novelty whose value or hours is not a finite number, beyond 1e15, or whose hours "
+         "are negative is never written: the run stops (exit 1) naming the employee and the concept, and writes no "
+         "novelty.\n\n";
+    return s;
+}
+
 }  // namespace
 
 std::string SchemaReference() {
@@ -85,7 +120,7 @@ std::string SchemaReference() {
             s += "| " + c.name + " | " + TypeOf(t, c) + " | " + KeyOf(t, c) + " | " + UseOf(t.name, c.name) + " |\n";
         s += "\n";
     }
-    return s;
+    return s + BoundsReference();
 }
 
 std::string WithSchemaReference(std::string_view doc) {

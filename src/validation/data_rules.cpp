@@ -89,7 +89,7 @@ constexpr ValueBound kBounds[] = {
 // The tables whose dates are events or periods (every table a run reads).
 constexpr std::string_view kEventTables[] = {"EMP", "HSL", "CPR", "PTUD", "PTLQ", "VAC", "HVA", "EMR", "LIQ"};
 
-std::string Limit(double v) { return TraceNumber(v); }
+std::string Limit(double v) { return v == kLargestPayment ? "1e12" : TraceNumber(v); }
 
 // ---- the rules of a row ----
 
