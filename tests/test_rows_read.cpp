@@ -14,12 +14,20 @@
 //    naming employee and concept; nothing is written.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iostream>
 #include <map>
+
+#include <random>
+#include <set>
 
 #include "app/check.h"
 #include "app/demo.h"
 #include "backend_support.h"
+#include "engine_comparison.h"
+#include "random_company.h"
 #include "temp_folder.h"
+#include "validation/data_rules.h"
 
 namespace frtgn::test {
 namespace {
@@ -259,6 +267,119 @@ TEST(RowsRead, CheckAndRunNameTheSameRowsAndNoSumIsWrong) {
         EXPECT_LT(ValueOf(out.novelties, k.employee), ValueOf(sample, k.employee))
             << "the employee is paid what the sample pays them, with a row not read";
     }
+}
+
+// ---- check against the trace, on random companies with hostile rows ----
+
+// Hostile values laid over some of a company's employee rows: values a
+// statement of the procedure would compare or order by without a word, and
+// values out of their bounds. Those only SQLite can hold on SQLite only.
+int MakeHostile(RandomCompany& c, uint64_t seed, bool sqlite) {
+    std::mt19937_64 rng(seed * 7919 + 17);
+    const auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
+    int made = 0;
+    for (CompanyRow& r : c.rows) {
+        auto at = [&](const char* column) -> Cell* {
+            for (size_t i = 0; i < r.columns.size(); ++i)
+                if (r.columns[i] == column) return &r.values[i];
+            return nullptr;
+        };
+        if (!chance(6)) continue;
+        const int pick = static_cast<int>(rng() % 3);
+        Cell* v = nullptr;
+        Cell hostile;
+        if (r.table == "HSL") {
+            v = at(pick == 0 ? "SALARIO" : "F_AUMENTO");
+            hostile = pick == 0 ? Cell::real(5e12) : pick == 1 || !sqlite ? Cell::null() : Cell::integer(20240231);
+        } else if (r.table == "LIQ") {
+            v = at(pick == 0 ? "VALOR" : "F_PAGO");
+            hostile = pick == 0 ? Cell::real(-3e12) : pick == 1 || !sqlite ? Cell::null() : Cell::integer(0);
+        } else if (r.table == "PTUD") {
+            v = at(pick == 0 ? "H_FIN" : pick == 1 ? "H_INICIO" : "FCH_PRG");
+            hostile = pick == 0 ? Cell::time(99999999) : pick == 1 ? Cell::time(-5) : Cell::null();
+        } else if (r.table == "VAC" || r.table == "HVA") {
+            v = at("F_SAL_R");
+            hostile = pick == 0 ? Cell::date(4) : Cell::date(DayNumber(2099, 1, 1));  // 1801, or after the return
+        } else if (r.table == "EMR") {
+            v = at("F_RETIRO");
+            hostile = Cell::date(DayNumber(2200, 1, 1));
+        } else if (r.table == "EMPM" || r.table == "EMPC") {
+            v = at("VALOR");
+            hostile = Cell::real(pick == 0 ? 2e12 : -2e12);
+        } else if (r.table == "PTLQ") {
+            v = at("F_NOVEDAD");
+            hostile = Cell::null();
+        }
+        if (!v) continue;
+        *v = hostile;
+        ++made;
+    }
+    return made;
+}
+
+bool EmployeeTable(const std::string& line, size_t from) {
+    for (const char* t : EmployeeTablesTheRunReads())
+        if (line.compare(from, std::strlen(t) + 1, std::string(t) + ".") == 0) return true;
+    return false;
+}
+
+// "employee E1: HSL.F_AUMENTO ..." of a table of one employee's rows: the
+// employee, else empty.
+std::string EmployeeOf(const std::string& line) {
+    if (line.rfind("employee ", 0) != 0) return "";
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos || !EmployeeTable(line, colon + 2)) return "";
+    return line.substr(9, colon - 9);
+}
+
+TEST(RowsRead, CheckNamesTheRowsTheRunsTraceNamesOnRandomCompanies) {
+    constexpr const char* kCheckEnd = ": row not read (the run pays no novelty computed without it)";
+    constexpr const char* kTraceEnd = ": row not read";
+    TempFolder dir("rows-read-random");
+    int companies = 0, runs = 0, hostile = 0;
+    size_t named = 0, employees = 0;
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        auto t = TestDb::ForEnvironment();
+        Backend& be = *t->backend;
+        RandomCompany c = MakeRandomCompany(seed, {.maxEmployees = 12});
+        hostile += MakeHostile(c, seed, be.engine() == "sqlite");
+        LoadCompany(be, c);
+        ++companies;
+        // what check names, by employee
+        std::map<std::string, std::set<std::string>> checked;
+        for (const auto& p : CheckDatabase(be, {})) {
+            const std::string e = EmployeeOf(p);
+            if (e.empty() || !p.ends_with(kCheckEnd)) continue;
+            checked[e].insert(p.substr(0, p.size() - std::strlen(kCheckEnd)));
+        }
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            const CompanyRun& run = c.runs[i];
+            if (!run.debug) continue;  // the employees walked are told by the debug lines
+            SCOPED_TRACE("seed " + std::to_string(seed) + " run " + std::to_string(i + 1));
+            RunResult out;
+            try {
+                out = RunAndCollect(be, RequestFor(run, dir.path()));
+            } catch (const UsageError&) {
+                continue;  // refused before it started: it read no employee
+            }
+            ++runs;
+            std::set<std::string> walked, traced, expected;
+            for (const auto& line : out.trace) {
+                if (line.rfind(" Inicia empleado ", 0) == 0) walked.insert(Clip(line.substr(17, 20)));
+                if (!EmployeeOf(line).empty() && line.ends_with(kTraceEnd))
+                    traced.insert(line.substr(0, line.size() - std::strlen(kTraceEnd)));
+            }
+            for (const auto& e : walked)
+                if (auto it = checked.find(e); it != checked.end()) expected.insert(it->second.begin(), it->second.end());
+            EXPECT_EQ(traced, expected) << c.Describe();
+            named += traced.size();
+            employees += walked.size();
+        }
+    }
+    // the comparison is worth something only when rows were named
+    EXPECT_GT(named, 50u);
+    std::cout << "check against the trace: " << companies << " companies, " << hostile << " hostile values, " << runs
+              << " runs, " << employees << " employees walked, " << named << " rows named by both\n";
 }
 
 }  // namespace
