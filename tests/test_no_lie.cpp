@@ -120,6 +120,20 @@ TEST(NoLie, AFileSizeLimitFailsTheRunAsAFullDiskDoes) {
         EXPECT_EQ(Count(be, "SELECT COUNT(*) FROM NVN"), 0);
         EXPECT_EQ(OutputFiles(dir), std::vector<std::string>{}) << "no text file, no .part";
     }
+    // an export whose output (the harness's file) goes beyond the limit
+    // fails; it does not end as if it were whole
+    clitest::TempDir dir;
+    auto db = SampleCompany(dir);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    clitest::Process exporting({"export", "--db", db->target(), "--table", "LIQ"}, dir.path());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    const clitest::Result r = exporting.Wait();
+    EXPECT_EQ(r.status, 1) << r.all();
+    EXPECT_TRUE(Contains(r.err, "the output could not be written whole")) << r.all();
 }
 
 // Values named by what they are: a row of PRT the data rules do not read is

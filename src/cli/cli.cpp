@@ -11,7 +11,9 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -494,7 +496,20 @@ int RunCommandLine(int argc, char** argv) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
         return TellParseError(app, e);
     }
-    return RunGiven(args, commands);
+    const int status = RunGiven(args, commands);
+    // what a command wrote on stdout is all there, or the command failed
+    // (a full disk, a file size limit: the writes fail, they do not kill)
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout.good()) {
+        const int err = errno;
+        std::cerr << "frtgn: "
+                  << Say(N_("the output could not be written whole: {why}"),
+                         fmt::arg("why", err ? std::strerror(err) : _("a write failed: a full disk, or the file size limit of ulimit -f")))
+                  << "\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 }  // namespace frtgn
