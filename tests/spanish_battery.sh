@@ -172,6 +172,8 @@ while IFS=$'\t' read -r name line; do
   [[ $line =~ $summary ]] && continue
   # the PostgreSQL client library speaks its own words after the frame
   [ "$name" = "db pg down" ] && line=${line%%: connection to server*}
+  # the progress line ends with the employee in hand: a code and a name
+  [ "$name" = terminal ] && line=$(printf '%s\n' "$line" | sed -E 's/  [[:upper:]][[:digit:]]+ .*$//')
   t=$(printf '%s\n' "$line" | template)
   [ -z "$t" ] && continue
   words=$(printf '%s\n' "$t" | grep -oiE "$english" | wc -l)
