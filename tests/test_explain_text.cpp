@@ -97,7 +97,7 @@ TEST_F(ExplainOnDemo, ForPeopleInTheTerminalsLanguage) {
         std::string summary, table, day, leftOut;
     };
     const Case cases[] = {
-        {"es", "  0100 Sueldo basico: debido 300.000, pagado 0, novedad 300.000\n",
+        {"es", "  0100 Sueldo basico: debido 300.000, descontado por lo pagado 0, novedad 300.000\n",
          "  días              31 (01/01/2024 a 31/01/2024)  60 (01/02/2024 a 31/03/2024)\n",
          "  Factor de días: 15 de los 30 días del periodo: 455.000 × 0,50 = 227.500\n", "  retirado (estado R)\n"},
         {"en", "  0100 Sueldo basico: owed 300,000, paid 0, novelty 300,000\n",

@@ -47,7 +47,7 @@ TEST(RealDataOutputs, MalformedUtf8NeverStopsTheReportOrItsPictures) {
     // the grand total ends the last page
     EXPECT_NE(pages.back().find("Total General"), std::string::npos) << pages.back();
     EXPECT_NE(pages.back().find("C199"), std::string::npos) << pages.back();
-    EXPECT_EQ(pages.back().find("Conciliacion"), std::string::npos) << pages.back();
+    EXPECT_EQ(pages.back().find("Conciliación"), std::string::npos) << pages.back();
     EXPECT_NE(pages[0].find("Mart\xC3\xADnez Guti\xC3\xA9rrez de Ord\xC3\xB3\xEF\xBF\xBD"), std::string::npos);
     for (const std::string& text : report.pageTexts()) EXPECT_TRUE(IsValidUtf8(text));
     for (const std::string& picture : report.previewList()) EXPECT_GT(std::filesystem::file_size(picture), 0u);

@@ -258,12 +258,12 @@ TEST_F(ReportTest, LastBlockReconcilesTheGrandTotalWithTheRunSummary) {
     const std::vector<std::string> lines = Lines(PdfText(PdfOf(report)));
     const std::vector<std::vector<std::string>> rows = {
         {"Total", "General", "..........................", "20.00", "20.00", "3.00", "30,000", "264,000", "3,250"},
-        {"Conciliacion", "con", "el", "resumen", "de", "la", "corrida", "Novedades", "Valor"},
+        {"Conciliación", "con", "el", "resumen", "de", "la", "ejecución", "Novedades", "Valor"},
         {"Reajuste", "del", "Total", "General", "3", "3,250"},
         {"Reajustes", "sin", "novedad", "(sin", "valor", "o", "ya", "pagados)", "-250"},
-        {"0900", "Acumulado", "(operacion", "5)", "2", "3,000"},
-        {"0950", "Acumulado", "(operacion", "5)", "1", "500"},
-        {"Total", "Novedades", "de", "la", "corrida", "............", "5", "6,500"},
+        {"0900", "Acumulado", "(operación", "5)", "2", "3,000"},
+        {"0950", "Acumulado", "(operación", "5)", "1", "500"},
+        {"Total", "Novedades", "de", "la", "ejecución", "..........", "5", "6,500"},
     };
     size_t at = FindWords(lines, {"Total", "General"});
     ASSERT_LT(at, lines.size());

@@ -134,7 +134,7 @@ TEST_F(WebHost, ApprovalCommitsWhatWasReviewedAndUndoTakesItBack) {
     // in the page's words: its choices, the period as people read it, no table or option
     EXPECT_EQ(again["error"],
               "el periodo 01 de abril de 2024 de la nómina 01/01 ya tiene 2.871 novedades del origen 'RT': elija "
-              "\"Reemplazarlas\" o \"Agregar a ellas\"");
+              "\"Reemplazarlas\" o \"Agregar a las existentes\"");
     EXPECT_EQ(again["field"], "replace");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 2871);
     // an analyst may not undo; the approver may, once
@@ -256,7 +256,7 @@ TEST_F(WebHost, RunFieldsAreCheckedAsOnTheCommandLineAndRefusalsNameThePagesCont
         {{{"process", "NOPE"}}, "\"Proceso\": no existe el proceso 'NOPE'", "process"},
         {{{"employees", {"E00012", "E99999"}}}, "\"Solo estos empleados\": no existe el empleado 'E99999'", "employees"},
         {{{"payrollClass", "02"}},
-         "el proceso RET1 selecciona a los empleados de la nómina '0101', y la nómina 01/02 forma '0102': elija "
+         "el proceso RET1 selecciona a los empleados de la nómina de código '0101' (el tipo y la clase unidos); la nómina elegida, 01/02, tiene el código '0102': elija "
          "\"Pagar en una nómina distinta a la del proceso\" para pagar a sus empleados en la nómina 01/02",
          "otherPayroll"},
         {{{"year", "2031"}},

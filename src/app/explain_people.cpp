@@ -24,6 +24,11 @@ std::string Span(int32_t from, int32_t to) {
     return Say(N_("{from} to {to}"), fmt::arg("from", Day(from)), fmt::arg("to", Day(to)));
 }
 
+// "from 2024-01-01 to 2024-03-31", "del 01/01/2024 al 31/03/2024": a span in a sentence.
+std::string FromTo(int32_t from, int32_t to) {
+    return Say(N_("from {from} to {to}"), fmt::arg("from", Day(from)), fmt::arg("to", Day(to)));
+}
+
 // The reason a concept wrote no novelty, or "".
 std::string NoNovelty(const ConceptExplanation& c) {
     switch (c.outcome) {
@@ -74,8 +79,8 @@ void PeopleExplainer::addEmployee(const EmployeeExplanation& e) {
     }
     say(Say(N_("Last raise on {date}: hourly salary {before} before it, {after} from it."), fmt::arg("date", Day(e.lastRaise)),
             fmt::arg("before", Amount(e.slrHorAnt)), fmt::arg("after", Amount(e.slrHorAct))));
-    say(Say(N_("Retroactive range {range}, paid in the period {paying}."), fmt::arg("range", Span(e.rangeFrom, e.rangeTo)),
-            fmt::arg("paying", Span(e.payFrom, e.payTo))));
+    say(Say(N_("Retroactive range {range}, paid in the period {paying}."), fmt::arg("range", FromTo(e.rangeFrom, e.rangeTo)),
+            fmt::arg("paying", FromTo(e.payFrom, e.payTo))));
     if (!e.processed) say(_("No raise in the retroactive range: no concept was calculated."));
 }
 
@@ -109,8 +114,8 @@ void PeopleExplainer::addConcept(const ConceptExplanation& c) {
         k.facts.emplace_back(_("Paid before"),
                              c.agrPago.empty()
                                  ? std::string(_("nothing (the concept names no payment grouping)"))
-                                 : Say(N_("{value} for {hours} hours, paid from {span}"), fmt::arg("value", Amount(c.vlrPago)),
-                                       fmt::arg("hours", Amount(c.hrsPago)), fmt::arg("span", Span(c.payFrom, c.payTo))));
+                                 : Say(N_("{value} for {hours} hours, paid {span}"), fmt::arg("value", Amount(c.vlrPago)),
+                                       fmt::arg("hours", Amount(c.hrsPago)), fmt::arg("span", FromTo(c.payFrom, c.payTo))));
     }
     if (c.valued) {
         const std::string values = PutValues(FormulaDeTipo(c.tipo), FormulaValues(c), Amount);

@@ -349,19 +349,19 @@ void RetroReport::reconciliation() {
         y_ += G::kDetailHeight;
         return y;
     };
-    int y = line("Conciliacion con el resumen de la corrida");
+    int y = line("Conciliación con el resumen de la ejecución");
     text(kVlrTtl.cell, y, kVlrTtl.cells, "Novedades", Align::Right);
     text(kVlrRet.cell, y, kVlrRet.cells, "Valor", Align::Right);
     rule(kTotalLabelCell, kLastCell, bandTop() + 5);
     countAndValue(line("Reajuste del Total General"), grandSums_.lines, grandSums_.vlrret);
     if (unwritten != 0) total(kVlrRet, line("Reajustes sin novedad (sin valor o ya pagados)"), unwritten, 0);
     for (const auto& [code, counted] : accumulators_) {
-        y = line("Acumulado (operacion 5)");
+        y = line("Acumulado (operación 5)");
         text(kConcepto.cell, y, kConcepto.cells, FitText(code, 4));
         countAndValue(y, counted.count, counted.value);
     }
     rule(kTotalLabelCell, kLastCell, bandTop() + 5);
-    countAndValue(line("Total Novedades de la corrida ............"), novelties_.count, novelties_.value);
+    countAndValue(line("Total Novedades de la ejecución .........."), novelties_.count, novelties_.value);
 }
 
 void RetroReport::close() {

@@ -262,7 +262,7 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await page.click("#simular");
       await page.locator("#revisar").waitFor({ timeout: 120000 });
       await page.click("#revisar");
-      await page.getByText("El periodo ya tiene 2.871 novedades de este origen: al aprobar, elija «Reemplazarlas» o «Agregar a ellas».").waitFor();
+      await page.getByText("El periodo ya tiene 2.871 novedades de este origen: al aprobar, elija «Reemplazarlas» o «Agregar a las existentes».").waitFor();
       // compared with the approved dry run: the same novelties
       assert.equal(await page.inputValue("#comparar-con"), reviewed);
       await page.click("#comparar");

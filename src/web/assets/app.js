@@ -285,7 +285,7 @@ async function elegirProceso(p, formulario, tabla) {
       campo("empresa", "Empresa del informe (opcional)", "", { ancho: true })),
     h("div", { class: "acciones" },
       h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "depurar" }), "Traza completa (depuración)"),
-      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "agregar" }), "Agregar a novedades existentes"),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "agregar" }), "Agregar a las existentes"),
       h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-nomina" }), "Pagar en una nómina distinta a la del proceso"),
       h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-vez" }), "Pagar aunque el rango ya se pagó en otro periodo")),
     error,
@@ -506,7 +506,7 @@ async function vistaRevision(id) {
       h("a", { href: `#/revision/${run.approves}`, id: "aprueba" }, String(run.approves)), ".")));
   if (run.status === "dry run" && run.alreadyThere > 0)
     avisos.push(mensaje("aviso", `El periodo ya tiene ${numero(run.alreadyThere)} novedades de este origen` +
-      (run.approvedBy ? "." : ": al aprobar, elija «Reemplazarlas» o «Agregar a ellas».")));
+      (run.approvedBy ? "." : ": al aprobar, elija «Reemplazarlas» o «Agregar a las existentes».")));
   contenido(
     h("h2", {}, `Novedades de la ejecución ${run.id}: ${run.process}, nómina ${run.payrollType}/${run.payrollClass}, ${periodo(run.year, run.month, run.period)}`),
     h("div", { class: "tarjeta" },
@@ -605,7 +605,7 @@ function seccionAprobar(run) {
     h("fieldset", {}, h("legend", { text: "Si ya hay novedades de este periodo y origen" }),
       modo("", "Rechazar (como la línea de órdenes)", true),
       modo("replace", "Reemplazarlas", false),
-      modo("append", "Agregar a ellas", false)),
+      modo("append", "Agregar a las existentes", false)),
     h("div", { class: "acciones" },
       h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "aprobar-otra-vez" }),
         "Pagar aunque el rango ya se pagó en otro periodo"),
