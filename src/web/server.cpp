@@ -314,6 +314,18 @@ WebService::WebService(ServeOptions options) {
          "frame-ancestors 'none'; form-action 'self'; base-uri 'none'"}};
     if (tls()) headers.emplace("Strict-Transport-Security", "max-age=31536000");
     svr.set_default_headers(headers);
+    // Answers are sent gzip-compressed or plain, never with brotli: the
+    // library flushes brotli at every chunk of a download, and a 20,000
+    // novelty CSV took 28 s in a browser (0.9 s gzipped). The request's own
+    // object is a plain one of the library's: its header is rewritten before
+    // the answer picks its encoding.
+    svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        auto& request = const_cast<httplib::Request&>(req);
+        const bool gzip = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+        request.headers.erase("Accept-Encoding");
+        if (gzip) request.headers.emplace("Accept-Encoding", "gzip");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // the path only: a query may hold what the user typed, a body never shows
     if (s.options.log)
         svr.set_logger([&s](const httplib::Request& req, const httplib::Response& res) {

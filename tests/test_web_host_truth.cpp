@@ -1,6 +1,6 @@
-// The web host's register through its HTTP routes (web_host_fixture.h):
-// explains listed apart and the register paged, a dry run approved once,
-// a run whose novelties were replaced.
+// What the web host tells, through its HTTP routes (web_host_fixture.h):
+// the register with explains listed apart and paged, a dry run approved
+// once, a run whose novelties were replaced; downloads never brotli.
 #include "web_host_fixture.h"
 
 namespace frtgn::test {
@@ -71,6 +71,26 @@ TEST_F(WebHost, ADryRunIsApprovedOnceAndAReplacedRunSaysSo) {
     ASSERT_NE(row, listed.end());
     EXPECT_EQ((*row)["replacedBy"], replacing);
     approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 409);
+}
+
+// A download is sent gzip-compressed or plain, never with brotli (a
+// browser took 28 s for the CSV of 20,000 novelties with it).
+TEST_F(WebHost, AnswersAreGzippedOrPlainNeverBrotli) {
+    Browser analyst = Analyst();
+    const std::string run = "/api/runs/" + std::to_string(DryRun(analyst));
+    httplib::Client client("127.0.0.1", service->port());
+    for (const std::string path : {run + "/novelties.csv", run + "/text", run + "/totals", std::string("/")}) {
+        for (const auto& [accepted, sent] : std::vector<std::pair<std::string, std::string>>{
+                 {"gzip, deflate, br", "gzip"}, {"br", ""}, {"br;q=1.0, gzip;q=0.5", "gzip"}, {"", ""}}) {
+            httplib::Headers headers = analyst.Headers();
+            if (!accepted.empty()) headers.emplace("Accept-Encoding", accepted);
+            auto r = client.Get(path.c_str(), headers);
+            ASSERT_TRUE(r) << path;
+            EXPECT_EQ(r->status, 200) << path;
+            EXPECT_EQ(r->get_header_value("Content-Encoding"), sent) << path << " accepting " << accepted;
+            EXPECT_FALSE(r->body.empty()) << path;
+        }
+    }
 }
 
 }  // namespace
