@@ -1,7 +1,10 @@
 // What the web host tells, through its HTTP routes (web_host_fixture.h):
 // the register with explains listed apart and paged, a dry run approved
-// once, a run whose novelties were replaced; downloads never brotli.
+// once, a run whose novelties were replaced; the review's filters as a
+// Spanish reader expects them; downloads never brotli.
 #include "web_host_fixture.h"
+
+#include <set>
 
 namespace frtgn::test {
 namespace {
@@ -71,6 +74,51 @@ TEST_F(WebHost, ADryRunIsApprovedOnceAndAReplacedRunSaysSo) {
     ASSERT_NE(row, listed.end());
     EXPECT_EQ((*row)["replacedBy"], replacing);
     approver.Expect(approver.Post("/api/runs/" + std::to_string(paid) + "/undo"), 409);
+}
+
+// The name filter finds names whatever their case and accents (ñ taken
+// for n), the blank operation filter finds the novelties of no operation
+// and counts them, and the CSV of the filtered view holds the same rows.
+TEST_F(WebHost, TheReviewFiltersFindNamesAsASpanishReaderTypesThemAndTheBlankOperation) {
+    db->backend->execute("UPDATE EMP SET APELLIDO = 'PEÑA GÜÉMEZ', NOMBRE = 'ÁNGEL' WHERE EMPLEADO = 'E00012'");
+    db->backend->execute("UPDATE EMP SET APELLIDO = 'Peña Núñez', NOMBRE = 'María José' WHERE EMPLEADO = 'E00013'");
+    Browser analyst = Analyst();
+    const std::string run = "/api/runs/" + std::to_string(DryRun(analyst));
+    // the employees of the novelties a filter finds
+    auto found = [&](const std::string& query) {
+        json page = analyst.Expect(analyst.Get(run + "/novelties?size=1000&" + query), 200);
+        std::set<std::string> employees;
+        for (const auto& r : page["rows"]) employees.insert(r["employee"].get<std::string>());
+        EXPECT_EQ(page["count"], page["rows"].size()) << query;
+        return employees;
+    };
+    const std::set<std::string> both{"E00012", "E00013"}, first{"E00012"}, second{"E00013"};
+    const std::pair<const char*, std::set<std::string>> cases[] = {
+        {"PE%C3%91A", both},  {"pe%C3%B1a", both},  {"pena", both},         {"PENA", both},
+        {"%C3%A1ngel", first}, {"angel", first},    {"%C3%81NGEL", first},  {"guemez", first},
+        {"G%C3%9C%C3%89MEZ", first}, {"g%C3%BC%C3%A9mez", first}, {"maria%20jose", second},
+        {"MAR%C3%8DA%20JOS%C3%89", second}, {"jose%20pena", second}, {"nunez", second}, {"N%C3%9A%C3%91EZ", second},
+    };
+    for (const auto& [text, employees] : cases) EXPECT_EQ(found(std::string("q=") + text), employees) << text;
+
+    // the blank operation: counted as found, and with the others it makes the whole
+    json all = analyst.Expect(analyst.Get(run + "/novelties?size=1"), 200);
+    int64_t sum = 0;
+    for (const char* operation : {"%20", "2", "4", "5"}) {
+        json page = analyst.Expect(analyst.Get(run + "/novelties?size=1000&operation=" + operation), 200);
+        const int64_t count = page["count"];
+        EXPECT_EQ(std::min<int64_t>(count, 1000), static_cast<int64_t>(page["rows"].size())) << operation;
+        for (const auto& r : page["rows"]) EXPECT_EQ(Clip(r["operation"].get<std::string>()), Clip(operation == std::string("%20") ? "" : operation));
+        if (operation == std::string("%20")) {
+            EXPECT_GT(count, 0);
+            // the CSV of the blank view: its header and the same rows
+            auto csv = analyst.Get(run + "/novelties.csv?operation=%20");
+            ASSERT_TRUE(csv);
+            EXPECT_EQ(static_cast<int64_t>(std::count(csv->body.begin(), csv->body.end(), '\n')), count + 1);
+        }
+        sum += count;
+    }
+    EXPECT_EQ(sum, all["count"].get<int64_t>());
 }
 
 // A download is sent gzip-compressed or plain, never with brotli (a

@@ -12,6 +12,7 @@
 #include "app/run_options.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
+#include "external/payroll_library.h"
 #include "platform/values.h"
 
 namespace frtgn::web {
@@ -31,10 +32,33 @@ double Amount(const Cell& c) { return RoundDecimal(c.asReal(), 2); }
 // A plain decimal for CSV: "1234.5", never an exponent or a thousands mark.
 std::string Plain(double x) { return TraceNumber(RoundDecimal(x, 2)); }
 
-// A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
+// The letters a Spanish reader takes for their plain ones when searching a
+// name: "pena" finds PEÑA, "angel" Ángel, "GOMEZ" Gómez.
+constexpr std::pair<const char*, const char*> kPlainLetters[] = {
+    {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"}, {"ü", "u"}, {"ñ", "n"},
+    {"Á", "A"}, {"É", "E"}, {"Í", "I"}, {"Ó", "O"}, {"Ú", "U"}, {"Ü", "U"}, {"Ñ", "N"},
+};
+
+// `text` as a search compares it: those letters plain, in upper case.
+std::string Folded(std::string text) {
+    for (const auto& [letter, plain] : kPlainLetters)
+        for (size_t at = 0; (at = text.find(letter, at)) != std::string::npos; at += std::string_view(plain).size())
+            text.replace(at, std::string_view(letter).size(), plain);
+    return Upper(text);
+}
+
+// The SQL of `expression` folded as Folded() folds a text, on either engine.
+std::string FoldedSql(const std::string& expression) {
+    std::string sql = expression;
+    for (const auto& [letter, plain] : kPlainLetters)
+        sql = "replace(" + sql + ", " + PayrollLibrary::FNSQLFMT(letter) + ", " + PayrollLibrary::FNSQLFMT(plain) + ")";
+    return "upper(" + sql + ")";
+}
+
+// A LIKE pattern that finds `text` anywhere (folded), its own % and _ taken literally.
 std::string Contains(const std::string& text) {
     std::string p = "%";
-    for (char c : Upper(text)) {
+    for (char c : Folded(text)) {
         if (c == '%' || c == '_' || c == '\\') p += '\\';
         p += c;
     }
@@ -66,20 +90,23 @@ std::string Filter(Backend& be, int64_t runId, const NoveltyQuery& q, std::vecto
     params.push_back(Cell::integer(runId));
     if (!q.text.empty()) {
         const std::string cat(be.concatOperator());
-        where +=
-            " AND R.EMPLEADO IN (SELECT EMPLEADO FROM EMP WHERE upper(EMPLEADO) LIKE ? ESCAPE '\\' OR "
-            "upper(APELLIDO " +
-            cat + " ' ' " + cat + " NOMBRE) LIKE ? ESCAPE '\\' OR upper(NOMBRE " + cat + " ' ' " + cat +
-            " APELLIDO) LIKE ? ESCAPE '\\')";
+        where += " AND R.EMPLEADO IN (SELECT EMPLEADO FROM EMP WHERE upper(EMPLEADO) LIKE ? ESCAPE '\\' OR " +
+                 FoldedSql("APELLIDO " + cat + " ' ' " + cat + " NOMBRE") + " LIKE ? ESCAPE '\\' OR " +
+                 FoldedSql("NOMBRE " + cat + " ' ' " + cat + " APELLIDO") + " LIKE ? ESCAPE '\\')";
         for (int i = 0; i < 3; ++i) params.push_back(Cell::text(Contains(q.text)));
     }
     if (!q.conceptCode.empty()) {
         where += " AND R.CONCEPTO = ?";
         params.push_back(Cell::text(q.conceptCode));
     }
-    if (!q.operation.empty()) {
+    if (!q.operation.empty() && !Clip(q.operation).empty()) {
         where += " AND R.OPERACION = ?";
-        params.push_back(Cell::text(q.operation));
+        params.push_back(Cell::text(Clip(q.operation)));
+    } else if (!q.operation.empty()) {
+        // the blank operation, however an engine keeps it
+        where += " AND (R.OPERACION IN (?, ?) OR R.OPERACION IS NULL)";
+        params.push_back(Cell::text(""));
+        params.push_back(Cell::text(" "));
     }
     return where;
 }
@@ -245,7 +272,7 @@ std::optional<int64_t> CountFromTotals(const json& totals, const NoveltyQuery& q
     for (const auto& c : totals["concepts"]) {
         if (!q.conceptCode.empty() && c["concept"] != q.conceptCode) continue;
         for (const auto& o : c["operations"])
-            if (q.operation.empty() || o["operation"] == q.operation) n += o["novelties"].get<int64_t>();
+            if (q.operation.empty() || o["operation"] == Clip(q.operation)) n += o["novelties"].get<int64_t>();
     }
     return n;
 }

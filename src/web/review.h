@@ -34,7 +34,7 @@ struct NoveltyQuery {
     bool descending = false;
     std::string text;         // part of the employee's code or name
     std::string conceptCode;  // a concept code
-    std::string operation;    // an operation code
+    std::string operation;    // an operation code; " " the novelties of none (blank)
 };
 // Throws UsageError for a sort key, page or size that is not allowed.
 // `knownCount`: the count of the query when the caller knows it.

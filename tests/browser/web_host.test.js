@@ -59,6 +59,8 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
   // an employee the selection leaves out (retired): the run pays it nothing
   const unpaid = execFileSync("sqlite3", [db, "SELECT EMPLEADO FROM EMP WHERE ESTADO <> '' ORDER BY EMPLEADO LIMIT 1"],
     { encoding: "utf8" }).trim();
+  // a name as Spanish writes it, found however it is typed
+  execFileSync("sqlite3", [db, "UPDATE EMP SET APELLIDO = 'Peña Núñez', NOMBRE = 'Ángela' WHERE EMPLEADO = 'E00013'"]);
   const server = await serve(db, folder);
   const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
   const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
@@ -175,7 +177,26 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       const ops = await page.$$eval("#novedades tbody tr td:last-child", (tds) => tds.map((td) => td.textContent));
       assert.ok(ops.length > 0);
       for (const o of ops) assert.equal(o, "5");
+      // the blank operation: found and counted
+      await page.selectOption("#filtro-operacion", " ");
+      await page.click("#filtrar");
+      await page.locator('#novedades[aria-busy="false"]').waitFor();
+      const blank = await page.$$eval("#novedades tbody tr td:last-child", (tds) => tds.map((td) => td.textContent));
+      assert.ok(blank.length > 0);
+      for (const o of blank) assert.equal(o.trim(), "");
+      assert.match(await page.textContent("#pagina"), /^Página 1 de \d+ — 2\.\d{3} novedades$/);
+      assert.doesNotMatch(await page.textContent("#pagina"), /— 0 novedades/);
       await page.selectOption("#filtro-operacion", "");
+      // a name typed without its accents and in any case
+      for (const typed of ["pena nunez", "PEÑA", "ángela"]) {
+        await page.fill("#filtro-texto", typed);
+        await page.click("#filtrar");
+        await page.locator('#novedades[aria-busy="false"]').waitFor();
+        await page.locator("#pagina").getByText(/Página 1 de 1 — \d+ novedades/).waitFor();
+        const names = await page.$$eval("#novedades tbody tr td:nth-child(2)", (tds) => tds.map((td) => td.textContent));
+        assert.ok(names.length > 0, typed);
+        for (const n of names) assert.equal(n, "Peña Núñez Ángela", typed);
+      }
       // filter one employee
       await page.fill("#filtro-texto", "E00012");
       await page.click("#filtrar");
