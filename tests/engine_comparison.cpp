@@ -116,12 +116,30 @@ void CheckNovelties(const EngineRun& e, const CompanyRun& run, int64_t before, c
                          Field(r.registerRow[0], "VALOR"));
 }
 
+// A refusal for a parameter value the procedure reads (the number of its
+// text, a fallback when not above 0), or for a parameter when the company
+// holds none that no reading covers.
+void CheckRefusal(const EngineRun& e, const RandomCompany& company, const std::string& name,
+                  std::vector<std::string>& faults) {
+    if (e.refused.empty()) return;
+    for (const auto& read : company.readParameters)
+        if (e.refused.find(read + " ") != std::string::npos) {
+            faults.push_back(name + ": refused for " + read + ", which the procedure reads: " + e.refused);
+            return;
+        }
+    if (company.hostileParameters.empty() && e.refused.find(" parameter ") != std::string::npos)
+        faults.push_back(name + ": refused for a parameter, and the company holds none that no reading covers: " +
+                         e.refused);
+}
+
 // What is wrong with a run whatever the other engine does.
-void CheckRun(const EngineRun& e, const std::string& name, std::vector<std::string>& faults) {
+void CheckRun(const EngineRun& e, const RandomCompany& company, const std::string& name,
+              std::vector<std::string>& faults) {
     if (!e.thrown.empty()) {
         faults.push_back(name + ": the run threw: " + e.thrown);
         return;
     }
+    CheckRefusal(e, company, name, faults);
     if (!e.refused.empty()) return;  // nothing written: nothing to check
     const RunResult& r = e.result;
     // a novelty that is no sum of money (negative hours, beyond 1e15)
@@ -203,7 +221,7 @@ ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, 
         // text file read alike; each run's file is read right after it.
         const EngineRun a = Make(sqlite, request, run);
         ++out.runs;
-        CheckRun(a, name, out.faults);
+        CheckRun(a, company, name, out.faults);
         CheckHostileUnpaid(a, company, name, out.faults);
         CheckNovelties(a, run, before[run.origin], name, out.faults);
         if (a.refused.empty()) before[run.origin] = static_cast<int64_t>(a.own.size());
@@ -212,6 +230,7 @@ ComparisonOutcome CompareCompany(const RandomCompany& company, Backend& sqlite, 
         CompareQuiet(a, Make(*quiet->backend, untraced, run), name, out.faults);
         if (!pg) continue;
         const EngineRun b = Make(*pg, request, run);
+        CheckRefusal(b, company, name + " (postgresql)", out.faults);
         if (a.thrown != b.thrown)
             out.differences.push_back(name + ": thrown '" + a.thrown + "' and '" + b.thrown + "'");
         if (a.refused != b.refused)

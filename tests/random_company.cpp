@@ -110,10 +110,54 @@ private:
         }
         co_.rows.push_back(std::move(r));
     }
-    // A concept parameter; a key the concept already has keeps its value.
-    void param(const std::string& conceptCode, const std::string& key, const std::string& value) {
-        if (!conceptKeys_.insert(conceptCode + "/" + Upper(key)).second) return;
+    // A concept parameter; a key the concept already has keeps its value
+    // (false).
+    bool param(const std::string& conceptCode, const std::string& key, const std::string& value) {
+        if (!conceptKeys_.insert(conceptCode + "/" + Upper(key)).second) return false;
         row("VCP", {{"CONCEPTO", T(conceptCode)}, {"CLAVE", T(key)}, {"VALOR", T(value)}});
+        return true;
+    }
+    // A parameter value the procedure gives a reading to (the number of a
+    // text, a fallback when not above 0), which no run may refuse; and one
+    // that no reading covers, which a run of the concept refuses.
+    void readParam(const std::string& conceptCode, const std::string& key, const std::string& value) {
+        if (param(conceptCode, key, value))
+            co_.readParameters.push_back("concept " + conceptCode + " parameter " + key + " = '" + Clip(value) + "'");
+    }
+    void hostileParam(const std::string& conceptCode, const std::string& key, const std::string& value) {
+        if (param(conceptCode, key, value))
+            co_.hostileParameters.push_back("concept " + conceptCode + " parameter " + key + " = '" + Clip(value) + "'");
+    }
+    // Every parameter computed with, and a plain value for it.
+    struct Computed {
+        const char* key;
+        bool date;
+        const char* plain;
+    };
+    static constexpr Computed kComputed[] = {
+        {"Frt:Factor", false, "1500"},        {"Frt:FactorPgd", false, "50"},      {"Frt:FactDiasPag", false, "1500"},
+        {"Frt:FactDiasPer", false, "3000"},   {"FRT:FctInt", false, "50"},         {"FRT:DiasAno", false, "36000"},
+        {"Frt:DiasPago", false, "60"},        {"Frt:Diaspromedio", false, "90"},   {"Frt:DiasAntes", false, "30"},
+        {"Frt:DiasDespues", false, "30"},     {"Frt:DivAntes", false, "30"},       {"Frt:DivDespues", false, "45"},
+        {"Frt:FIniRtr", true, nullptr},       {"Frt:FFinRtr", true, nullptr},      {"Frt:FFinPago", true, nullptr},
+        {"Frt:FFinPromedio", true, nullptr},  {"Frt:FCorteAntes", true, nullptr},  {"Frt:FCorteDespues", true, nullptr},
+        {"Frt:Debug", false, "1"},
+    };
+    // A value of a computed parameter the way administrators type them: a
+    // text, a leading number, a negative, a zero, a blank, leading blanks.
+    std::string definedValue(const Computed& p) {
+        const std::string plain = p.date ? someDay() : p.plain;
+        switch (rng_.below(9)) {
+            case 0: return rng_.pick({"ABC", "abc", "NaN", "S", "x1"});
+            case 1: return plain + rng_.pick({"abc", "x", " dias", "e5"});
+            case 2: return "-" + plain;
+            case 3: return rng_.pick({"0", "0.0", "-0", "00"});
+            case 4: return rng_.pick({"", " ", "   "});
+            case 5: return "  " + plain;
+            case 6: return rng_.pick({"-5", "-10", "-0.5"});
+            case 7: return rng_.pick({"inf", "1e308", "0.5", ".5"});
+            default: return plain;
+        }
     }
     void runParam(const std::string& key, const std::string& value) {
         row("VSV", {{"CLAVE", T(key)}, {"DESCRIPCION", T("")}, {"TIPO", T("")}, {"VALOR", T(value)}});
@@ -133,6 +177,11 @@ private:
         if (rng_.chance(55)) runParam("Tovu:GenPTUD_D", rng_.pick({"S", "S", "N"}));
         if (rng_.chance(30)) runParam("tovu:HorasMinutos", "S");
         fechaWanted_ = rng_.chance(6);
+        if (!fechaWanted_ && rng_.chance(10)) {  // no date of the last raise: the report period selects
+            const std::string fecha = rng_.pick({"ABC", "0", "-5", "", " ", "-20240101"});
+            runParam("Frt:Fecha", fecha);
+            co_.readParameters.push_back("run parameter Frt:Fecha = '" + Clip(fecha) + "'");
+        }
         // seniority tables: percentages by whole years
         const double bounds[] = {0, 2, 5, 10, 99};
         for (int i = 0; i < 4; ++i) {
@@ -289,6 +338,15 @@ private:
     void ConceptParams(const std::string& c, const std::string& type) {
         const std::string kind = ClipUpper(type);
         param(c, "Frt:TpRtr", type);
+        // now and then parameters typed otherwise: each is read as the
+        // procedure reads it, before the values a concept of its type needs
+        if (rng_.chance(45)) {
+            const int n = rng_.between(1, 4);
+            for (int i = 0; i < n; ++i) {
+                const Computed& p = kComputed[rng_.below(static_cast<int>(std::size(kComputed)))];
+                readParam(c, p.key, definedValue(p));
+            }
+        }
         if (rng_.chance(80)) param(c, "Frt:Debug", "1");
         if (rng_.chance(30)) param(c, "Frt:Factor", rng_.pick({"1250", "1500", "800", "350", "10800", "0", "abc"}));
         if (rng_.chance(45)) param(c, "Frt:TipCld", rng_.pick({"C", "C", "c", "J", "N"}));
@@ -362,12 +420,9 @@ private:
         if (edge(20)) {  // a parameter no administrator meant
             const std::pair<const char*, const char*> odd[] = {{"Frt:Factor", "-1500"},
                                                                {"Frt:DiasPago", "-5"},
-                                                               {"Frt:FIniRtr", "20240231"},
                                                                {"Frt:FFinRtr", "20231201"},
-                                                               {"Frt:FactDiasPag", "99999999999"},
                                                                {"Frt:Diaspromedio", "0.5"},
                                                                {"Frt:FFinPago", "abc"},
-                                                               {"Frt:FCorteAntes", "99999999"},
                                                                {"Frt:DiasAntes", "1e9"},
                                                                {"FRT:DiasAno", "-36500"},
                                                                {"Frt:FactorPgd", "-100"},
@@ -375,9 +430,20 @@ private:
                                                                {"Frt:Factor", "NaN"},
                                                                {"Frt:FactDiasPag", "inf"},
                                                                {"Frt:Factor", "1e308"},
-                                                               {"Frt:FactorPgd", "-0"}};
-            const auto& [key, value] = odd[rng_.below(static_cast<int>(std::size(odd)))];
-            param(c, key, value);
+                                                               {"Frt:FactorPgd", "-0"},
+                                                               {"FRT:FctInt", "-10"}};
+            // what no reading covers: no day, a factor beyond 1000, beyond 1e15
+            const std::pair<const char*, const char*> hostile[] = {{"Frt:FIniRtr", "20240231"},
+                                                                   {"Frt:FactDiasPag", "99999999999"},
+                                                                   {"Frt:FCorteAntes", "99999999"},
+                                                                   {"Frt:Factor", "99999999999999999"}};
+            if (rng_.chance(75)) {
+                const auto& [key, value] = odd[rng_.below(static_cast<int>(std::size(odd)))];
+                readParam(c, key, value);
+            } else {
+                const auto& [key, value] = hostile[rng_.below(static_cast<int>(std::size(hostile)))];
+                hostileParam(c, key, value);
+            }
         }
     }
 

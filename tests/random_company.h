@@ -16,7 +16,9 @@
 // split bases, several payrolls and paying periods, retired employees, and
 // data at the edges (no old salary, a payroll type of no hours, codes with
 // quotes, zero hours authorised, hostile values: NULL or huge salaries and
-// payments, parameters that are no number).
+// payments, parameters no reading covers) beside the values the procedure
+// reads in its own way (parameters typed as texts, leading numbers,
+// negatives, zeros and blanks, which take their fallbacks).
 //
 // Ties in the orders the procedure reads rows in (two employees of one
 // surname, two rows of an occupation grouping with one occupation, two
@@ -69,6 +71,11 @@ struct RandomCompany {
     // a salary can be) dated before their change date, which every run
     // reads: a completed run pays them nothing.
     std::vector<std::string> hostileSalaries;
+    // Parameter values the procedure reads (texts, leading numbers,
+    // negatives, zeros, blanks: "concept C parameter K = 'V'"), which no run
+    // may refuse; and values no reading covers, which refuse the runs of
+    // their concept's processes.
+    std::vector<std::string> readParameters, hostileParameters;
     // What the company holds, for a message: employees, concepts, processes.
     std::string Describe() const;
 };

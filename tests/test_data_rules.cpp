@@ -222,7 +222,7 @@ TEST(DataRules, OneValueAtATime) {
                   {"Frt:Factor", "1e308", true},   {"Frt:Factor", "1000000", true},
                   {"Frt:Factor", "1000001", false}, {"Frt:Factor", "1e16", true},
                   {"Frt:Factor", "2000000000000000", false},{"Frt:DiasPago", "-30", true},
-                  {"Frt:Fecha", "-5", true},       {"Frt:Fecha", "20240131", true},
+                  {"Frt:Fecha", "-5", true},       {"Frt:Fecha", "0.5", true},       {"Frt:Fecha", "20240131", true},
                   {"Frt:Fecha", "20240231", false}, {"Frt:TpRtr", "ZZ", true},
                   {"Frt:FactorPgd", "100000", true}, {"Frt:FactorPgd", "100001", false},
                   {"FRT:FctInt", "100000", true},  {"FRT:FctInt", "100001", false}};

@@ -29,6 +29,14 @@ Retro::Retro(RunState& s, RunLog& runLog, SalaryHistory& salaryHistory, Measure&
 
 void Retro::ProcesarEmpleado() {
     const EmpRecord& emp = db.EMP.rec;
+    // the lines written after it (a later employee's row not read as the
+    // loop reads on) are no longer this employee's
+    struct OwnerEnds {
+        const RunHost& host;
+        ~OwnerEnds() {
+            if (host.traceOwner) host.traceOwner({});
+        }
+    } ownerEnds{host};
     if (host.stopRequested && host.stopRequested->load())
         throw StopRequested("asked to stop before employee " + Clip(emp.EMPLEADO));
     withheldFor_.clear();

@@ -380,8 +380,9 @@ ParameterReading ReadParameter(const ComputedParameter& p, std::string_view valu
                             ")";
             break;
         case ParameterKind::Date:
-            r.number = n;
-            if (n > 0 && !DateParameterInRange(value))
+            // the run's day is the whole number ("0.5" is day 0, no date)
+            r.number = DateOf(value);
+            if (r.number > 0 && !DateParameterInRange(value))
                 r.refusal = "is not a date (a date yyyymmdd from 18010101 to 99991231, or a day number)";
             break;
         case ParameterKind::Number: {
