@@ -185,6 +185,12 @@ public:
     // the open transaction (PostgreSQL: one COPY; elsewhere one add a row).
     virtual std::unique_ptr<RowSink> addRows(std::string_view table, std::vector<std::string> columns);
 
+    // The employees the run reads next, in order (clipped codes): a backend
+    // may read the rows of several of them at once (backend/read_ahead.h).
+    virtual void upcomingEmployees(std::vector<std::string> /*codes*/) {}
+    // Whether it does (it is worth telling only then).
+    virtual bool readsAhead() const { return false; }
+
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

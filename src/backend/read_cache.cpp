@@ -144,9 +144,17 @@ std::unique_ptr<Cursor> ReadCache::read(std::string_view sql, std::span<const Ce
     e->columns = cursor->columns();
     e->kinds = cursor->kinds();
     e->rows = std::move(rows);
-    if (entries_.size() >= kMaxEntries) entries_.clear();
+    if (entries_.size() >= kMaxEntries) clear();
     entries_.emplace(std::move(key), e);
     return std::make_unique<KeptCursor>(std::move(e));
+}
+
+void ReadCache::keep(std::string_view sql, std::span<const Cell> params, std::shared_ptr<const Entry> e) {
+    if (e->rows.size() > kMaxRows) return;
+    std::string key(sql);
+    for (const Cell& c : params) AppendKey(key, c);
+    if (entries_.size() >= kMaxEntries) clear();
+    entries_.insert_or_assign(std::move(key), std::move(e));
 }
 
 void ReadCache::written(std::string_view table) {

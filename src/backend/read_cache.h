@@ -34,7 +34,12 @@ public:
                                  const Open& open);
     // Forgets every kept read (the transaction ended, or an input may have
     // changed).
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        ++clears_;
+    }
+    // How many times every kept read was forgotten.
+    uint64_t clears() const { return clears_; }
     // Forgets what may read `table`, a table written to: all, unless it is
     // an output of the run.
     void written(std::string_view table);
@@ -47,10 +52,13 @@ public:
         std::vector<ColumnKind> kinds;
         std::vector<std::vector<Cell>> rows;
     };
+    // Keeps `e` as the rows of `sql` with `params`: rows read ahead for a
+    // read to come (not when they are too many to keep).
+    void keep(std::string_view sql, std::span<const Cell> params, std::shared_ptr<const Entry> e);
 
 private:
     static constexpr size_t kMaxRows = 64;       // a read of more rows is not kept
-    static constexpr size_t kMaxEntries = 4096;  // when full, all are forgotten
+    static constexpr size_t kMaxEntries = 16384;  // when full, all are forgotten
     // -1: not a table of the layout; 0: an output; 1: an input.
     int tableKind(std::string_view word) const;
 
@@ -58,6 +66,7 @@ private:
     std::vector<std::pair<uint64_t, bool>> tables_;  // the layout's names, packed, and whether an input
     std::string key_;
     uint64_t hits_ = 0;
+    uint64_t clears_ = 0;
 };
 
 }  // namespace frtgn

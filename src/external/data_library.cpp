@@ -60,6 +60,29 @@ void DataLibrary::EmployeeInHand(std::string_view employee) {
     }
 }
 
+void DataLibrary::AnnounceEmployees(std::string_view employeeStatement,
+                                    const std::function<bool(const std::string&)>& wanted) {
+    if (!backend_.readsAhead()) return;
+    const size_t select = employeeStatement.find_first_not_of(' ');
+    constexpr std::string_view kAll = "SELECT * FROM EMP ";
+    if (select == std::string_view::npos || employeeStatement.substr(select, kAll.size()) != kAll) return;
+    const std::string codesOnly =
+        "SELECT EMP.EMPLEADO FROM EMP " + std::string(employeeStatement.substr(select + kAll.size()));
+    std::vector<std::string> codes;
+    try {
+        auto c = backend_.query(codesOnly);
+        std::vector<Cell> row;
+        while (c->next(row))
+            if (!row.empty() && row[0].type == Cell::Type::Text) {
+                std::string code = Clip(row[0].s);
+                if (wanted(code)) codes.push_back(std::move(code));
+            }
+    } catch (const DatabaseError&) {
+        return;  // the run's own statement says what is wrong
+    }
+    backend_.upcomingEmployees(std::move(codes));
+}
+
 DataLibrary::DataLibrary(Backend& backend) : backend_(backend) {
     GLO.DRIVERPEGAR = std::string(backend.concatOperator());
 }

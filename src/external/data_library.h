@@ -129,6 +129,11 @@ public:
     // Appends one line to RRU (cut to 1500 characters). A failing add is
     // ignored. `traceTap`, when set, sees every line as well.
     void AddTrace(std::string_view text);
+    // Tells the backend, when it reads ahead, the employees `employeeStatement`
+    // (a "SELECT * FROM EMP ..." of the run's employees) gives, in its order,
+    // those `wanted` takes; the statement itself runs as ever afterwards. A
+    // statement of another form, or one the database refuses, tells nothing.
+    void AnnounceEmployees(std::string_view employeeStatement, const std::function<bool(const std::string&)>& wanted);
     int64_t runId = 0;
     std::function<void(std::string_view)> traceTap;
     // A row a record buffer cannot hold (a value that breaks the data

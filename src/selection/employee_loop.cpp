@@ -47,13 +47,16 @@ void Selection::RecorrerEmpleados() {
         return;
     }
     const EmployeeList listed(host.employees);
-    RecorrerSeleccion([&] {
-        if (listed.Wanted(db.EMP.rec.EMPLEADO)) retro.ProcesarEmpleado();
-        return true;
-    });
+    RecorrerSeleccion(
+        [&] {
+            if (listed.Wanted(db.EMP.rec.EMPLEADO)) retro.ProcesarEmpleado();
+            return true;
+        },
+        [&](const std::string& code) { return listed.Wanted(code); });
 }
 
-void Selection::RecorrerSeleccion(const std::function<bool()>& each) {
+void Selection::RecorrerSeleccion(const std::function<bool()>& each,
+                                  const std::function<bool(const std::string&)>& announced) {
     const bool includeRetired = ClipUpper(prm.IncRet) == "S";
     const std::string tpfil = ClipUpper(loc.TPFIL);
     if (tpfil == "EMPLEADO") {
@@ -62,6 +65,7 @@ void Selection::RecorrerSeleccion(const std::function<bool()>& each) {
         if (!includeRetired) loc.FILTER += " And EMP.Estado = " + Fmt(" ");
         loc.FILTER += " ORDER BY EMP.APELLIDO";
         Trace(RunDebug(), " loc:filter ", ClippedText{loc.FILTER});
+        if (announced) db.AnnounceEmployees(Clip(loc.FILTER), announced);
         if (!db.EMP.SetStatement(Clip(loc.FILTER))) StopA(" EMP ", Clip(loc.FILTER));
         while (db.EMP.Next())
             if (!each()) break;

@@ -29,7 +29,11 @@ public:
 private:
     // Every employee of the selection in its order, in the EMP buffer, handed
     // to `each`; false from `each` ends the walk.
-    void RecorrerSeleccion(const std::function<bool()>& each);
+    // `each` for every employee of the selection, in order; `announced`, when
+    // set, picks the employees told to the data library beforehand as the
+    // ones to come (so that it may read their rows ahead).
+    void RecorrerSeleccion(const std::function<bool()>& each,
+                           const std::function<bool(const std::string&)>& announced = {});
 
     // ---- explain (explained_employee.cpp) ----
     struct Neighbour {

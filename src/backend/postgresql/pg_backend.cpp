@@ -23,6 +23,7 @@
 #include "backend/postgresql/pg_statements.h"
 #include "backend/postgresql/pg_target.h"
 #include "backend/postgresql/pg_values.h"
+#include "backend/read_ahead.h"
 #include "backend/read_cache.h"
 #include "backend/schema_ddl.h"
 #include "backend/statement_shape.h"
@@ -99,8 +100,27 @@ public:
     std::unique_ptr<Cursor> query(std::string_view sql, std::span<const Cell> params) override {
         if (s_->laterTouches(sql)) s_->flushLater();
         ++s_->counts[params.empty() ? "query" : "prepared"];  // kept reads count as statements issued
-        return cache_.read(sql, params, inTransaction(), cache_.readsInputsOnly(sql),
-                           [&] { return orderedQuery(sql, params); });
+        const bool active = inTransaction(), inputsOnly = cache_.readsInputsOnly(sql);
+        if (active && inputsOnly && ahead_.active())
+            ahead_.before(sql, params, cache_, [this](std::string_view text, std::span<const Cell> values) {
+                ++s_->counts["ahead"];
+                return strictlyOrdered(text, values);
+            });
+        return cache_.read(sql, params, active, inputsOnly, [&] { return orderedQuery(sql, params); });
+    }
+
+    // Every read of one employee's rows is a round trip to the server.
+    bool readsAhead() const override { return true; }
+    void upcomingEmployees(std::vector<std::string> codes) override { ahead_.setUpcoming(std::move(codes)); }
+
+    // The rows of `sql` with ties in stored order, or a refusal (never the
+    // text as it stands): rows read ahead must come in the order of the
+    // reads they answer.
+    std::unique_ptr<Cursor> strictlyOrdered(std::string_view sql, std::span<const Cell> params) {
+        auto column = [this](std::string_view table, std::string_view q) { return s_->storedOrderOf(table, q); };
+        auto ordered = WithStoredOrder(sql, column, true);
+        if (!ordered) throw DatabaseError(0, "no stored order", std::string(sql));
+        return cursorOf(*ordered, params);
     }
 
     std::unique_ptr<Cursor> orderedQuery(std::string_view sql, std::span<const Cell> params) {
@@ -331,6 +351,7 @@ private:
     std::vector<std::optional<std::string>> scratch_;
     std::unordered_map<std::string, ReadShape> shapes_;
     ReadCache cache_;
+    ReadAhead ahead_;
     KnownKeys keys_;
     std::string shape_;  // work buffers of ShapeOf
     std::vector<std::string> literals_;
