@@ -135,8 +135,9 @@ for c in "${cases[@]}"; do
   fi
 done
 # on a terminal: the progress line and the question to print
+# (the employee's name after the code is the company's data, not a message)
 script -qec "$frtgn $run --destination Disco --file t.pdf --dry-run" /dev/null <<<"n" 2>&1 |
-  tr '\r' '\n' | say "terminal" >>"$out"
+  tr '\r' '\n' | sed -E 's/\b(E[0-9]{5}) .*$/\1/' | say "terminal" >>"$out"
 # a lock another program holds
 (echo 'BEGIN EXCLUSIVE;'; sleep 5) | sqlite3 small.db &
 for _ in $(seq 50); do
