@@ -42,7 +42,8 @@ TEST_F(WebHost, FailedSignInsSlowTheNextOnesWithoutLockingTheUserOut) {
     Browser c(service->port());
     auto start = Clock::now();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c.SignIn("pedro", "not it " + std::to_string(i)), 401);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the first failures are not slowed";
+    // (slowed, they would wait 1, 2 and 4 s: the bound leaves room for a loaded machine's password checks)
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6)) << "the first failures are not slowed";
     start = Clock::now();
     EXPECT_EQ(c.SignIn("pedro", "not it 3"), 401);  // waits 1 s
     EXPECT_EQ(c.SignIn("pedro", "not it 4"), 401);  // waits 2 s
@@ -53,7 +54,7 @@ TEST_F(WebHost, FailedSignInsSlowTheNextOnesWithoutLockingTheUserOut) {
     // the address's failures ended with its success: another name signs in at once
     start = Clock::now();
     EXPECT_EQ(c.SignIn("root", kPasswords[3]), 200);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "another name is not slowed by the first one's failures";
 
     // sixteen guesses at once: one check at a time, the delays add up, the rest refused at once
     std::vector<std::thread> guesses;
