@@ -104,19 +104,27 @@ TEST_F(WebHost, SignInUsersAndTheAuditDoNotWaitForARunsLock) {
     ana.Finished(job["id"]);
 }
 
-// Under 200 slow clients (half a request, a byte now and then) and 100
-// open progress streams a sign-in still answers at once; the slow clients
-// are cut off when their request's time is up, and no address holds more
-// than its share of connections.
+// Under slow clients (half a request, a byte now and then) beyond an
+// address's share of connections and open progress streams a sign-in still
+// answers; the slow clients beyond the share are refused at once, the rest
+// are cut off when their request's time is up, and the streams go on until
+// their run ends. The limits are the service's options, made small here so
+// that few connections reach them; how long the sign-in takes under load
+// is measured in bench/signin_bench.py, not here.
 TEST_F(WebHost, SlowClientsAndOpenStreamsLeaveRoomForASignIn) {
+    TearDown();
+    web::ServeOptions o;
+    o.connectionsPerAddress = 6;
+    o.requestTime = std::chrono::milliseconds(1500);
+    Start(o);
     Browser ana = Analyst();
     LockRegister();  // the run waits at its first write: its progress stream stays open
     const int64_t job = ana.Expect(ana.Post("/api/runs", kRet1), 202)["id"];
     const int port = service->port();
     std::vector<std::string> cookies;
-    for (int i = 0; i < 13; ++i) cookies.push_back(Analyst().cookie);
+    for (int i = 0; i < 2; ++i) cookies.push_back(Analyst().cookie);
     std::vector<int> streams, slow;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 6; ++i) {  // within the address's share and the sessions' streams
         const int fd = ConnectFrom("127.0.0.3", port);
         ASSERT_GE(fd, 0);
         const std::string request = "GET /api/jobs/" + std::to_string(job) + "/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
@@ -124,7 +132,7 @@ TEST_F(WebHost, SlowClientsAndOpenStreamsLeaveRoomForASignIn) {
         ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
         streams.push_back(fd);
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 14; ++i) {  // beyond the address's share
         const int fd = ConnectFrom("127.0.0.2", port);
         ASSERT_GE(fd, 0);
         const std::string head = "POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n";
@@ -132,15 +140,18 @@ TEST_F(WebHost, SlowClientsAndOpenStreamsLeaveRoomForASignIn) {
         slow.push_back(fd);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto start = std::chrono::steady_clock::now();
+    // the connections beyond the share are closed at once (the first ones
+    // may be at their deadline already)
+    int refused = 0;
+    for (int fd : slow) refused += ClosedByTheService(fd, std::chrono::milliseconds(20));
+    EXPECT_GE(refused, 14 - 6);
     Browser pedro(port);
     EXPECT_EQ(pedro.SignIn("pedro", kPasswords[2]), 200);
     EXPECT_EQ(pedro.Expect(pedro.Get("/api/jobs/" + std::to_string(job)), 200)["state"], "running");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the sign-in waited for the load";
-    // the streams go on; the slow clients, a byte a second, are cut off by the request's deadline
-    for (int second = 0; second < 3; ++second) {
+    // the streams go on; the slow clients, a byte now and then, are cut off by the request's deadline
+    for (int round = 0; round < 3; ++round) {
         for (int fd : slow) send(fd, "X", 1, MSG_NOSIGNAL);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     int cut = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
@@ -148,7 +159,10 @@ TEST_F(WebHost, SlowClientsAndOpenStreamsLeaveRoomForASignIn) {
         cut += ClosedByTheService(fd, std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                    end - std::chrono::steady_clock::now()),
                                                std::chrono::milliseconds(50)));
-    EXPECT_EQ(cut, 200);
+    EXPECT_EQ(cut, 14);
+    for (int fd : streams) EXPECT_FALSE(ClosedByTheService(fd, std::chrono::milliseconds(20)));
+    // the run stopped: it ends at its next employee, and its streams with it
+    ana.Expect(ana.Post("/api/jobs/" + std::to_string(job) + "/stop"), 202);
     UnlockRegister();
     ana.Finished(job);
     for (int fd : streams) EXPECT_TRUE(ClosedByTheService(fd, std::chrono::seconds(8)));
