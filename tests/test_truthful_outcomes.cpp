@@ -80,8 +80,14 @@ TEST(ConcurrentStart, SecondIdenticalRunIsRefusedAtOnceNamingTheRunningOne) {
     Result second = Frtgn(RunArgs(c.path, "RET1", {"--headless", "--quiet", "--user", "two"}), dir.path());
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(second.status, 2) << second.all();
-    EXPECT_TRUE(Contains(second.err, "run 1 (process RET1")) << second.all();
-    EXPECT_TRUE(Contains(second.err, "is running")) << second.all();
+    // the running run named by every column of its register row, each in its place
+    const std::string row = Sql(c.path).One("SELECT INICIO, PID, EQUIPO FROM RUN WHERE ID = 1");
+    const size_t bar = row.find('|'), bar2 = row.rfind('|');
+    const std::string started = row.substr(0, bar), pid = row.substr(bar + 1, bar2 - bar - 1), host = row.substr(bar2 + 1);
+    EXPECT_FALSE(started.empty() || pid.empty() || host.empty()) << row;
+    EXPECT_TRUE(Contains(second.err, "run 1 (process RET1, 2024-04 period 01, user one, started " + started +
+                                         ", process id " + pid + " on " + host + ") is running"))
+        << second.all();
     EXPECT_LT(waited, std::chrono::seconds(5)) << "refused at once, not after a lock timeout";
     first->Signal(SIGCONT);
     Result r = first->Wait();
