@@ -245,7 +245,20 @@ std::string ShownValue(ColumnKind kind, const Cell& v) {
     if (kind == ColumnKind::Date && v.type == Cell::Type::Integer && v.kind == ColumnKind::Date && v.i > 0 &&
         v.i <= kLastDayNumber)
         return DateYmd(static_cast<int32_t>(v.i));
-    return v.asText();
+    // control bytes (a blob stored in the column) as \xNN, so the line
+    // shows what is there
+    std::string text = v.asText(), shown;
+    for (unsigned char ch : text) {
+        if (ch >= 0x20 && ch != 0x7f) {
+            shown += static_cast<char>(ch);
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += kHex[ch >> 4];
+        shown += kHex[ch & 15];
+    }
+    return shown;
 }
 
 std::vector<RefusedValue> RowProblems(std::string_view table, std::span<const std::string> columns,
