@@ -26,11 +26,11 @@ TEST(CrossReferences, CheckNamesCodesNamingNoRowAndTheCancelledRunSaysWhy) {
     } cases[] = {
         {"an employee's payroll type with trailing blanks",
          {"UPDATE EMP SET TIPO_NOM = '01  ' WHERE EMPLEADO = 'E00001'"},
-         "EMP.TIPO_NOM '01  ' of 1 employee(s), such as E00001, ends in blanks: the employee statement compares "
-         "type and class as they are stored, so no run selects them (meant: '01')", "", "", ""},
+         "employee E00001: EMP.TIPO_NOM '01  ' ends in blanks, which the employee statement keeps when it joins the "
+         "payroll code", "", "", ""},
         {"an employee's payroll class with trailing blanks",
          {"UPDATE EMP SET CLASE_NOM = '01 ' WHERE EMPLEADO = 'E00001'"},
-         "EMP.CLASE_NOM '01 ' of 1 employee(s), such as E00001, ends in blanks", "", "", ""},
+         "employee E00001: EMP.CLASE_NOM '01 ' ends in blanks", "", "", ""},
         {"an employee's payroll type without its zero",
          {"UPDATE EMP SET TIPO_NOM = '1' WHERE EMPLEADO = 'E00002'"},
          "EMP.TIPO_NOM '1' of 1 employee(s), such as E00002, is not a payroll type of TNM, which holds '01' (likely "

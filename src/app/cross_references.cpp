@@ -72,9 +72,8 @@ Codes ClassesOf(const std::vector<std::string>& payrolls, const std::string& typ
     return classes;
 }
 
-// The payroll type and class of the employees, as the employee statement
-// compares them (joined, as stored): trailing blanks, a type that is not a
-// row of TNM, a type and class that are not a payroll of NOM.
+// The payroll type and class of the employees: a type that is not a row of
+// TNM, a type and class that are not a payroll of NOM.
 void EmployeePayrolls(Backend& be, std::vector<std::string>& out) {
     const Codes types(be, "TNM", "TIPO_NOM"), payrolls(be, "NOM", "NOMINA");
     std::vector<std::string> payrollList;
@@ -97,14 +96,9 @@ void EmployeePayrolls(Backend& be, std::vector<std::string>& out) {
         const std::string first = ValidUtf8(Clip(row[3].asText()));
         const auto count = fmt::arg("count", n);
         const auto employee = fmt::arg("employee", first);
+        // a type or class ending in blanks is a row the data rules do not
+        // read (validation/data_rules.h), named there; its code is one of TNM
         std::string line;
-        for (const auto& [column, value] : {std::pair<const char*, std::string>{"TIPO_NOM", type}, {"CLASE_NOM", klass}})
-            if (line.empty() && value != Clip(value) && !IsBlank(value))
-                line = Say(N_("EMP.{column} {value} of {count} employee(s), such as {employee}, ends in blanks: the "
-                              "employee statement compares type and class as they are stored, so no run selects "
-                              "them (meant: {meant})"),
-                           fmt::arg("column", column), fmt::arg("value", Shown(value)), count, employee,
-                           fmt::arg("meant", Shown(Clip(value))));
         if (line.empty() && !types.has(type))
             line = Say(N_("EMP.TIPO_NOM {value} of {count} employee(s), such as {employee}, is not a payroll type of "
                           "TNM{likely}: no run selects them"),
