@@ -173,3 +173,44 @@ TEST(CliConventions, ManPageCoversEveryCommandAndOption) {
 
 }  // namespace
 }  // namespace frtgn::clitest
+
+namespace frtgn::clitest {
+namespace {
+
+// The habits of other command lines: FRTGN_DB for --db, "-" for standard
+// input, one run of the register with --run, check as JSON, and the nearest
+// process code for a mistyped one.
+TEST(CliConventions, HabitsOfOtherCommandLines) {
+    TempDir dir;
+    Company c(dir);
+    Result run = Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path());
+    ASSERT_EQ(run.status, 0) << run.all();
+
+    setenv("FRTGN_DB", c.path.c_str(), 1);
+    Result fromEnv = Frtgn({"runs", "--run", "1", "--format", "csv"}, dir.path());
+    unsetenv("FRTGN_DB");
+    ASSERT_EQ(fromEnv.status, 0) << fromEnv.all();
+    EXPECT_EQ(Lines(fromEnv.out).size(), 2u) << fromEnv.out;
+    EXPECT_EQ(Frtgn({"runs", "--db", c.path, "--run", "7"}, dir.path()).err,
+              "frtgn: there is no run 7 in the register (see frtgn runs)\n");
+
+    Result check = Frtgn({"check", "--db", c.path, "--format", "json"}, dir.path());
+    EXPECT_EQ(check.status, 0) << check.all();
+    EXPECT_EQ(check.out, "[]\n");
+
+    Result near = Frtgn(RunArgs(c.path, "RTE1", {"--headless"}), dir.path());
+    EXPECT_EQ(near.status, 2);
+    EXPECT_EQ(near.err, "frtgn: process 'RTE1' is not in table PRT; did you mean RET1?\n");
+
+    // the table written out and read back from standard input
+    Result exported = Frtgn({"export", "--db", c.path, "--table", "TNM"}, dir.path());
+    ASSERT_EQ(exported.status, 0) << exported.all();
+    std::ofstream(dir / "tnm.csv") << exported.out;
+    const std::string cmd = "cd '" + dir.path().string() + "' && '" + Binary() + "' import --db '" + c.path +
+                            "' --table TNM --replace - < tnm.csv > in.out 2> in.err";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir / "in.err");
+    EXPECT_EQ(ReadFile(dir / "in.out"), "imported 1 row into TNM, replacing 1 row\n");
+}
+
+}  // namespace
+}  // namespace frtgn::clitest

@@ -25,7 +25,8 @@ ListingCell StatusCell(const RegisteredRun& r) {
 
 }  // namespace
 
-Listing RunsListing(Backend& be) {
+Listing RunsListing(Backend& be, int64_t only) {
+    if (only) RequireRun(be, only);
     // keys for CSV and JSON, headings as `frtgn runs` has always shown them
     Listing out({{"id", N_("id")},
                  {"process", N_("process")},
@@ -60,6 +61,7 @@ Listing RunsListing(Backend& be) {
     };
     const auto real = [](const std::optional<double>& x) { return ListingCell{x ? TraceNumber(*x) : "", true, {}, {}}; };
     for (const RegisteredRun& r : RegisteredRuns(be)) {
+        if (only && r.id != only) continue;
         ListingRow row{whole(r.id),
                        TextCell(r.process),
                        TextCell(r.payrollType),

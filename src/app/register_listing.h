@@ -15,7 +15,8 @@ class Backend;
 // the origin of its novelties and its options (in command-line form, then
 // one by one).
 inline constexpr size_t kRunsShownColumns = 18;  // the `|`-separated form stops at the options
-Listing RunsListing(Backend& backend);
+// Only run `only` when it is not 0 (throws UsageError when there is no such run).
+Listing RunsListing(Backend& backend, int64_t only = 0);
 // Throws UsageError when the register has no run `runId`.
 void RequireRun(Backend& backend, int64_t runId);
 // Run `runId`'s trace log, a row a line, read from `backend` as the listing

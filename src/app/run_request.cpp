@@ -242,6 +242,15 @@ std::vector<std::string> CheckRequestAgainstDatabase(DataLibrary& db, const RunR
         if (!unread.empty())
             throw UsageError(Say(N_("process '{value}': its row of PRT cannot be read: {why}"),
                                  fmt::arg("value", r.process), fmt::arg("why", DescribeProblem(unread[0]))));
+        // a mistyped code: the nearest of the processes there are
+        std::vector<std::string> codes;
+        auto c = be.query("SELECT PROCESO FROM PRT ORDER BY PROCESO");
+        for (std::vector<Cell> row; c->next(row);) codes.push_back(Clip(row[0].asText()));
+        c.reset();
+        if (const std::string near = NearestWord(r.process, codes); !near.empty())
+            throw UsageError(Refusal{N_("process '{value}' is not in table PRT; did you mean {near}?"), Control::Process,
+                                     {{"value", r.process}, {"near", near}},
+                                     N_("{process}: there is no process '{value}'; did you mean {near}?")});
         throw UsageError(Refusal{N_("process '{value}' is not in table PRT"), Control::Process, {{"value", r.process}},
                                  N_("{process}: there is no process '{value}'")});
     }

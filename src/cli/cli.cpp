@@ -73,7 +73,7 @@ struct Args {
         int wait = kDefaultWaitSeconds;
     } demo;
     struct {
-        std::string db;
+        std::string db, format = "table";
         std::vector<std::string> processes;
     } check;
     RunRequest run;
@@ -83,6 +83,7 @@ struct Args {
     } explain;
     struct {
         std::string db, format = "table";
+        int64_t run = 0;
     } runs;
     struct {
         std::string db, format = "table";
@@ -159,13 +160,23 @@ int Demo(Args& a, CLI::App&) {
 void CheckOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--db", a.check.db, _("SQLite file or postgresql:// URI"))->required();
     cmd.add_option("--process", a.check.processes, _("check this process's periods, payroll and concepts (repeatable; default: every process)"));
+    cmd.add_option("--format", a.check.format,
+                   _("table (default: a problem a line), csv or json (each problem and note with its kind)"));
 }
 
 int Check(Args& a, CLI::App&) {
     const std::string& db = a.check.db;
+    const ListingFormat format = ParseListingFormat(a.check.format);
     auto be = OpenDatabase(db, DatabaseUse::Read);
     std::vector<std::string> notes;
     const auto problems = CheckDatabase(*be, a.check.processes, &notes);
+    if (format != ListingFormat::Table) {
+        Listing l({{"kind", ""}, {"text", ""}});
+        for (const auto& p : problems) l.Add({TextCell("problem"), TextCell(p)});
+        for (const auto& n : notes) l.Add({TextCell("note"), TextCell(n)});
+        l.Write(std::cout, format);
+        return problems.empty() ? 0 : 1;
+    }
     for (const auto& p : problems) std::cout << p << "\n";
     // what the run reads other than as written: no problem, the exit stays 0
     for (const auto& n : notes) std::cout << Say(N_("note: {note}"), fmt::arg("note", n)) << "\n";
@@ -196,12 +207,13 @@ int Explain(Args& a, CLI::App& cmd) {
 void RunsOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--db", a.runs.db, _("SQLite file or postgresql:// URI"))->required();
     cmd.add_option("--format", a.runs.format, _("table (default, |-separated), csv or json"));
+    cmd.add_option("--run", a.runs.run, _("only this run"));
 }
 
 int Runs(Args& a, CLI::App&) {
     const ListingFormat format = ParseListingFormat(a.runs.format);
     auto be = OpenExisting(a.runs.db);
-    Listing l = RunsListing(*be);
+    Listing l = RunsListing(*be, a.runs.run);
     if (format == ListingFormat::Table)
         l.WriteSeparated(std::cout, '|', kRunsShownColumns);
     else

@@ -6,25 +6,11 @@
 #include <regex>
 
 #include "platform/language.h"
+#include "platform/values.h"
 
 namespace frtgn {
 
 namespace {
-
-// Edits (insert, delete, change, swap of two neighbours) from a to b.
-size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (size_t i = 1; i <= a.size(); ++i)
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
-}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -137,20 +123,6 @@ void FinishCommands(CLI::App& app) {
         if (CLI::Option* help = c->get_help_ptr()) help->group(_("Options"));
         FinishCommands(*c);
     }
-}
-
-std::string NearestWord(std::string_view given, const std::vector<std::string>& words) {
-    const std::string g = Lower(given);
-    std::string best;
-    size_t bestDistance = 3;
-    for (const auto& w : words) {
-        const size_t d = EditDistance(g, Lower(w));
-        if (d < bestDistance && d < g.size()) {
-            bestDistance = d;
-            best = w;
-        }
-    }
-    return best;
 }
 
 std::string NotACommand(std::string_view given, const std::vector<std::string>& commands) {

@@ -17,10 +17,6 @@ namespace frtgn {
 // pointer to the command's help.
 std::string ParseErrorText(const CLI::App& app, const CLI::ParseError& e);
 
-// The word of `words` nearest to `given` when it is close enough to be a
-// typing slip (an edit or two), else "".
-std::string NearestWord(std::string_view given, const std::vector<std::string>& words);
-
 // "'frob' is not a command", with "did you mean ...?" when one is near.
 std::string NotACommand(std::string_view given, const std::vector<std::string>& commands);
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace frtgn {
 
@@ -553,6 +554,50 @@ std::string Picture(double x, std::string_view picture) {
     }
     assert(p == text.data() + text.size());  // the figure fills the picture's width to its last cell
     return text;
+}
+
+namespace {
+
+// Edits (insert, delete, change, swap of two neighbours) from a to b.
+size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+std::string LowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+std::string NearestWord(std::string_view given, const std::vector<std::string>& words) {
+    const std::string g = LowerAscii(given);
+    std::string best;
+    size_t bestDistance = 3;
+    bool tie = false;  // two words as near: neither is offered
+    for (const auto& w : words) {
+        const size_t d = EditDistance(g, LowerAscii(w));
+        if (d == 0 || d >= g.size()) continue;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = w;
+            tie = false;
+        } else if (d == bestDistance && !best.empty() && LowerAscii(w) != LowerAscii(best)) {
+            tie = true;
+        }
+    }
+    return tie ? "" : best;
 }
 
 }  // namespace frtgn

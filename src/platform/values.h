@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace frtgn {
 
@@ -108,5 +109,10 @@ std::string Picture(double x, std::string_view picture);
 
 // A division whose divisor is 0 gives 0, never an infinity or NaN.
 inline double SafeDiv(double a, double b) { return b == 0 ? 0.0 : a / b; }
+
+// The word of `words` nearest to `given` (any case) when it is close enough
+// to be a typing slip (one or two edits, fewer than its length) and no other
+// is as near, else "".
+std::string NearestWord(std::string_view given, const std::vector<std::string>& words);
 
 }  // namespace frtgn
