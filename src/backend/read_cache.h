@@ -58,7 +58,7 @@ public:
 
 private:
     static constexpr size_t kMaxRows = 64;       // a read of more rows is not kept
-    static constexpr size_t kMaxEntries = 16384;  // when full, all are forgotten
+    static constexpr size_t kMaxEntries = 4096;   // when full, all are forgotten
     // -1: not a table of the layout; 0: an output; 1: an input.
     int tableKind(std::string_view word) const;
 
