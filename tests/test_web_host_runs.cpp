@@ -84,6 +84,25 @@ TEST_F(WebHost, DryRunReportsProgressToTheEndAndItsReviewAddsUpToTheSummary) {
     json sameView = b.Expect(b.Get(base + "/novelties?q=E00012&operation=5"), 200);
     EXPECT_EQ(rows, sameView["count"].get<int64_t>());
     EXPECT_GT(rows, 0);
+    // one layout for the command line and the web, every figure whole; the
+    // spreadsheet's form as --spreadsheet writes it in the page's language
+    const std::vector<std::string> listing{"novelties", "--db",     db->target(), "--run", std::to_string(run),
+                                           "--format",  "csv"};
+    ProcessResult cli = RunFrtgn(listing);
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    EXPECT_EQ(csv->body, cli.out);
+    EXPECT_EQ(csv->body.rfind("consecutive,employee,name,concept,description,from,to,hours,value,operation,", 0), 0u);
+    setenv("LANGUAGE", "es", 1);
+    std::vector<std::string> spreadsheet = listing;
+    spreadsheet.push_back("--spreadsheet");
+    cli = RunFrtgn(spreadsheet);
+    unsetenv("LANGUAGE");
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    auto forSpreadsheet = b.Get(base + "/novelties.csv?spreadsheet=1");
+    ASSERT_TRUE(forSpreadsheet);
+    EXPECT_EQ(forSpreadsheet->body, cli.out);
+    EXPECT_EQ(forSpreadsheet->body.rfind("\xEF\xBB\xBF" "consecutive;employee;", 0), 0u);
+    EXPECT_EQ(b.Get(base + "/novelties.csv?spreadsheet=yes")->status, 400);
     auto text = b.Get(base + "/text");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->status, 200);

@@ -3,6 +3,7 @@
 
 #include "app/explain_text.h"
 #include "platform/values.h"
+#include "state/novelty_operation.h"
 
 namespace frtgn {
 
@@ -130,8 +131,8 @@ void ExplainText::novelties(const ConceptExplanation& c) {
         return line("  ", "no novelty: the process names no concept to pay it under");
     for (const NoveltyExplanation& n : c.novelties) {
         std::string operation = "operation \"" + n.operacion + "\"";
-        if (n.operacion == "2") operation += " (additional: \"Frt:NvAdicional\" S)";
-        if (n.operacion == "5")
+        if (n.operacion == kAdditionalOperation) operation += " (additional: \"Frt:NvAdicional\" S)";
+        if (n.operacion == kAccumulatorOperation)
             operation +=
                 " (to the accumulator of " + n.anoAcu + "-" + n.mesAcu + " period " + n.perAcu + ": \"Frt:AfecACU\" S)";
         const std::string what = "concept " + n.concepto + ", " + operation + ", hours " + ExplainAmount(n.horas) +

@@ -7,6 +7,7 @@
 #include "platform/language.h"
 #include "platform/values.h"
 #include "state/calculation_type.h"
+#include "state/novelty_operation.h"
 
 namespace frtgn {
 
@@ -47,11 +48,11 @@ std::string NoNovelty(const ConceptExplanation& c) {
 }
 
 std::string Operation(const NoveltyExplanation& n) {
-    if (n.operacion == "2") return _("additional novelty");
-    if (n.operacion == "5")
+    if (n.operacion == kAdditionalOperation) return _("additional novelty");
+    if (n.operacion == kAccumulatorOperation)
         return Say(N_("to the accumulator concept of {period}"),
                    fmt::arg("period", PeriodForPeople(n.anoAcu, n.mesAcu, n.perAcu, CurrentLanguage())));
-    if (n.operacion == "4") return _("valued at the hourly salary");
+    if (n.operacion == kHourlyOperation) return _("valued at the hourly salary");
     return _("novelty of the concept");
 }
 

@@ -121,28 +121,34 @@ void Listing::WriteJsonArray(std::ostream& out, int indent) const {
     out << (first ? "]" : "\n" + margin + "]");
 }
 
+std::string Listing::CsvHeader(const CsvStyle& csv) const {
+    std::string out = csv.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    for (size_t i = 0; i < columns_.size(); ++i)
+        out += (i ? std::string(1, csv.separator) : "") + CsvField(columns_[i].key, csv.separator);
+    return out + "\r\n";
+}
+
+std::string Listing::CsvLine(const ListingRow& row, const CsvStyle& csv) const {
+    std::string out;
+    for (size_t i = 0; i < row.size(); ++i) {
+        std::string text = row[i].text;
+        if (row[i].number && csv.decimal != '.') std::replace(text.begin(), text.end(), '.', csv.decimal);
+        if (i) out += csv.separator;
+        out += CsvField(text, csv.separator);
+    }
+    return out + "\r\n";
+}
+
 void Listing::Write(std::ostream& out, ListingFormat format, const CsvStyle& csv) const {
     switch (format) {
         case ListingFormat::Json:
             WriteJsonArray(out);
             out << "\n";
             return;
-        case ListingFormat::Csv: {
-            if (csv.byteOrderMark) out << "\xEF\xBB\xBF";
-            const std::string sep(1, csv.separator);
-            for (size_t i = 0; i < columns_.size(); ++i)
-                out << (i ? sep : "") << CsvField(columns_[i].key, csv.separator);
-            out << "\r\n";
-            ForEach([&](const ListingRow& row) {
-                for (size_t i = 0; i < row.size(); ++i) {
-                    std::string text = row[i].text;
-                    if (row[i].number && csv.decimal != '.') std::replace(text.begin(), text.end(), '.', csv.decimal);
-                    out << (i ? sep : "") << CsvField(text, csv.separator);
-                }
-                out << "\r\n";
-            });
+        case ListingFormat::Csv:
+            out << CsvHeader(csv);
+            ForEach([&](const ListingRow& row) { out << CsvLine(row, csv); });
             return;
-        }
         case ListingFormat::Table: WriteTable(out); return;
     }
 }

@@ -77,6 +77,10 @@ public:
     // Table: columns aligned (numbers to the right) and separated by two
     // blanks, the headings first. CSV: the keys first. JSON: an array.
     void Write(std::ostream& out, ListingFormat format, const CsvStyle& csv = {}) const;
+    // CSV a piece at a time, as Write writes it: the header (with the
+    // byte-order mark when the style asks for one), then a line a row.
+    std::string CsvHeader(const CsvStyle& csv = {}) const;
+    std::string CsvLine(const ListingRow& row, const CsvStyle& csv = {}) const;
     // The headings and the texts of the first `columns` columns, each line
     // joined by `separator` (the `|`-separated form of frtgn runs).
     void WriteSeparated(std::ostream& out, char separator, size_t columns) const;

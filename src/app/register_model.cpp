@@ -8,6 +8,7 @@
 #include "backend/backend.h"
 #include "external/payroll_library.h"
 #include "platform/values.h"
+#include "state/novelty_operation.h"
 
 namespace frtgn {
 
@@ -120,6 +121,83 @@ std::vector<RegisteredRun> LiveRuns(Backend& be, const RunRequest* same) {
     for (Run& r : ReadRuns(be, tail + " ORDER BY ID DESC", p))
         if (r.status == RunStatus::Running) live.push_back(std::move(r));
     return live;
+}
+
+namespace {
+
+using Novelty = RecordedNovelty;
+
+int32_t DayOf(const Cell& c) { return c.isNull() ? 0 : static_cast<int32_t>(c.asInteger()); }
+
+const ColumnRead<Novelty> kNoveltyReads[] = {
+    {"CONSECUTIVO", "", [](Novelty& n, const Cell& c) { n.consecutive = c.asReal(); }},
+    {"EMPLEADO", "", [](Novelty& n, const Cell& c) { n.employee = TextOf(c); }},
+    {"APELLIDO", "E.APELLIDO", [](Novelty& n, const Cell& c) { n.surname = TextOf(c); }},
+    {"NOMBRE", "E.NOMBRE", [](Novelty& n, const Cell& c) { n.givenName = TextOf(c); }},
+    {"CONCEPTO", "", [](Novelty& n, const Cell& c) { n.conceptCode = TextOf(c); }},
+    {"DESCRIPCION", "C.DESCRIPCION", [](Novelty& n, const Cell& c) { n.description = TextOf(c); }},
+    {"FCTBSC", "C.FCTBSC", [](Novelty& n, const Cell& c) { n.baseFactor = c.asReal(); }},
+    {"F_INICIAL", "", [](Novelty& n, const Cell& c) { n.from = DayOf(c); }},
+    {"F_FINAL", "", [](Novelty& n, const Cell& c) { n.to = DayOf(c); }},
+    {"HORAS", "", [](Novelty& n, const Cell& c) { n.hours = c.asReal(); }},
+    {"VALOR", "", [](Novelty& n, const Cell& c) { n.value = c.asReal(); }},
+    {"OPERACION", "", [](Novelty& n, const Cell& c) { n.operation = TextOf(c); }},
+    {"HORANT", "", [](Novelty& n, const Cell& c) { n.hoursBefore = c.asReal(); }},
+    {"HORACT", "", [](Novelty& n, const Cell& c) { n.hoursAfter = c.asReal(); }},
+    {"HORPGD", "", [](Novelty& n, const Cell& c) { n.hoursPaid = c.asReal(); }},
+    {"VLRPGD", "", [](Novelty& n, const Cell& c) { n.valuePaid = c.asReal(); }},
+    {"VLRTTL", "", [](Novelty& n, const Cell& c) { n.valueDue = c.asReal(); }},
+    {"VLRRET", "", [](Novelty& n, const Cell& c) { n.difference = c.asReal(); }},
+    {"SLRANT", "", [](Novelty& n, const Cell& c) { n.salaryBefore = c.asReal(); }},
+    {"SLRACT", "", [](Novelty& n, const Cell& c) { n.salaryAfter = c.asReal(); }},
+};
+
+}  // namespace
+
+std::string RecordedNovelty::Name() const {
+    return givenName.empty() ? surname : surname.empty() ? givenName : surname + " " + givenName;
+}
+
+bool RecordedNovelty::Accumulator() const { return operation == kAccumulatorOperation; }
+
+std::string NoveltyColumns(std::span<const std::string_view> columns) {
+    return SelectList<Novelty>(kNoveltyReads, "R.", columns);
+}
+
+struct RecordedNovelties::Reading {
+    std::unique_ptr<Cursor> cursor;
+    RowReader<Novelty> read;
+    std::vector<Cell> row;
+};
+
+RecordedNovelties::RecordedNovelties(Backend& be, const std::string& sql, std::span<const Cell> params) {
+    auto c = be.query(sql, params);
+    const Cursor& cursor = *c;
+    reading_.reset(new Reading{std::move(c), RowReader<Novelty>(cursor, kNoveltyReads), {}});
+}
+
+RecordedNovelties::RecordedNovelties(RecordedNovelties&&) noexcept = default;
+RecordedNovelties::~RecordedNovelties() = default;
+
+bool RecordedNovelties::Next(RecordedNovelty& novelty) {
+    if (!reading_->cursor->next(reading_->row)) return false;
+    reading_->read(reading_->row, novelty);
+    return true;
+}
+
+void ForEachRecordedNovelty(Backend& be, const std::string& sql, std::span<const Cell> params,
+                            const std::function<void(const RecordedNovelty&)>& novelty) {
+    RecordedNovelties rows(be, sql, params);
+    Novelty n;
+    while (rows.Next(n)) novelty(n);
+}
+
+void ForEachRecordedNovelty(Backend& be, int64_t runId, std::span<const std::string_view> columns,
+                            const std::function<void(const RecordedNovelty&)>& novelty) {
+    Cell p[] = {Cell::integer(runId)};
+    ForEachRecordedNovelty(
+        be, "SELECT " + NoveltyColumns(columns) + kNoveltiesFrom + " WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO", p,
+        novelty);
 }
 
 namespace {

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 namespace frtgn {
 
 class Backend;
+struct Cell;
 struct RunRequest;
 
 struct RegisteredRun {
@@ -63,6 +68,64 @@ RegisteredRun RegisteredRunOf(Backend& backend, int64_t runId);
 // The "running" rows of the register whose runs are alive, newest first;
 // with `same`, only those of its process, payroll and paying period.
 std::vector<RegisteredRun> LiveRuns(Backend& backend, const RunRequest* same = nullptr);
+
+// A novelty a run recorded (RNV: what it wrote to NVN, or a dry run would
+// have), with the figures of the line that produced it, its employee's name
+// (EMP) and its concept's description and base factor (CPT).
+struct RecordedNovelty {
+    double consecutive = 0;
+    std::string employee, surname, givenName;
+    std::string conceptCode, description, operation;
+    int32_t from = 0, to = 0;  // day numbers; 0: no date
+    double hours = 0, value = 0;
+    double hoursBefore = 0, hoursAfter = 0, hoursPaid = 0;
+    double valuePaid = 0, valueDue = 0, difference = 0;  // VLRPGD, VLRTTL, VLRRET
+    double salaryBefore = 0, salaryAfter = 0;            // hourly: SLRANT, SLRACT
+    double baseFactor = 0;                               // CPT.FCTBSC
+
+    // The surname, then the given name when there is one.
+    std::string Name() const;
+    // An accumulator novelty (operation 5), which the report leaves out.
+    bool Accumulator() const;
+};
+
+// The novelties of run `runId` in number order, with the columns named in
+// `columns` (RNV's own, APELLIDO and NOMBRE of EMP, DESCRIPCION and FCTBSC of
+// CPT), each given to `novelty` as it is read.
+void ForEachRecordedNovelty(Backend& backend, int64_t runId, std::span<const std::string_view> columns,
+                            const std::function<void(const RecordedNovelty&)>& novelty);
+inline void ForEachRecordedNovelty(Backend& backend, int64_t runId, std::initializer_list<std::string_view> columns,
+                                   const std::function<void(const RecordedNovelty&)>& novelty) {
+    ForEachRecordedNovelty(backend, runId, std::span(columns.begin(), columns.size()), novelty);
+}
+// The same for a statement of the caller's: `select` the column list
+// (NoveltyColumns), then FROM kNoveltiesFrom and the rest.
+std::string NoveltyColumns(std::span<const std::string_view> columns);
+inline std::string NoveltyColumns(std::initializer_list<std::string_view> columns) {
+    return NoveltyColumns(std::span(columns.begin(), columns.size()));
+}
+inline constexpr const char* kNoveltiesFrom =
+    " FROM RNV R LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO";
+void ForEachRecordedNovelty(Backend& backend, const std::string& sql, std::span<const Cell> params,
+                            const std::function<void(const RecordedNovelty&)>& novelty);
+// The novelties of such a statement read one at a time.
+class RecordedNovelties {
+public:
+    RecordedNovelties(Backend& backend, const std::string& sql, std::span<const Cell> params);
+    RecordedNovelties(RecordedNovelties&&) noexcept;
+    ~RecordedNovelties();
+    // Fills the members the statement's columns name; false at the end.
+    bool Next(RecordedNovelty& novelty);
+
+private:
+    struct Reading;
+    std::unique_ptr<Reading> reading_;
+};
+// Every column a novelty listing shows.
+inline constexpr std::string_view kListedNoveltyColumns[] = {
+    "CONSECUTIVO", "EMPLEADO", "APELLIDO", "NOMBRE", "CONCEPTO", "DESCRIPCION", "F_INICIAL", "F_FINAL", "HORAS",
+    "VALOR",       "OPERACION", "HORANT",  "HORACT", "HORPGD",   "VLRPGD",      "VLRTTL",    "VLRRET",  "SLRANT",
+    "SLRACT"};
 
 // The trace log of run `runId` (table RRU), a line at a time in the order
 // it was written; and a page of it with the count of all its lines.

@@ -5,6 +5,7 @@
 // first row, so a statement and the code reading it cannot drift apart.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -38,6 +39,18 @@ std::string SelectList(std::span<const ColumnRead<T>> reads, std::string_view pr
             out += std::string(r.source) + " AS " + std::string(r.column);
     }
     return out;
+}
+
+// The same for the reads of `only` alone, in the order of `reads`.
+template <class T>
+std::string SelectList(std::span<const ColumnRead<T>> reads, std::string_view prefix,
+                       std::span<const std::string_view> only) {
+    std::vector<ColumnRead<T>> picked;
+    for (const ColumnRead<T>& r : reads)
+        for (std::string_view o : only)
+            if (r.column == o) picked.push_back(r);
+    if (picked.size() != only.size()) throw std::logic_error("a column of the select list is read by no member");
+    return SelectList<T>(picked, prefix);
 }
 
 // Reads the rows of `cursor` into T by the column names the statement

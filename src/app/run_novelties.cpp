@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "app/register_model.h"
+#include "app/row_reader.h"
 #include "app/run_options.h"
 #include "app/run_start.h"
 #include "app/run_types.h"
@@ -65,15 +66,11 @@ void DeleteNumbers(Backend& be, const Cell (&key)[6], const std::vector<double>&
         }
         Cell d[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::real(numbers[i]), Cell::real(numbers[j - 1])};
         const std::string range = std::string(kPeriod) + "CONSECUTIVO BETWEEN ? AND ?";
-        auto c = be.query("SELECT COUNT(*) " + range, d);
-        std::vector<Cell> row;
-        if (c->next(row) && row[0].asInteger() == static_cast<int64_t>(j - i)) {
-            c.reset();
+        const std::optional<Cell> count = FirstValue(be, "SELECT COUNT(*) " + range, d);
+        if (count && count->asInteger() == static_cast<int64_t>(j - i))
             be.execute("DELETE " + range, d);
-        } else {
-            c.reset();
+        else
             for (size_t k = i; k < j; ++k) one(numbers[k]);
-        }
         i = j;
     }
 }
@@ -112,46 +109,54 @@ void RunNoveltyRecorder::WriteKept() {
     kept_.clear();
 }
 
+Listing NoveltyListing() {
+    return Listing({{"consecutive", N_("no.")},
+                    {"employee", N_("employee")},
+                    {"name", N_("name")},
+                    {"concept", N_("concept")},
+                    {"description", N_("description")},
+                    {"from", N_("from")},
+                    {"to", N_("to")},
+                    {"hours", N_("hours")},
+                    {"value", N_("value")},
+                    {"operation", N_("op")},
+                    {"hours_before", N_("hours before")},
+                    {"hours_after", N_("hours after")},
+                    {"hours_paid", N_("hours paid")},
+                    {"value_paid", N_("paid")},
+                    {"value_due", N_("due")},
+                    {"difference", N_("difference")},
+                    {"salary_before", N_("hourly before")},
+                    {"salary_after", N_("hourly after")}});
+}
+
+ListingRow NoveltyRow(const RecordedNovelty& n) {
+    return {IntegerCell(static_cast<long long>(n.consecutive)),
+            TextCell(n.employee),
+            TextCell(n.Name()),
+            TextCell(n.conceptCode),
+            TextCell(n.description),
+            DateCell(n.from),
+            DateCell(n.to),
+            NumberCell(n.hours),
+            NumberCell(n.value),
+            TextCell(n.operation),
+            NumberCell(n.hoursBefore),
+            NumberCell(n.hoursAfter),
+            NumberCell(n.hoursPaid),
+            NumberCell(n.valuePaid),
+            NumberCell(n.valueDue),
+            NumberCell(n.difference),
+            NumberCell(n.salaryBefore),
+            NumberCell(n.salaryAfter)};
+}
+
 Listing RunNoveltiesListing(Backend& be, int64_t runId) {
     RegisteredRunOf(be, runId);
-    Listing out({{"consecutive", N_("no.")},
-                 {"employee", N_("employee")},
-                 {"name", N_("name")},
-                 {"concept", N_("concept")},
-                 {"description", N_("description")},
-                 {"from", N_("from")},
-                 {"to", N_("to")},
-                 {"hours", N_("hours")},
-                 {"value", N_("value")},
-                 {"operation", N_("op")},
-                 {"hours_before", N_("hours before")},
-                 {"hours_after", N_("hours after")},
-                 {"hours_paid", N_("hours paid")},
-                 {"value_paid", N_("paid")},
-                 {"value_due", N_("due")},
-                 {"difference", N_("difference")},
-                 {"salary_before", N_("hourly before")},
-                 {"salary_after", N_("hourly after")}});
+    Listing out = NoveltyListing();
     out.SetSource([&be, runId](const ListingSink& sink) {
-        Cell p[] = {Cell::integer(runId)};
-        auto c = be.query(
-            "SELECT R.CONSECUTIVO, R.EMPLEADO, E.APELLIDO, E.NOMBRE, R.CONCEPTO, C.DESCRIPCION, R.F_INICIAL, "
-            "R.F_FINAL, R.HORAS, R.VALOR, R.OPERACION, R.HORANT, R.HORACT, R.HORPGD, R.VLRPGD, R.VLRTTL, R.VLRRET, "
-            "R.SLRANT, R.SLRACT FROM RNV R LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO LEFT JOIN CPT C ON "
-            "C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
-            p);
-        std::vector<Cell> r;
-        ListingRow row;
-        while (c->next(r)) {
-            std::string name = Clip(r[2].asText());
-            if (!IsBlank(r[3].asText())) name += (name.empty() ? "" : " ") + Clip(r[3].asText());
-            row = {IntegerCell(r[0].asInteger()), TextCell(Clip(r[1].asText())), TextCell(name),
-                   TextCell(Clip(r[4].asText())), TextCell(Clip(r[5].asText())), DateCell(DayOf(r[6])),
-                   DateCell(DayOf(r[7])),         NumberCell(r[8].asReal()),     NumberCell(r[9].asReal()),
-                   TextCell(Clip(r[10].asText()))};
-            for (size_t i = 11; i < r.size(); ++i) row.push_back(NumberCell(r[i].asReal()));
-            sink(row);
-        }
+        ForEachRecordedNovelty(be, runId, kListedNoveltyColumns,
+                               [&sink](const RecordedNovelty& n) { sink(NoveltyRow(n)); });
     });
     return out;
 }
@@ -191,21 +196,19 @@ void WriteNoveltiesSummary(std::ostream& out, Backend& be, int64_t runId, Listin
     Total all;
     Cell p[] = {Cell::integer(runId)};
     // in number order, so the run's total adds as the run added it
-    auto c = be.query(
-        "SELECT R.CONCEPTO, C.DESCRIPCION, R.HORAS, R.VALOR FROM RNV R LEFT JOIN CPT C ON "
-        "C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
-        p);
-    std::vector<Cell> r;
-    while (c->next(r)) {
-        Total& t = byConcept[Clip(r[0].asText())];
-        t.description = Clip(r[1].asText());
-        for (Total* x : {&t, &all}) {
-            ++x->count;
-            x->hours += r[2].asReal();
-            x->value += r[3].asReal();
-        }
-    }
-    c.reset();
+    ForEachRecordedNovelty(be,
+                           "SELECT " + NoveltyColumns({"CONCEPTO", "DESCRIPCION", "HORAS", "VALOR"}) +
+                               " FROM RNV R LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO WHERE R.RUN_ID = ? "
+                               "ORDER BY R.CONSECUTIVO",
+                           p, [&](const RecordedNovelty& n) {
+                               Total& t = byConcept[n.conceptCode];
+                               t.description = n.description;
+                               for (Total* x : {&t, &all}) {
+                                   ++x->count;
+                                   x->hours += n.hours;
+                                   x->value += n.value;
+                               }
+                           });
     Listing concepts({{"concept", N_("concept")},
                       {"description", N_("description")},
                       {"novelties", N_("novelties")},
@@ -250,21 +253,17 @@ std::vector<NoveltyChange> CompareRuns(Backend& be, int64_t runId, int64_t baseI
     };
     std::map<Key, Sum> sums[2];
     for (int side = 0; side < 2; ++side) {
-        Cell p[] = {Cell::integer(side == 0 ? baseId : runId)};
         // in number order, so each sum adds as its run added it
-        auto c = be.query(
-            "SELECT R.EMPLEADO, R.CONCEPTO, R.OPERACION, R.VALOR, R.HORAS, C.DESCRIPCION, E.APELLIDO, E.NOMBRE "
-            "FROM RNV R LEFT JOIN CPT C ON C.CONCEPTO = R.CONCEPTO LEFT JOIN EMP E ON E.EMPLEADO = R.EMPLEADO "
-            "WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
-            p);
-        std::vector<Cell> r;
-        while (c->next(r)) {
-            Sum& s = sums[side][{Clip(r[0].asText()), Clip(r[1].asText()), Clip(r[2].asText())}];
-            s.value += r[3].asReal();
-            s.hours += r[4].asReal();
-            s.description = Clip(r[5].asText());
-            s.name = Clip(r[6].asText()) + " " + Clip(r[7].asText());
-        }
+        ForEachRecordedNovelty(be, side == 0 ? baseId : runId,
+                               {"EMPLEADO", "CONCEPTO", "OPERACION", "VALOR", "HORAS", "DESCRIPCION", "APELLIDO",
+                                "NOMBRE"},
+                               [&](const RecordedNovelty& n) {
+                                   Sum& s = sums[side][{n.employee, n.conceptCode, n.operation}];
+                                   s.value += n.value;
+                                   s.hours += n.hours;
+                                   s.description = n.description;
+                                   s.name = n.Name();
+                               });
     }
     std::map<Key, NoveltyChange> changes;
     for (int side = 0; side < 2; ++side)
@@ -341,7 +340,8 @@ void RefuseUndoOf(const RegisteredRun& run, const std::string& id) {
 // novelty numbers replaced this run's novelties: refused.
 void RefuseReplaced(Backend& be, const Cell (&key)[6], int64_t runId, const std::string& id) {
     Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId), Cell::integer(runId)};
-    auto c = be.query(
+    const std::optional<Cell> later = FirstValue(
+        be,
         "SELECT MIN(L.RUN_ID) FROM RNV L JOIN RUN U ON U.ID = L.RUN_ID WHERE U.TIPO_NOM = ? AND "
         "U.CLASE_NOM = ? AND U.ANO = ? AND U.MES = ? AND U.PERIODO = ? AND U.ORIGEN = ? AND U.ID > ? AND "
         "U.ESTADO NOT IN (" +
@@ -350,23 +350,51 @@ void RefuseReplaced(Backend& be, const Cell (&key)[6], int64_t runId, const std:
             ") AND L.CONSECUTIVO IN "
             "(SELECT CONSECUTIVO FROM RNV WHERE RUN_ID = ?)",
         p);
-    std::vector<Cell> row;
-    if (c->next(row) && !row[0].isNull())
+    if (later && !later->isNull())
         throw UsageError(Say(N_("run {run}'s novelties were replaced by run {later}: undo run {later} first"),
-                             fmt::arg("run", id), fmt::arg("later", row[0].asText())));
+                             fmt::arg("run", id), fmt::arg("later", later->asText())));
 }
 
-// How a novelty of the run (columns 0 to 7 of `r`) differs from the NVN
-// row of its number now (columns 8 to 15); empty when it does not.
-std::string ChangeSinceWritten(const std::vector<Cell>& r) {
-    if (r[8].isNull()) return "is no longer in NVN";
-    if (Clip(r[1].asText()) != Clip(r[9].asText()) || Clip(r[2].asText()) != Clip(r[10].asText()))
-        return "now belongs to employee " + Clip(r[9].asText()) + ", concept " + Clip(r[10].asText());
-    if (Clip(r[5].asText()) != Clip(r[13].asText())) return "now has operation '" + Clip(r[13].asText()) + "'";
-    if (DayOf(r[6]) != DayOf(r[14]) || DayOf(r[7]) != DayOf(r[15])) return "now has other dates";
-    if (r[3].asReal() != r[11].asReal() || r[4].asReal() != r[12].asReal())
-        return "now has value " + TraceNumber(r[12].asReal()) + " and hours " + TraceNumber(r[11].asReal()) +
-               " (the run wrote " + TraceNumber(r[4].asReal()) + " and " + TraceNumber(r[3].asReal()) + ")";
+// A novelty of the run beside the NVN row of its number now.
+struct WrittenAndNow {
+    RecordedNovelty written, now;
+    bool inNvn = false;
+};
+
+std::string TextOf(const Cell& c) { return Clip(c.asText()); }
+double RealOf(const Cell& c) { return c.asReal(); }
+
+// A column of the novelty in RNV (R) and in NVN (N, named N_...).
+#define FRTGN_BOTH(column, member, value)                                                                          \
+    {#column, "", [](WrittenAndNow& w, const Cell& c) { w.written.member = value(c); }},                          \
+    {                                                                                                              \
+        "N_" #column, "N." #column, [](WrittenAndNow& w, const Cell& c) { w.now.member = value(c); }               \
+    }
+const ColumnRead<WrittenAndNow> kWrittenAndNow[] = {
+    {"CONSECUTIVO", "", [](WrittenAndNow& w, const Cell& c) { w.written.consecutive = c.asReal(); }},
+    FRTGN_BOTH(EMPLEADO, employee, TextOf),
+    FRTGN_BOTH(CONCEPTO, conceptCode, TextOf),
+    FRTGN_BOTH(HORAS, hours, RealOf),
+    FRTGN_BOTH(VALOR, value, RealOf),
+    FRTGN_BOTH(OPERACION, operation, TextOf),
+    FRTGN_BOTH(F_INICIAL, from, DayOf),
+    FRTGN_BOTH(F_FINAL, to, DayOf),
+    {"N_CONSECUTIVO", "N.CONSECUTIVO", [](WrittenAndNow& w, const Cell& c) { w.inNvn = !c.isNull(); }},
+};
+#undef FRTGN_BOTH
+
+// How a novelty of the run differs from the NVN row of its number now;
+// empty when it does not.
+std::string ChangeSinceWritten(const WrittenAndNow& w) {
+    const RecordedNovelty &r = w.written, &n = w.now;
+    if (!w.inNvn) return "is no longer in NVN";
+    if (r.employee != n.employee || r.conceptCode != n.conceptCode)
+        return "now belongs to employee " + n.employee + ", concept " + n.conceptCode;
+    if (r.operation != n.operation) return "now has operation '" + n.operation + "'";
+    if (r.from != n.from || r.to != n.to) return "now has other dates";
+    if (r.hours != n.hours || r.value != n.value)
+        return "now has value " + TraceNumber(n.value) + " and hours " + TraceNumber(n.hours) + " (the run wrote " +
+               TraceNumber(r.value) + " and " + TraceNumber(r.hours) + ")";
     return "";
 }
 
@@ -375,25 +403,26 @@ std::string ChangeSinceWritten(const std::vector<Cell>& r) {
 Undone UnchangedNovelties(Backend& be, const Cell (&key)[6], int64_t runId, const std::string& id,
                           std::vector<double>& numbers) {
     Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId)};
-    auto c = be.query(
-        "SELECT R.CONSECUTIVO, R.EMPLEADO, R.CONCEPTO, R.HORAS, R.VALOR, R.OPERACION, R.F_INICIAL, R.F_FINAL, "
-        "N.CONSECUTIVO, N.EMPLEADO, N.CONCEPTO, N.HORAS, N.VALOR, N.OPERACION, N.F_INICIAL, N.F_FINAL FROM RNV R "
-        "LEFT JOIN NVN N ON N.TIPO_NOM = ? AND N.CLASE_NOM = ? AND N.ANO = ? AND N.MES = ? AND N.PERIODO = ? "
-        "AND N.ORIGEN = ? AND N.CONSECUTIVO = R.CONSECUTIVO WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
-        p);
-    std::vector<Cell> r;
+    auto c = be.query("SELECT " + SelectList<WrittenAndNow>(kWrittenAndNow, "R.") +
+                          " FROM RNV R LEFT JOIN NVN N ON N.TIPO_NOM = ? AND N.CLASE_NOM = ? AND N.ANO = ? AND "
+                          "N.MES = ? AND N.PERIODO = ? AND N.ORIGEN = ? AND N.CONSECUTIVO = R.CONSECUTIVO "
+                          "WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+                      p);
+    RowReader<WrittenAndNow> read(*c, kWrittenAndNow);
+    std::vector<Cell> row;
     Undone totals{runId, 0, 0, 0};
     int64_t changed = 0;
     std::string first;
-    while (c->next(r)) {
-        numbers.push_back(r[0].asReal());
-        totals.value += r[4].asReal();
-        totals.hours += r[3].asReal();
-        const std::string what = ChangeSinceWritten(r);
+    while (c->next(row)) {
+        const WrittenAndNow w = read(row);
+        numbers.push_back(w.written.consecutive);
+        totals.value += w.written.value;
+        totals.hours += w.written.hours;
+        const std::string what = ChangeSinceWritten(w);
         if (what.empty()) continue;
         if (++changed == 1)
-            first = "novelty " + TraceNumber(r[0].asReal()) + " (employee " + Clip(r[1].asText()) + ", concept " +
-                    Clip(r[2].asText()) + ") " + what;
+            first = "novelty " + TraceNumber(w.written.consecutive) + " (employee " + w.written.employee +
+                    ", concept " + w.written.conceptCode + ") " + what;
     }
     if (changed > 0)
         throw UsageError("run " + id + "'s novelties changed since it wrote them (" + std::to_string(changed) +

@@ -18,6 +18,7 @@ namespace frtgn {
 
 class Backend;
 struct NvnRecord;
+struct RecordedNovelty;
 struct RtrLine;
 
 class RunNoveltyRecorder {
@@ -47,6 +48,10 @@ private:
     std::deque<Kept> kept_;  // grows without copying what it holds
 };
 
+// The one layout of a run's novelties, for every front end: the columns
+// (CSV header and JSON keys, table headings) and a novelty's row in them.
+Listing NoveltyListing();
+ListingRow NoveltyRow(const RecordedNovelty& novelty);
 // The novelties of run `runId` in number order: employee and name, concept
 // and description, dates, hours, value, operation and the line's figures.
 // They are read from `backend` as the listing is written.

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/values.h"
+#include "state/novelty_operation.h"
 
 namespace frtgn {
 
@@ -102,7 +103,7 @@ void Hours::HorasNovedad() {
         });
         if (ordinary) continue;
         w.w_Valor = w.HORASNVN * w.SALARIOH;
-        loc.OPERACION = "4";
+        loc.OPERACION = kHourlyOperation;
         Trace(RunDebug(), " CPT:CONCEPTO ", ptlq.CONCEPTO, " HORASNVN$ ", w.HORASNVN, " SALARIOH$ ", w.SALARIOH,
               " w_Valor ", w.w_Valor);
         AcumularValor();

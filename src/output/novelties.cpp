@@ -9,6 +9,7 @@
 #include "output/retro_report.h"
 #include "platform/language.h"
 #include "platform/values.h"
+#include "state/novelty_operation.h"
 
 namespace frtgn {
 
@@ -87,7 +88,7 @@ NoveltyOutcome Output::GenerarNVN() {
     ++db.GLO.NUMERO;
     db.GLO.VALORES += n.VALOR;
     db.GLO.HORAS += n.HORAS;
-    if (report) report->novelty(n.CONCEPTO, n.VALOR, n.OPERACION == "5");
+    if (report) report->novelty(n.CONCEPTO, n.VALOR, n.OPERACION == kAccumulatorOperation);
     ++w.NroNovedad;
     return outcome;
 }

@@ -6,6 +6,7 @@
 #include "retro/retro.h"
 
 #include "platform/values.h"
+#include "state/novelty_operation.h"
 
 namespace frtgn {
 
@@ -188,7 +189,7 @@ void Retro::EntregarConcepto() {
     loc.ANOACU = frt.ANOACU;
     loc.MESACU = frt.MESACU;
     loc.PERACU = frt.PERACU;
-    loc.OPERACION = "5";
+    loc.OPERACION = kAccumulatorOperation;
     loc.CPTO = frt.CPTACU;
     written = output.GenerarNVN();
     if (explaining_) ExplicarNovedad(written);

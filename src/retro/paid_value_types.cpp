@@ -3,6 +3,7 @@
 #include "retro/retro.h"
 
 #include "platform/values.h"
+#include "state/novelty_operation.h"
 
 namespace frtgn {
 
@@ -116,7 +117,7 @@ bool Retro::AceptarConcepto() {
     loc.ANOACU = "    ";
     loc.MESACU = "  ";
     loc.PERACU = "  ";
-    if (Clip(frt.NVADICIONAL) == "S") loc.OPERACION = "2";
+    if (Clip(frt.NVADICIONAL) == "S") loc.OPERACION = kAdditionalOperation;
     const PrtRecord& prt = db.PRT.rec;
     Trace(CptDebug(), " VALIDAR CONCEPTO loc:tipoLiq ", loc.TIPOLIQ, " PRT:Cpt_Ret ", prt.CPT_RET, " RTR:Concepto ",
           rtr.CONCEPTO, " loc:Cpto ", loc.CPTO);

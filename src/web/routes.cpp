@@ -44,7 +44,7 @@ const std::array kRoutes{
     Route{GET,    R"(/api/runs/(\d{1,18})/trace)",       kAnalyst,  kReads,   "offset limit",                              route::Trace},
     Route{GET,    R"(/api/runs/(\d{1,18})/explain)",     kAnalyst,  kReads,   "employee",                                  route::Explain},
     Route{GET,    R"(/api/runs/(\d{1,18})/compare)",     kAnalyst,  kReads,   "with",                                      route::Compare},
-    Route{GET,    R"(/api/runs/(\d{1,18})/novelties\.csv)", kAnalyst, kReads, "q concept operation",                     route::NoveltiesCsv},
+    Route{GET,    R"(/api/runs/(\d{1,18})/novelties\.csv)", kAnalyst, kReads, "q concept operation spreadsheet",         route::NoveltiesCsv},
     Route{GET,    R"(/api/runs/(\d{1,18})/text)",        kAnalyst,  kReads,   "",                                          route::TextFile},
     Route{GET,    R"(/api/runs/(\d{1,18})/report\.pdf)", kAnalyst,  kReads,   "",                                          route::ReportPdf},
     Route{POST,   R"(/api/runs/(\d{1,18})/approve)",     kApprover, kChanges, "",                                          route::ApproveRun},

@@ -7,8 +7,9 @@
 #include "backend/backend.h"
 #include "app/run_types.h"
 #include "app/run_status.h"
+#include "app/registered_report.h"
+#include "app/run_review.h"
 #include "web/review.h"
-#include "web/run_report.h"
 #include "web/routes.h"
 #include "web/service_state.h"
 
@@ -32,13 +33,19 @@ void route::NoveltiesCsv(Exchange& x) {
     // the rows go out as they are read, on a connection of the download's own
     struct Stream {
         DbPool::Lease db;
-        NoveltyCsv csv;
-        Stream(DbPool::Lease lease, int64_t run, const NoveltyQuery& filter)
-            : db(std::move(lease)), csv(*db, run, filter) {}
+        NoveltyCsvStream csv;
+        Stream(DbPool::Lease lease, int64_t run, const NoveltyFilter& filter, CsvStyle style)
+            : db(std::move(lease)), csv(*db, run, filter, style) {}
     };
     NoveltyQuery filter;  // the review's filters: the view it shows
     SetNoveltyFilter(x.req, filter);
-    auto stream = std::make_shared<Stream>(x.s.db.Borrow(), id, filter);
+    // the layout of frtgn novelties --format csv; with spreadsheet=1 as its
+    // --spreadsheet writes it, in the language of the request
+    const std::string spreadsheet = x.req.get_param_value("spreadsheet");
+    if (!spreadsheet.empty() && spreadsheet != "1")
+        return SendError(x.res, 400, _("spreadsheet must be 1 or absent."));
+    const CsvStyle style = spreadsheet == "1" ? SpreadsheetCsv() : CsvStyle{};
+    auto stream = std::make_shared<Stream>(x.s.db.Borrow(), id, filter, style);
     x.res.set_header("Content-Disposition", "attachment; filename=\"novedades-" + std::to_string(id) + ".csv\"");
     x.res.set_chunked_content_provider("text/csv; charset=utf-8", [stream](size_t, httplib::DataSink& sink) {
         std::string chunk;
@@ -81,7 +88,7 @@ void route::ReportPdf(Exchange& x) {
             const std::filesystem::path part = folder / "report.pdf.part";
             {
                 auto db = x.s.db.Borrow();
-                WriteRunReport(*db, id, part.string());
+                WriteRegisteredReport(*db, id, part.string());
             }
             std::filesystem::rename(part, file);
         }

@@ -243,8 +243,19 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       const lines = fs.readFileSync(file, "utf8").trim().split("\r\n");
       assert.equal(await page.textContent("#descargar-csv"), "Descargar CSV (vista filtrada)");
       assert.equal(lines.length, 12);
-      assert.match(lines[0], /^consecutivo,empleado,nombre,concepto/);
+      assert.match(lines[0], /^consecutive,employee,name,concept/);
       for (const l of lines.slice(1)) assert.equal(l.split(",")[1], "E00012");
+      // the same view for a Spanish spreadsheet: byte-order mark, ";" and decimal commas
+      assert.equal(await page.textContent("#descargar-csv-hoja"), "CSV para hoja de cálculo (vista filtrada)");
+      const [forSheet] = await Promise.all([page.waitForEvent("download"), page.click("#descargar-csv-hoja")]);
+      const sheetFile = path.join(folder, "novedades-hoja.csv");
+      await forSheet.saveAs(sheetFile);
+      const sheet = fs.readFileSync(sheetFile, "utf8");
+      assert.ok(sheet.startsWith("\uFEFFconsecutive;employee;name;concept"), sheet.slice(0, 60));
+      const sheetLines = sheet.trim().split("\r\n");
+      assert.equal(sheetLines.length, 12);
+      for (const l of sheetLines.slice(1)) assert.equal(l.split(";")[1], "E00012");
+      assert.ok(sheetLines.slice(1).some((l) => /;\d+,\d+(;|$)/.test(l)), "decimal commas");
     });
 
     await t.test("on a tablet the money columns are read beside the code and name", async () => {

@@ -455,6 +455,14 @@ async function vistaRevision(id) {
       csv.href = `/api/runs/${id}/novelties.csv${filtro.toString() ? `?${filtro}` : ""}`;
       csv.textContent = filtro.toString() ? "Descargar CSV (vista filtrada)" : "Descargar CSV";
     }
+    // the same rows for a spreadsheet: byte-order mark, ";" and decimal commas
+    const hoja = document.getElementById("descargar-csv-hoja");
+    if (hoja) {
+      const conHoja = new URLSearchParams(filtro);
+      conHoja.set("spreadsheet", "1");
+      hoja.href = `/api/runs/${id}/novelties.csv?${conHoja}`;
+      hoja.textContent = filtro.toString() ? "CSV para hoja de cálculo (vista filtrada)" : "CSV para hoja de cálculo";
+    }
     tablaNovedades.setAttribute("aria-busy", "true");
     const parametros = new URLSearchParams(consulta);
     let pagina;
@@ -522,6 +530,7 @@ async function vistaRevision(id) {
       avisos,
       h("div", { class: "acciones" },
         h("a", { class: "boton secundario", id: "descargar-csv", href: `/api/runs/${id}/novelties.csv`, download: `novedades-${id}.csv` }, "Descargar CSV"),
+        h("a", { class: "boton secundario", id: "descargar-csv-hoja", href: `/api/runs/${id}/novelties.csv?spreadsheet=1`, download: `novedades-${id}-hoja.csv` }, "CSV para hoja de cálculo"),
         h("a", { class: "boton secundario", id: "descargar-texto", href: `/api/runs/${id}/text` }, "Archivo de texto"),
         h("a", { class: "boton secundario", id: "descargar-pdf", href: `/api/runs/${id}/report.pdf` }, "Informe PDF"),
         h("a", { class: "boton secundario", href: `#/traza/${id}` }, "Traza"))),
