@@ -142,6 +142,48 @@ TEST(CliConventions, BashCompletionKnowsCommandsOptionsAndValues) {
     EXPECT_EQ(complete("frtgn novelties --format ''"), "table\ncsv\njson\n");
     EXPECT_EQ(complete("frtgn help un"), "undo\n");
     EXPECT_EQ(complete("frtgn undo --"), "--help\n--db\n--run\n--wait\n");
+    // nothing the command refuses: import never loads a table frtgn writes
+    // itself, and --db is never the web host's companion file
+    EXPECT_EQ(complete("frtgn import --table NV"), "\n");  // printf of no word
+    EXPECT_EQ(complete("frtgn export --table NV"), "NVN\n");
+    std::ofstream(dir / "pay.db") << "";
+    std::ofstream(dir / "pay.db-web") << "";
+    EXPECT_EQ(Bash(dir, gen.out,
+                   "cd '" + dir.path().string() + "'; COMP_WORDS=(frtgn runs --db pay); COMP_CWORD=3; _frtgn; "
+                   "printf '%s\\n' \"${COMPREPLY[@]}\""),
+              "pay.db\n");
+}
+
+// zsh takes the bash script through its bash completion layer; fish has its
+// own, from the same definitions; the build makes and installs both.
+TEST(CliConventions, ZshAndFishCompletionsFromTheSameDefinitions) {
+    TempDir dir;
+    const fs::path share = fs::path(Binary()).parent_path() / "share";
+    Result bash = Frtgn({"completion", "bash"}, dir.path());
+    Result zsh = Frtgn({"completion", "zsh"}, dir.path());
+    Result fish = Frtgn({"completion", "fish"}, dir.path());
+    ASSERT_EQ(zsh.status, 0) << zsh.all();
+    ASSERT_EQ(fish.status, 0) << fish.all();
+    EXPECT_EQ(ReadFile(share / "zsh/site-functions/_frtgn"), zsh.out);
+    EXPECT_EQ(ReadFile(share / "fish/vendor_completions.d/frtgn.fish"), fish.out);
+    EXPECT_EQ(zsh.out.rfind("#compdef frtgn\n", 0), 0u);
+    EXPECT_NE(zsh.out.find(bash.out), std::string::npos);
+    for (const auto& cmd : kCommands)
+        EXPECT_NE(fish.out.find("-n '__fish_use_subcommand' -a " + cmd + " -d "), std::string::npos) << cmd;
+    EXPECT_NE(fish.out.find("-n '__fish_seen_subcommand_from run' -l destination -x -a 'Pantalla Impresora Disco "
+                            "Archivo MetaFile'"),
+              std::string::npos);
+    const size_t importTable = fish.out.find("-n '__fish_seen_subcommand_from import' -l table -x -a '");
+    ASSERT_NE(importTable, std::string::npos) << fish.out;
+    const std::string tables = fish.out.substr(importTable, fish.out.find('\n', importTable) - importTable);
+    EXPECT_EQ(tables.find("NVN"), std::string::npos) << tables;
+    EXPECT_NE(fish.out.find("string match -v -r -- '-web$'"), std::string::npos);
+    EXPECT_NE(Frtgn({"completion", "tcsh"}, dir.path()).err.find("'tcsh' is not one of bash, zsh or fish"),
+              std::string::npos);
+    if (std::system("command -v fish > /dev/null 2>&1") == 0) {
+        std::ofstream(dir / "frtgn.fish") << fish.out;
+        EXPECT_EQ(std::system(("fish --no-execute '" + (dir / "frtgn.fish") + "'").c_str()), 0);
+    }
 }
 
 TEST(CliConventions, ManPageCoversEveryCommandAndOption) {

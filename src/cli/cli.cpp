@@ -388,8 +388,11 @@ void CompletionOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("SHELL", a.completion.shell, _("bash, zsh or fish"))->required()->check(OneOf({"bash", "zsh", "fish"}));
 }
 
-int Completion(Args&, CLI::App& cmd) {
-    std::cout << BashCompletion(*cmd.get_parent());
+int Completion(Args& a, CLI::App& cmd) {
+    const CLI::App& app = *cmd.get_parent();
+    std::cout << (a.completion.shell == "zsh"    ? ZshCompletion(app)
+                  : a.completion.shell == "fish" ? FishCompletion(app)
+                                                 : BashCompletion(app));
     return 0;
 }
 

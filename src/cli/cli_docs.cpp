@@ -74,14 +74,18 @@ const std::map<std::string, std::string>& OptionWords() {
         {"--destination", "Pantalla Impresora Disco Archivo MetaFile"},
         {"--format", "table csv json"},
         {"--role", "analyst approver admin"},
-        {"--table", [] {
-             std::string names, why;
-             for (const TableDef& t : schemaTables())
-                 if (ExportableTable(t.name, why)) names += (names.empty() ? "" : " ") + t.name;
-             return names;
-         }()},
     };
     return words;
+}
+
+// The tables a command takes: import those it loads (never one frtgn
+// writes itself), export every table.
+std::string TableWords(bool import) {
+    std::string names, why;
+    for (const TableDef& t : schemaTables())
+        if (import ? ImportableTable(t.name, why) != nullptr : ExportableTable(t.name, why) != nullptr)
+            names += (names.empty() ? "" : " ") + t.name;
+    return names;
 }
 
 std::vector<const CLI::App*> Commands(const CLI::App& app) {
@@ -189,7 +193,17 @@ std::string BashCompletion(const CLI::App& app) {
         "        case \"${COMP_WORDS[i]}\" in -*) ;; *) cmd=\"${COMP_WORDS[i]}\"; break ;; esac\n"
         "    done\n"
         "    case \"$prev\" in\n"
-        "        --db | --file | --app-path) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+        // the web host's companion file beside an SQLite database is not one
+        "        --db) COMPREPLY=($(compgen -f -- \"$cur\" | grep -v -- '-web$')); return ;;\n"
+        "        --file | --app-path) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+        "        --table)\n"
+        "            if [ \"$cmd\" = import ]; then COMPREPLY=($(compgen -W \"" +
+        TableWords(true) +
+        "\" -- \"$cur\"))\n"
+        "            else COMPREPLY=($(compgen -W \"" +
+        TableWords(false) +
+        "\" -- \"$cur\")); fi\n"
+        "            return ;;\n";
     for (const auto& [option, words] : OptionWords())
         s += "        " + option + ") COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\")); return ;;\n";
     s += "    esac\n"
@@ -229,6 +243,69 @@ std::string BashCompletion(const CLI::App& app) {
     s += "    esac\n"
          "}\n"
          "complete -o default -F _frtgn frtgn\n";
+    return s;
+}
+
+std::string ZshCompletion(const CLI::App& app) {
+    // zsh runs the bash script through its bash completion layer
+    return "#compdef frtgn\n"
+           "# zsh completion for frtgn (made by `frtgn completion zsh`)\n"
+           "autoload -U +X bashcompinit && bashcompinit\n" +
+           BashCompletion(app);
+}
+
+std::string FishCompletion(const CLI::App& app) {
+    auto quoted = [](const std::string& text) {
+        std::string q = "'";
+        for (char c : text) q += c == '\'' ? std::string("\\'") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return q + "'";
+    };
+    std::vector<std::string> names;
+    for (const CLI::App* c : Commands(app)) names.push_back(c->get_name());
+    std::string s =
+        "# fish completion for frtgn (made by `frtgn completion fish`)\n"
+        "complete -c frtgn -f\n"
+        "# an SQLite database, not the web host's companion file beside it\n"
+        "function __frtgn_databases\n"
+        "    __fish_complete_path (commandline -ct) | string match -v -r -- '-web$'\n"
+        "end\n";
+    for (const CLI::App* c : Commands(app))
+        s += "complete -c frtgn -n '__fish_use_subcommand' -a " + c->get_name() + " -d " +
+             quoted(c->get_description()) + "\n";
+    s += "complete -c frtgn -n '__fish_seen_subcommand_from help' -a " + quoted(Join(names)) + "\n";
+    auto options = [&](const CLI::App& cmd, const std::string& condition, bool import) {
+        for (const CLI::Option* o : cmd.get_options()) {
+            if (o->get_lnames().empty() || o->get_lnames()[0] == "help") continue;
+            const std::string name = o->get_lnames()[0];
+            std::string line = "complete -c frtgn -n " + quoted(condition) + " -l " + name;
+            if (name == "db")
+                line += " -x -a '(__frtgn_databases)'";
+            else if (name == "file" || name == "app-path")
+                line += " -r -F";
+            else if (name == "table")
+                line += " -x -a " + quoted(TableWords(import));
+            else if (auto w = OptionWords().find("--" + name); w != OptionWords().end())
+                line += " -x -a " + quoted(w->second);
+            else if (o->get_expected_min() > 0)
+                line += " -x";
+            s += line + " -d " + quoted(o->get_description()) + "\n";
+        }
+    };
+    for (const CLI::App* c : Commands(app)) {
+        const std::string seen = "__fish_seen_subcommand_from " + c->get_name();
+        const auto subs = Commands(*c);
+        if (subs.empty()) {
+            options(*c, seen, c->get_name() == "import");
+            continue;
+        }
+        std::vector<std::string> subNames;
+        for (const CLI::App* sub : subs) subNames.push_back(sub->get_name());
+        const std::string none = seen + "; and not __fish_seen_subcommand_from " + Join(subNames);
+        for (const CLI::App* sub : subs)
+            s += "complete -c frtgn -n " + quoted(none) + " -a " + sub->get_name() + " -d " +
+                 quoted(sub->get_description()) + "\n";
+        for (const CLI::App* sub : subs) options(*sub, seen + "; and __fish_seen_subcommand_from " + sub->get_name(), false);
+    }
     return s;
 }
 

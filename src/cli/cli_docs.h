@@ -24,6 +24,12 @@ void AddHelpFooters(CLI::App& app);
 // values of --destination and --format; files after --db, --file, --app-path.
 std::string BashCompletion(const CLI::App& app);
 
+// The same for zsh (through its bash completion layer) and for fish; none
+// offers what the command refuses (import's tables frtgn writes itself, the
+// web host's "-web" companion file for --db).
+std::string ZshCompletion(const CLI::App& app);
+std::string FishCompletion(const CLI::App& app);
+
 // The man page of `app` (roff, section 1).
 std::string ManPage(const CLI::App& app);
 
