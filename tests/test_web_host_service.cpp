@@ -310,24 +310,37 @@ TEST(WebApproval, NoveltiesAreComparedRowForRowWhateverTheirNumbering) {
         add(run, run * 10 + 2, "E1", 1000);
         add(run, run * 10 + 3, "E2", 2000.004);
     }
-    EXPECT_TRUE(web::CompareRunNovelties(be, 1, 2).empty());
+    EXPECT_TRUE(CompareRunNovelties(be, 1, 2).empty());
     // run 3: one value more, one of the twins gone
     be.execute("UPDATE RNV SET VALOR = 2500 WHERE RUN_ID = 3 AND EMPLEADO = 'E2'");
     be.execute("DELETE FROM RNV WHERE RUN_ID = 3 AND CONSECUTIVO = 32");
-    EXPECT_EQ(
-        web::CompareRunNovelties(be, 1, 3),
-        (std::vector<std::string>{"revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
-                                  "revisada, ya no resulta: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2000",
-                                  "resulta ahora, no revisada: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2500"}));
-    EXPECT_EQ(web::CompareRunNovelties(be, 1, 3, 1),
-              (std::vector<std::string>{"revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
-                                        "... y 2 diferencias más"}));
+    // in the language of the user who approves
+    {
+        LanguageScope spanish(Language::Spanish);
+        EXPECT_EQ(CompareRunNovelties(be, 1, 3),
+                  (std::vector<std::string>{
+                      "revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
+                      "revisada, ya no resulta: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2000",
+                      "resulta ahora, no revisada: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2500"}));
+        EXPECT_EQ(CompareRunNovelties(be, 1, 3, 1),
+                  (std::vector<std::string>{
+                      "revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
+                      "... y 2 diferencias más"}));
+    }
+    {
+        LanguageScope english(Language::English);
+        EXPECT_EQ(CompareRunNovelties(be, 1, 3, 2),
+                  (std::vector<std::string>{
+                      "reviewed, no longer results: E1 0100 01/04/2024..30/04/2024 hours 8 value 1000",
+                      "reviewed, no longer results: E2 0100 01/04/2024..30/04/2024 hours 8 value 2000",
+                      "... and 1 more differences"}));
+    }
 
     // An approval takes the novelties as its run writes them (padded as
     // the record holds them) and reads back only the reviewed run's, unless
     // they differ: then the lines are those above.
     auto written = [](std::vector<std::pair<const char*, double>> rows) {
-        web::WrittenNovelties w;
+        WrittenNovelties w;
         for (const auto& [employee, value] : rows) {
             NvnRecord n;
             n.EMPLEADO = Pad(employee, 20);
@@ -343,8 +356,54 @@ TEST(WebApproval, NoveltiesAreComparedRowForRowWhateverTheirNumbering) {
     };
     // the same as the reviewed run's: run 3's rows in RNV are not read
     EXPECT_TRUE(written({{"E2", 2000.004}, {"E1", 1000}, {"E1", 1000}}).Differences(be, 1, 3).empty());
-    EXPECT_EQ(written({{"E2", 2000.004}, {"E1", 1000}}).Differences(be, 1, 3), web::CompareRunNovelties(be, 1, 3));
+    EXPECT_EQ(written({{"E2", 2000.004}, {"E1", 1000}}).Differences(be, 1, 3), CompareRunNovelties(be, 1, 3));
     EXPECT_FALSE(written({{"E2", 2000.004}, {"E1", 1000}}).Differences(be, 1, 3).empty());
+}
+
+// What the approval compares: a real run whose novelty differs from the
+// reviewed one in any figure (its hours too) is not the reviewed run.
+TEST(WebApproval, ANoveltyDifferingInAnyFigureIsADifference) {
+    auto db = TestDb::Sqlite();
+    Backend& be = *db->backend;
+    std::vector<std::string> cols{"RUN_ID", "CONSECUTIVO", "EMPLEADO", "CONCEPTO", "F_INICIAL",
+                                  "F_FINAL", "HORAS",       "VALOR",    "OPERACION"};
+    std::vector<Cell> vals{Cell::integer(1), Cell::real(1),   Cell::text("E1"),
+                           Cell::text("0100"), Cell::date(D(2024, 4, 1)), Cell::date(D(2024, 4, 30)),
+                           Cell::real(8),      Cell::real(1000),         Cell::text("2")};
+    be.insert("RNV", cols, vals);
+    const NvnRecord reviewed = [] {
+        NvnRecord n;
+        n.EMPLEADO = Pad("E1", 20);
+        n.CONCEPTO = "0100";
+        n.OPERACION = "2";
+        n.F_INICIAL = D(2024, 4, 1);
+        n.F_FINAL = D(2024, 4, 30);
+        n.HORAS = 8;
+        n.VALOR = 1000;
+        return n;
+    }();
+    const struct {
+        const char* field;
+        void (*change)(NvnRecord&);
+    } cases[] = {
+        {"employee", [](NvnRecord& n) { n.EMPLEADO = Pad("E2", 20); }},
+        {"concept", [](NvnRecord& n) { n.CONCEPTO = "0101"; }},
+        {"operation", [](NvnRecord& n) { n.OPERACION = " "; }},
+        {"from", [](NvnRecord& n) { n.F_INICIAL = D(2024, 4, 2); }},
+        {"to", [](NvnRecord& n) { n.F_FINAL = D(2024, 4, 29); }},
+        {"hours", [](NvnRecord& n) { n.HORAS = 8.5; }},
+        {"value", [](NvnRecord& n) { n.VALOR = 1000.01; }},
+    };
+    WrittenNovelties same;
+    same.Add(reviewed);
+    EXPECT_TRUE(same.Differences(be, 1, 2).empty());
+    for (const auto& c : cases) {
+        NvnRecord n = reviewed;
+        c.change(n);
+        WrittenNovelties w;
+        w.Add(n);
+        EXPECT_FALSE(w.Differences(be, 1, 2).empty()) << c.field;
+    }
 }
 
 // ---- the user command ----

@@ -25,7 +25,7 @@
 #include "backend_support.h"
 #include "external/records.h"
 #include "platform/values.h"
-#include "web/approval_check.h"
+#include "app/approval_check.h"
 #include "web/host_store.h"
 #include "web/server.h"
 #include "web/users.h"

@@ -13,7 +13,7 @@
 #include "app/run_request.h"
 #include "backend/backend.h"
 #include "platform/values.h"
-#include "web/approval_check.h"
+#include "app/approval_check.h"
 
 namespace frtgn::web {
 

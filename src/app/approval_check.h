@@ -8,15 +8,13 @@
 #include <vector>
 
 namespace frtgn {
+
 class Backend;
 struct NvnRecord;
-}
-
-namespace frtgn::web {
 
 // The differences between the recorded novelties (RNV) of run `reviewed`
-// and those of run `current`, as lines for the page (at most `shown` and a
-// count of the rest); empty when they are the same.
+// and those of run `current`, as lines for people in the current language
+// (at most `shown` and a count of the rest); empty when they are the same.
 std::vector<std::string> CompareRunNovelties(Backend& backend, int64_t reviewed, int64_t current, size_t shown = 200);
 
 // The novelties a run writes, taken as it writes them (RunHooks::
@@ -32,4 +30,4 @@ private:
     std::vector<uint64_t> digests_;
 };
 
-}  // namespace frtgn::web
+}  // namespace frtgn
