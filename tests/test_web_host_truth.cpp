@@ -127,7 +127,7 @@ TEST_F(WebHost, AnswersAreGzippedOrPlainNeverBrotli) {
     Browser analyst = Analyst();
     const std::string run = "/api/runs/" + std::to_string(DryRun(analyst));
     httplib::Client client("127.0.0.1", service->port());
-    for (const std::string path : {run + "/novelties.csv", run + "/text", run + "/totals", std::string("/")}) {
+    for (const std::string& path : {run + "/novelties.csv", run + "/text", run + "/totals", std::string("/")}) {
         for (const auto& [accepted, sent] : std::vector<std::pair<std::string, std::string>>{
                  {"gzip, deflate, br", "gzip"}, {"br", ""}, {"br;q=1.0, gzip;q=0.5", "gzip"}, {"", ""}}) {
             httplib::Headers headers = analyst.Headers();

@@ -12,12 +12,6 @@ namespace frtgn {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 // The command the parse was in: the deepest one given.
 const CLI::App* GivenCommand(const CLI::App& app) {
     const CLI::App* at = &app;
