@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/row_reader.h"
 #include "backend/backend.h"
 
 namespace frtgn::web {
@@ -57,21 +58,41 @@ std::string SessionStore::Open(const User& user) {
     return token;
 }
 
+namespace {
+// A session's row (SES) with its user's role (USR), read by name.
+struct SessionRow {
+    std::string user, csrf;
+    std::optional<Role> role;
+    int64_t opened = 0, used = 0;
+};
+const ColumnRead<SessionRow> kSessionReads[] = {
+    {"USUARIO", "S.USUARIO", [](SessionRow& s, const Cell& c) { s.user = c.asText(); }},
+    {"ROL", "U.ROL", [](SessionRow& s, const Cell& c) { s.role = ParseRole(c.asText()); }},
+    {"CSRF", "S.CSRF", [](SessionRow& s, const Cell& c) { s.csrf = c.asText(); }},
+    {"ABIERTA", "S.ABIERTA", [](SessionRow& s, const Cell& c) { s.opened = c.asInteger(); }},
+    {"USADA", "S.USADA", [](SessionRow& s, const Cell& c) { s.used = c.asInteger(); }},
+};
+}  // namespace
+
 std::optional<Session> SessionStore::Find(const std::string& token) {
     if (token.empty() || token.size() > 128) return std::nullopt;
     const int64_t now = Now();
     const std::string hash = TokenHash(token);
     auto db = store_.Borrow();
     Cell key[] = {Cell::text(hash)};
-    std::vector<Cell> row;
-    auto c = db->query(
-        "SELECT S.USUARIO, U.ROL, S.CSRF, S.ABIERTA, S.USADA FROM SES S JOIN USR U ON U.USUARIO = S.USUARIO "
-        "AND U.SELLO = S.SELLO WHERE S.TOKEN = ?",
-        key);
-    if (!c->next(row)) return std::nullopt;
-    c.reset();
-    auto role = ParseRole(row[1].asText());
-    const int64_t opened = row[3].asInteger(), used = row[4].asInteger();
+    std::optional<SessionRow> found;
+    {
+        auto c = db->query("SELECT " + SelectList<SessionRow>(kSessionReads) +
+                               " FROM SES S JOIN USR U ON U.USUARIO = S.USUARIO AND U.SELLO = S.SELLO "
+                               "WHERE S.TOKEN = ?",
+                           key);
+        RowReader<SessionRow> read(*c, kSessionReads);
+        std::vector<Cell> row;
+        if (!c->next(row)) return std::nullopt;
+        found = read(row);
+    }
+    const std::optional<Role> role = found->role;
+    const int64_t opened = found->opened, used = found->used;
     if (!role || now - used > idle_.count() || now - opened > absolute_.count()) {
         db->execute("DELETE FROM SES WHERE TOKEN = ?", key);
         return std::nullopt;
@@ -81,7 +102,7 @@ std::optional<Session> SessionStore::Find(const std::string& token) {
         Cell touch[] = {Cell::integer(now), Cell::text(hash)};
         db->execute("UPDATE SES SET USADA = ? WHERE TOKEN = ?", touch);
     }
-    return Session{row[0].asText(), *role, row[2].asText()};
+    return Session{found->user, *role, found->csrf};
 }
 
 void SessionStore::Close(const std::string& token) {

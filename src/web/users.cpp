@@ -7,6 +7,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "app/row_reader.h"
 #include "app/run_register.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
@@ -116,14 +117,47 @@ bool VerifyPassword(const std::string& hash, const std::string& password) {
 
 namespace {
 
+// A row of USR read by name: the user, its role as stored (none when the
+// text names no role) and its password's hash.
+struct UserRow {
+    User user;
+    std::optional<Role> role;
+    std::string hash;
+};
+const ColumnRead<UserRow> kUserReads[] = {
+    {"USUARIO", "", [](UserRow& u, const Cell& c) { u.user.name = c.asText(); }},
+    {"ROL", "",
+     [](UserRow& u, const Cell& c) {
+         u.role = ParseRole(c.asText());
+         u.user.role = u.role.value_or(Role::Analyst);
+     }},
+    {"CLAVE", "", [](UserRow& u, const Cell& c) { u.hash = c.asText(); }},
+    {"CREADO", "", [](UserRow& u, const Cell& c) { u.user.created = c.asText(); }},
+    {"SELLO", "", [](UserRow& u, const Cell& c) { u.user.stamp = c.asText(); }},
+};
+
+// The rows of USR a statement picks (`tail`: its WHERE and ORDER BY), with
+// the columns named in `columns`.
+std::vector<UserRow> ReadUsers(Backend& be, std::span<const std::string_view> columns, const std::string& tail,
+                               std::span<const Cell> params = {}) {
+    auto c = be.query("SELECT " + SelectList<UserRow>(kUserReads, "", columns) + " FROM USR" + tail, params);
+    RowReader<UserRow> read(*c, kUserReads);
+    std::vector<UserRow> out;
+    std::vector<Cell> row;
+    while (c->next(row)) out.push_back(read(row));
+    return out;
+}
+
+constexpr std::string_view kUserColumns[] = {"USUARIO", "ROL", "CREADO", "SELLO"};
+constexpr std::string_view kSignInColumns[] = {"USUARIO", "ROL", "CLAVE", "CREADO", "SELLO"};
+constexpr std::string_view kListColumns[] = {"USUARIO", "ROL", "CREADO"};
+
 // The user's row when there is one.
 std::optional<User> FindUser(Backend& be, const std::string& name) {
     Cell key[] = {Cell::text(name)};
-    std::vector<Cell> row;
-    auto c = be.query("SELECT USUARIO, ROL, CREADO, SELLO FROM USR WHERE USUARIO = ?", key);
-    if (!c->next(row)) return std::nullopt;
-    return User{row[0].asText(), ParseRole(row[1].asText()).value_or(Role::Analyst), row[2].asText(),
-                row[3].asText()};
+    std::vector<UserRow> rows = ReadUsers(be, kUserColumns, " WHERE USUARIO = ?", key);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front().user);
 }
 
 // A change of the user: its stamp changes with it, so that every session
@@ -157,15 +191,7 @@ void AddUser(Backend& be, const std::string& name, Role role, const std::string&
 
 std::vector<User> ListUsers(Backend& be) {
     std::vector<User> users;
-    auto c = be.query("SELECT USUARIO, ROL, CREADO FROM USR ORDER BY USUARIO");
-    std::vector<Cell> row;
-    while (c->next(row)) {
-        User u;
-        u.name = row[0].asText();
-        u.role = ParseRole(row[1].asText()).value_or(Role::Analyst);
-        u.created = row[2].asText();
-        users.push_back(std::move(u));
-    }
+    for (UserRow& u : ReadUsers(be, kListColumns, " ORDER BY USUARIO")) users.push_back(std::move(u.user));
     return users;
 }
 
@@ -192,17 +218,14 @@ std::optional<User> Authenticate(Backend& be, const std::string& name, const std
         return std::nullopt;
     }
     Cell key[] = {Cell::text(name)};
-    std::vector<Cell> row;
-    auto c = be.query("SELECT USUARIO, ROL, CLAVE, CREADO, SELLO FROM USR WHERE USUARIO = ?", key);
-    if (!c->next(row)) {
+    std::vector<UserRow> rows = ReadUsers(be, kSignInColumns, " WHERE USUARIO = ?", key);
+    if (rows.empty()) {
         VerifyPassword(DummyHash(), password);
         return std::nullopt;
     }
-    c.reset();
-    if (!VerifyPassword(row[2].asText(), password)) return std::nullopt;
-    auto role = ParseRole(row[1].asText());
-    if (!role) return std::nullopt;
-    User u{row[0].asText(), *role, row[3].asText(), row[4].asText()};
+    if (!VerifyPassword(rows.front().hash, password)) return std::nullopt;
+    if (!rows.front().role) return std::nullopt;
+    User u = std::move(rows.front().user);
     if (u.stamp.empty()) {
         // a user put in by other means than frtgn
         u.stamp = RandomToken(16);
