@@ -113,6 +113,34 @@ TEST(RunNovelties, SpreadsheetCsvFollowsTheLanguage) {
     EXPECT_EQ(wrong.status, 2) << wrong.all();
 }
 
+// A text a spreadsheet would run as a formula (=, +, -, @, a tab or a
+// carriage return first) comes after a ' with --spreadsheet; --raw keeps it,
+// and the CSV for programs has it as stored.
+TEST(RunNovelties, SpreadsheetCsvNeverHandsAFormula) {
+    TempDir dir;
+    Company c(dir);
+    c.Exec("UPDATE EMP SET APELLIDO = '=HYPERLINK(1)' WHERE EMPLEADO = 'E1'");
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless", "--employee", "E1"}), dir.path()).status, 0);
+    struct Case {
+        std::vector<std::string> extra;
+        std::string name;
+    } cases[] = {
+        {{"--format", "csv", "--spreadsheet"}, ",'=HYPERLINK(1) N,"},
+        {{"--format", "csv", "--spreadsheet", "--raw"}, ",=HYPERLINK(1) N,"},
+        {{"--format", "csv"}, ",=HYPERLINK(1) N,"},
+    };
+    setenv("LANGUAGE", "en", 1);
+    for (const auto& k : cases) {
+        Result r = Frtgn(NoveltiesArgs(c.path, "1", k.extra), dir.path());
+        ASSERT_EQ(r.status, 0) << r.all();
+        auto lines = Lines(r.out);
+        ASSERT_GE(lines.size(), 2u) << r.out;
+        EXPECT_NE(lines[1].find(k.name), std::string::npos) << testing::PrintToString(k.extra) << ": " << lines[1];
+    }
+    unsetenv("LANGUAGE");
+    EXPECT_EQ(Frtgn(NoveltiesArgs(c.path, "1", {"--format", "csv", "--raw"}), dir.path()).status, 2);
+}
+
 TEST(RunNovelties, QuotesTextsAndEscapesJson) {
     TempDir dir;
     Company c(dir);

@@ -1,6 +1,7 @@
 // The web host's safety through its HTTP routes (web_host_fixture.h): path
 // numbers checked in one place, answers that hold their own words and never
 // the server's paths, the cap on progress streams, the files of a run.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "web_host_fixture.h"
@@ -129,6 +130,50 @@ TEST_F(WebHost, ASessionHoldsAtMostItsShareOfProgressStreams) {
     UnlockRegister();
     ana.Finished(job);
     for (int f : streams) close(f);
+}
+
+// A run's folder and files are the server's alone (0700, 0600) whatever
+// the umask; a link planted in place of a run's file is never served, and
+// the report is made anew in place of one; the CSV's texts never reach a
+// spreadsheet as formulas.
+TEST_F(WebHost, ARunsFilesAreTheServersAloneAndALinkInTheirPlaceIsNotFollowed) {
+    const mode_t umaskBefore = ::umask(0);
+    db->backend->execute("UPDATE CPT SET DESCRIPCION = '=HYPERLINK(\"http://x\")'");
+    Browser b = Analyst();
+    const int64_t run = DryRun(b);
+    ::umask(umaskBefore);
+    const std::string base = "/api/runs/" + std::to_string(run);
+    const auto runFolder = folder.path() / "runs" / std::to_string(run);
+    struct stat st {};
+    ASSERT_EQ(::stat(runFolder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((runFolder / "FRTGNana.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((folder.path() / "runs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+
+    const auto secret = folder.path() / "secret.txt";
+    std::ofstream(secret) << "the server's secret";
+    std::filesystem::remove(runFolder / "FRTGNana.txt");
+    std::filesystem::create_symlink(secret, runFolder / "FRTGNana.txt");
+    auto text = b.Get(base + "/text");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->status, 404);
+    EXPECT_EQ(text->body.find("secret"), std::string::npos);
+
+    std::filesystem::remove(runFolder / "report.pdf");
+    std::filesystem::create_symlink(secret, runFolder / "report.pdf");
+    auto pdf = b.Get(base + "/report.pdf");
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->status, 200);
+    EXPECT_EQ(pdf->body.substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadFile(secret), "the server's secret");
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(runFolder / "report.pdf")));
+
+    auto csv = b.Get(base + "/novelties.csv");
+    ASSERT_TRUE(csv);
+    EXPECT_NE(csv->body.find(",\"'=HYPERLINK(\"\"http://x\"\")\","), std::string::npos) << csv->body.substr(0, 400);
+    EXPECT_EQ(csv->body.find(",\"=HYPERLINK"), std::string::npos);
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ ListingCell DateCell(int dayNumber) {
 std::string JsonString(std::string_view text) { return Dumped(nlohmann::json(std::string(text))); }
 
 CsvStyle SpreadsheetCsv() {
-    if (CurrentLanguage() == Language::Spanish) return {true, ';', ','};
-    return {true, ',', '.'};
+    if (CurrentLanguage() == Language::Spanish) return {true, ';', ',', true};
+    return {true, ',', '.', true};
 }
 
 std::string CsvField(std::string_view text, char separator, bool forImport) {
@@ -86,6 +86,12 @@ std::string CsvField(std::string_view text, char separator, bool forImport) {
 Listing::Listing(std::vector<ListingColumn> columns) : columns_(std::move(columns)) {
     for (auto& c : columns_)
         if (!c.heading.empty()) c.heading = _(c.heading.c_str());
+}
+
+std::string SpreadsheetText(std::string_view text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        return "'" + std::string(text);
+    return std::string(text);
 }
 
 void Listing::ForEach(const ListingSink& sink) const {
@@ -133,6 +139,7 @@ std::string Listing::CsvLine(const ListingRow& row, const CsvStyle& csv) const {
     for (size_t i = 0; i < row.size(); ++i) {
         std::string text = row[i].text;
         if (row[i].number && csv.decimal != '.') std::replace(text.begin(), text.end(), '.', csv.decimal);
+        if (!row[i].number && csv.neutralise) text = SpreadsheetText(text);
         if (i) out += csv.separator;
         out += CsvField(text, csv.separator);
     }

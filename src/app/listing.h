@@ -51,6 +51,10 @@ struct CsvStyle {
     bool byteOrderMark = false;
     char separator = ',';
     char decimal = '.';
+    // For a spreadsheet: a text cell that starts with =, +, -, @, a tab or
+    // a carriage return is written after a ' (it would take it for a
+    // formula); --raw keeps them as they are.
+    bool neutralise = false;
 };
 // The spreadsheet's CSV in the current language.
 CsvStyle SpreadsheetCsv();
@@ -107,5 +111,8 @@ std::string JsonString(std::string_view text);
 // drop. The one CSV writer of the listings, the web host's downloads and
 // frtgn export.
 std::string CsvField(std::string_view text, char separator = ',', bool forImport = false);
+// `text` as a spreadsheet shows it and never runs it: after a ' when it
+// starts with =, +, -, @, a tab or a carriage return.
+std::string SpreadsheetText(std::string_view text);
 
 }  // namespace frtgn

@@ -92,7 +92,7 @@ struct Args {
     struct {
         std::string db, format = "table";
         int64_t run = 0, compare = 0;
-        bool summary = false, spreadsheet = false;
+        bool summary = false, spreadsheet = false, raw = false;
     } novelties;
     struct {
         std::string db;
@@ -253,6 +253,9 @@ void NoveltiesOptions(CLI::App& cmd, Args& a) {
     cmd.add_flag("--spreadsheet", a.novelties.spreadsheet,
                  _("with --format csv: for a spreadsheet (a byte-order mark; in Spanish \";\" between fields and "
                  "decimal commas)"));
+    cmd.add_flag("--raw", a.novelties.raw,
+                 _("with --spreadsheet: texts as they are stored (a text starting with =, +, -, @, a tab or a "
+                 "carriage return is otherwise written after a ' so that a spreadsheet never runs it)"));
     cmd.add_option("--compare", a.novelties.compare,
                    _("another run (the previous dry run, or the approved run of the period): what was added, "
                    "removed or changed from it, per employee, concept and operation"))
@@ -264,7 +267,9 @@ int Novelties(Args& a, CLI::App&) {
     const ListingFormat format = ParseListingFormat(n.format);
     auto be = OpenExisting(n.db);
     if (n.spreadsheet && format != ListingFormat::Csv) throw UsageError(_("--spreadsheet goes with --format csv"));
-    const CsvStyle csv = n.spreadsheet ? SpreadsheetCsv() : CsvStyle{};
+    if (n.raw && !n.spreadsheet) throw UsageError(_("--raw goes with --spreadsheet"));
+    CsvStyle csv = n.spreadsheet ? SpreadsheetCsv() : CsvStyle{};
+    csv.neutralise = n.spreadsheet && !n.raw;
     if (n.compare)
         RunNoveltiesComparison(*be, n.run, n.compare).Write(std::cout, format, csv);
     else if (n.summary)

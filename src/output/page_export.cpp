@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+
+#include "platform/output_files.h"
 
 namespace frtgn {
 
@@ -34,9 +37,11 @@ int ExportPages(const std::vector<std::string>& previewList, const std::string& 
         if (!HasContent(page)) continue;
         ++count;
         std::string target = NumberedName(tmpfileClipped, count);
-        std::error_code ec;
-        std::filesystem::copy_file(page, as(target), std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) throw PageExportError("cannot write the page picture " + target + ": " + ec.message());
+        try {
+            CopyToNewFile(page, as(target));
+        } catch (const std::runtime_error& e) {
+            throw PageExportError("cannot write the page picture " + target + ": " + e.what());
+        }
     }
     if (count == 0) return 0;
 
@@ -45,12 +50,13 @@ int ExportPages(const std::vector<std::string>& previewList, const std::string& 
     const std::string written = as(index);
     std::error_code ec;
     std::filesystem::remove(written, ec);
-    std::ofstream f(written, std::ios::trunc);
+    std::FILE* f = OpenNewFile(written);
     if (!f) throw PageExportError("cannot create the page index " + index + ": " + std::strerror(errno));
-    f << kPageIndexHeader << '\n';
-    for (int n = 1; n <= count; ++n) f << NumberedName(tmpfileClipped, n) << '\n';
-    f.close();
-    if (!f) throw PageExportError("cannot write the page index " + index + ": " + std::strerror(errno));
+    std::string lines = std::string(kPageIndexHeader) + "\n";
+    for (int n = 1; n <= count; ++n) lines += NumberedName(tmpfileClipped, n) + "\n";
+    const bool ok = std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
+    if (std::fclose(f) != 0 || !ok)
+        throw PageExportError("cannot write the page index " + index + ": " + std::strerror(errno));
     return count;
 }
 

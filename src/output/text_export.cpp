@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "platform/output_files.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -25,14 +26,12 @@ void Output::PrepararArchivoTexto() {
     CerrarArchivoTexto();
     textFileName = Clip(db.SYF.TMPFILE);
     std::string name = textFileName;
-    if (host.outputFiles) {
-        // written aside and put in place when the run has completed
-        name = host.outputFiles->temporaryFor(textFileName);
-    } else {
-        std::error_code ec;
-        std::filesystem::remove(name, ec);
-    }
-    textFile = std::fopen(name.c_str(), "w+");
+    // written aside and put in place when the run has completed; a new
+    // file, never through a link planted at its name
+    if (host.outputFiles) name = host.outputFiles->temporaryFor(textFileName);
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    textFile = OpenNewFile(name, "w+");
     if (!textFile && host.outputFiles)
         throw OutputError("cannot create the text file " + textFileName + ": " + std::strerror(errno));
 }

@@ -57,7 +57,14 @@ std::string OutputFiles::temporaryFor(const std::string& finalName) {
     // once per folder: a report of thousands of page pictures makes as many names
     if (cleaned_.insert(folder.string()).second) RemoveLeftOvers(folder);
     const std::string name = ".frtgn-" + std::to_string(getpid()) + "-" + std::to_string(files_.size() + 1) + ".part";
-    files_.push_back({(folder / name).string(), finalName});
+    const std::string temporary = (folder / name).string();
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(finalName, ec)))
+        throw std::runtime_error("the file " + finalName + " is a symbolic link: a run does not write through one");
+    if (fs::symlink_status(temporary, ec).type() != fs::file_type::not_found)
+        throw std::runtime_error("something is already at the run's temporary file " + temporary +
+                                 " (a link or a file put there): it is not followed; remove it and run again");
+    files_.push_back({temporary, finalName});
     return files_.back().temporary;
 }
 
@@ -98,6 +105,40 @@ void OutputFiles::discard() {
     }
 }
 
+std::FILE* OpenNewFile(const std::string& path, const char* mode) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return f;
+}
+
+void CopyToNewFile(const std::string& from, const std::string& to, const std::string& what) {
+    auto fail = [&](const std::string& why) { throw std::runtime_error("cannot write " + what + " " + to + ": " + why); };
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) fail(std::strerror(errno));
+    std::error_code ec;
+    fs::remove(to, ec);  // a link there goes, its target stays as it is
+    std::FILE* out = OpenNewFile(to);
+    if (!out) {
+        const int error = errno;
+        std::fclose(in);
+        fail(std::strerror(error));
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) ok = std::fwrite(buffer, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    const int error = errno;
+    std::fclose(in);
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) fail(std::strerror(error ? error : EIO));
+}
+
 std::string FolderProblem(const std::string& folder) {
     std::error_code ec;
     const auto st = fs::status(folder, ec);
@@ -109,6 +150,7 @@ std::string FolderProblem(const std::string& folder) {
 
 std::string OutputPathProblem(const std::string& path) {
     std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) return "is a symbolic link (a run does not write through one)";
     const auto st = fs::status(path, ec);
     if (fs::is_directory(st)) return _("is a folder");
     if (fs::exists(st) && !fs::is_regular_file(st)) return _("is not a plain file");

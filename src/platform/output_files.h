@@ -8,6 +8,7 @@
 // under the final name.
 #pragma once
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ public:
     OutputFiles(const OutputFiles&) = delete;
     OutputFiles& operator=(const OutputFiles&) = delete;
 
-    // The name to write `finalName` under until putInPlace.
+    // The name to write `finalName` under until putInPlace; throws
+    // std::runtime_error naming the path when `finalName` is a symbolic link
+    // or something is already at the temporary name (neither is followed).
     std::string temporaryFor(const std::string& finalName);
     // A writer could not write one of the files; the first message stays.
     void failed(const std::string& message);
@@ -46,8 +49,18 @@ private:
     std::string error_;
 };
 
-// Why `path` cannot take an output file: it names a folder, a device or
-// another file that is not a plain file, or its folder is missing or cannot
+// `path` opened for writing as a new file, readable by its owner alone
+// (0600): whatever is already there (a file, or a symbolic link planted
+// there) is neither followed nor overwritten. Null with errno set when it
+// cannot be.
+std::FILE* OpenNewFile(const std::string& path, const char* mode = "wb");
+// `from` copied to `to`, whatever was at `to` (a file or a symbolic link)
+// removed first, never followed; throws std::runtime_error "cannot write
+// `what` `to`: why".
+void CopyToNewFile(const std::string& from, const std::string& to, const std::string& what = "the file");
+
+// Why `path` cannot take an output file: it names a folder, a symbolic
+// link, a device or another file that is not a plain file, or its folder is missing or cannot
 // take a new file. Empty when it can.
 std::string OutputPathProblem(const std::string& path);
 

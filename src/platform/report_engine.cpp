@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/output_files.h"
 #include "platform/values.h"
 #include "platform/wmf_writer.h"
 
@@ -303,17 +304,22 @@ void ReportEngine::writePdf(const std::string& path) const {
     if (stream_) {
         if (!stream_->finished) throw std::logic_error("report: the streamed document is not finished");
         if (path == stream_->path) return;
-        std::error_code ec;
-        std::filesystem::copy_file(stream_->path, path, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) throw std::runtime_error("cannot write the report document " + path + ": " + ec.message());
+        CopyToNewFile(stream_->path, path, "the report document");
         return;
     }
-    SurfacePtr surface = PdfSurface(path, landscape_);
-    ContextPtr cr(cairo_create(surface.get()));
-    double draftPoints = DraftPoints(cr.get());
-    for (const Page& page : pages_) DrawPage(cr.get(), page, draftPoints);
-    cr.reset();
-    FinishSurface(surface.get(), path);
+    // drawn in the report's own folder, then copied to a new file at `path`
+    const std::string drawn = const_cast<ReportEngine*>(this)->pictureFolder() + "/written.pdf";
+    {
+        SurfacePtr surface = PdfSurface(drawn, landscape_);
+        ContextPtr cr(cairo_create(surface.get()));
+        double draftPoints = DraftPoints(cr.get());
+        for (const Page& page : pages_) DrawPage(cr.get(), page, draftPoints);
+        cr.reset();
+        FinishSurface(surface.get(), drawn);
+    }
+    CopyToNewFile(drawn, path, "the report document");
+    std::error_code ec;
+    std::filesystem::remove(drawn, ec);
 }
 
 void ReportEngine::WritePageWmf(const Page& page, const std::string& path) {

@@ -1,7 +1,11 @@
 // Worker threads of the web host's runs.
 #include "web/run_manager.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -214,7 +218,11 @@ void RunManager::Work(std::shared_ptr<Job> job) {
     RunOutcome out;
     std::string refused, refusedField;
     try {
-        fs::create_directories(folder);
+        // a new folder of the server's own (0700): nothing planted there before
+        fs::create_directories(folder.parent_path());
+        fs::permissions(folder.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+        if (::mkdir(folder.c_str(), 0700) != 0)
+            throw std::runtime_error("cannot make the run's folder " + folder.string() + ": " + std::strerror(errno));
         r.appPath = folder.string() + "/";
         auto be = openBackend(db_, true);
         {

@@ -1,5 +1,8 @@
 // Opening an SQLite database file: what its directory entry and SQLite's
 // own checks say of it before it is used, and the backend made on it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "backend/sqlite/sqlite_backend.h"
@@ -73,6 +76,12 @@ std::unique_ptr<Backend> openSqlite(const std::string& path, bool mustExist) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!mustExist) flags |= SQLITE_OPEN_CREATE;
+    // a new database file is its owner's alone (0600) whatever the umask;
+    // SQLite gives its journal files the same mode
+    if (!mustExist && path != ":memory:" && !path.starts_with("file:")) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
