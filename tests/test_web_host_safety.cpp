@@ -176,5 +176,37 @@ TEST_F(WebHost, ARunsFilesAreTheServersAloneAndALinkInTheirPlaceIsNotFollowed) {
     EXPECT_EQ(csv->body.find(",\"=HYPERLINK"), std::string::npos);
 }
 
+// The database server drops the connection in the middle of an undo: the
+// undo is not tried again behind the approver's back (it could have been
+// done); its answer says the server failed, and the approver's own second
+// try does it once.
+TEST_F(WebHost, AChangeTheDatabaseDroppedIsNotTriedAgain) {
+    if (!FixturesOnPostgres()) GTEST_SKIP() << "a PostgreSQL server that ends a session";
+    Browser ana = Analyst(), pedro = Approver();
+    const int64_t dry = DryRun(ana);
+    json job = pedro.Expect(pedro.Post("/api/runs/" + std::to_string(dry) + "/approve", {{"mode", "replace"}}), 202);
+    json done = pedro.Finished(job["id"]);
+    ASSERT_EQ(done["exitCode"], 0) << done.dump();
+    const int64_t run = done["runId"];
+    const int64_t novelties = Count("SELECT COUNT(*) FROM NVN");
+    ASSERT_GT(novelties, 0);
+    // the first change of a register row ends its own session, once
+    db->backend->execute("CREATE SEQUENCE frtgn_drop_once");
+    db->backend->execute(
+        "CREATE FUNCTION frtgn_drop_once() RETURNS trigger AS $$ BEGIN "
+        "IF nextval('frtgn_drop_once') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+        "RETURN NEW; END $$ LANGUAGE plpgsql");
+    db->backend->execute(
+        "CREATE TRIGGER frtgn_drop_once AFTER UPDATE ON RUN FOR EACH ROW EXECUTE FUNCTION frtgn_drop_once()");
+    const std::string undo = "/api/runs/" + std::to_string(run) + "/undo";
+    json failed = pedro.Expect(pedro.Post(undo), 500);
+    EXPECT_TRUE(failed.contains("id")) << failed;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), novelties) << "the lost undo was done behind the approver's back";
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'undo'"), 0);
+    json undone = pedro.Expect(pedro.Post(undo), 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0) << undone;
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'undo'"), 1);
+}
+
 }  // namespace
 }  // namespace frtgn::test

@@ -1,5 +1,7 @@
 #include "web/db_pool.h"
 
+#include <vector>
+
 namespace frtgn::web {
 
 DbPool::Lease::~Lease() {
@@ -22,13 +24,27 @@ void DbPool::DropIdle() {
     gone.swap(idle_);
 }
 
+// An idle connection is tried before it is lent: one the database server
+// dropped (a restart, a failover, an ended session) is found here, before a
+// request's statement could be half done on it, and it and the other idle
+// ones are let go.
 DbPool::Lease DbPool::Borrow() {
+    std::unique_ptr<Backend> be;
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
-            auto be = std::move(idle_.back());
+            be = std::move(idle_.back());
             idle_.pop_back();
+        }
+    }
+    if (be) {
+        try {
+            std::vector<Cell> row;
+            be->query("SELECT 1")->next(row);
             return Lease(*this, std::move(be));
+        } catch (const ConnectionError&) {
+            be.reset();
+            DropIdle();
         }
     }
     return Lease(*this, openBackend(target_, true));

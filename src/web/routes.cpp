@@ -140,12 +140,15 @@ void Serve(ServiceState& s, const Route& r, const httplib::Request& req, httplib
     try {
         Guarded(s, r, req, res);
     } catch (const ConnectionError&) {
-        // the database server dropped a pooled connection (it restarted,
-        // failed over, ended the session): the idle ones are likely gone
-        // too; the request is tried once more on new connections (what it
-        // did on the lost one was not committed)
+        // the database server dropped a connection in the middle of the
+        // request (a pooled one it had dropped before is found when it is
+        // lent, DbPool::Borrow): the idle ones are likely gone too. A read
+        // is tried once more on new connections; a change is not, since it
+        // may have been done (its commit may have reached the server): its
+        // answer is a server error, and the page shows what is there.
         s.db.DropIdle();
         s.store.DropIdle();
+        if (r.method != Method::Get) throw;
         res = before;
         Guarded(s, r, req, res);
     }
