@@ -76,7 +76,7 @@ TEST(FileSafety, ALinkAtARunsFileOrAtItsTemporaryNameIsNotFollowed) {
     EXPECT_EQ(OpenNewFile(link.string()), nullptr);
     const fs::path source = folder / "source.txt";
     std::ofstream(source) << "new text";
-    CopyToNewFile(source.string(), link.string());
+    CopyToNewFile(source.string(), link.string(), "the file");
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(Slurp(link), "new text");
     EXPECT_EQ(Slurp(target), "keep me");
@@ -95,7 +95,7 @@ TEST(FileSafety, NewDatabasesAndRunFilesAreTheirOwnersAloneWhateverTheUmask) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_EQ(ModeOf(folder / "FRTGNana.txt"), 0600u);
-    CopyToNewFile((folder / "FRTGNana.txt").string(), (folder / "copy.pdf").string());
+    CopyToNewFile((folder / "FRTGNana.txt").string(), (folder / "copy.pdf").string(), "the file");
     EXPECT_EQ(ModeOf(folder / "copy.pdf"), 0600u);
 }
 

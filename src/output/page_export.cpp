@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/language.h"
 #include "platform/output_files.h"
 
 namespace frtgn {
@@ -37,10 +38,14 @@ int ExportPages(const std::vector<std::string>& previewList, const std::string& 
         if (!HasContent(page)) continue;
         ++count;
         std::string target = NumberedName(tmpfileClipped, count);
+        const std::string aside = as(target);
         try {
-            CopyToNewFile(page, as(target));
+            CopyToNewFile(page, aside, _("the page picture"));
         } catch (const std::runtime_error& e) {
-            throw PageExportError("cannot write the page picture " + target + ": " + e.what());
+            // named by the file asked for, not the one written aside
+            std::string why = e.what();
+            if (const size_t at = why.find(aside); at != std::string::npos) why.replace(at, aside.size(), target);
+            throw PageExportError(why);
         }
     }
     if (count == 0) return 0;

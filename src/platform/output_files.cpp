@@ -60,10 +60,12 @@ std::string OutputFiles::temporaryFor(const std::string& finalName) {
     const std::string temporary = (folder / name).string();
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(finalName, ec)))
-        throw std::runtime_error("the file " + finalName + " is a symbolic link: a run does not write through one");
+        throw std::runtime_error(Say(N_("the file {file} is a symbolic link: a run does not write through one"),
+                                     fmt::arg("file", finalName)));
     if (fs::symlink_status(temporary, ec).type() != fs::file_type::not_found)
-        throw std::runtime_error("something is already at the run's temporary file " + temporary +
-                                 " (a link or a file put there): it is not followed; remove it and run again");
+        throw std::runtime_error(Say(N_("something is already at the run's temporary file {file} (a link or a file "
+                                        "put there): it is not followed; remove it and run again"),
+                                     fmt::arg("file", temporary)));
     files_.push_back({temporary, finalName});
     return files_.back().temporary;
 }
@@ -118,7 +120,10 @@ std::FILE* OpenNewFile(const std::string& path, const char* mode) {
 }
 
 void CopyToNewFile(const std::string& from, const std::string& to, const std::string& what) {
-    auto fail = [&](const std::string& why) { throw std::runtime_error("cannot write " + what + " " + to + ": " + why); };
+    auto fail = [&](const std::string& why) {
+        throw std::runtime_error(Say(N_("cannot write {what} {file}: {why}"), fmt::arg("what", what), fmt::arg("file", to),
+                                     fmt::arg("why", why)));
+    };
     std::FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) fail(std::strerror(errno));
     std::error_code ec;
@@ -150,7 +155,7 @@ std::string FolderProblem(const std::string& folder) {
 
 std::string OutputPathProblem(const std::string& path) {
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) return "is a symbolic link (a run does not write through one)";
+    if (fs::is_symlink(fs::symlink_status(path, ec))) return _("is a symbolic link (a run does not write through one)");
     const auto st = fs::status(path, ec);
     if (fs::is_directory(st)) return _("is a folder");
     if (fs::exists(st) && !fs::is_regular_file(st)) return _("is not a plain file");

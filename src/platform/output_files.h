@@ -57,7 +57,7 @@ std::FILE* OpenNewFile(const std::string& path, const char* mode = "wb");
 // `from` copied to `to`, whatever was at `to` (a file or a symbolic link)
 // removed first, never followed; throws std::runtime_error "cannot write
 // `what` `to`: why".
-void CopyToNewFile(const std::string& from, const std::string& to, const std::string& what = "the file");
+void CopyToNewFile(const std::string& from, const std::string& to, const std::string& what);
 
 // Why `path` cannot take an output file: it names a folder, a symbolic
 // link, a device or another file that is not a plain file, or its folder is missing or cannot

@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/language.h"
 #include "platform/output_files.h"
 #include "platform/values.h"
 #include "platform/wmf_writer.h"
@@ -304,7 +305,7 @@ void ReportEngine::writePdf(const std::string& path) const {
     if (stream_) {
         if (!stream_->finished) throw std::logic_error("report: the streamed document is not finished");
         if (path == stream_->path) return;
-        CopyToNewFile(stream_->path, path, "the report document");
+        CopyToNewFile(stream_->path, path, _("the report document"));
         return;
     }
     // drawn in the report's own folder, then copied to a new file at `path`
@@ -317,7 +318,7 @@ void ReportEngine::writePdf(const std::string& path) const {
         cr.reset();
         FinishSurface(surface.get(), drawn);
     }
-    CopyToNewFile(drawn, path, "the report document");
+    CopyToNewFile(drawn, path, _("the report document"));
     std::error_code ec;
     std::filesystem::remove(drawn, ec);
 }
