@@ -255,6 +255,44 @@ TEST_F(WebHost, UnderTlsTheCookieIsSecure) {
     EXPECT_TRUE(!p || p->status != 200);
 }
 
+// A TLS handshake has a deadline of its own: clients trickling one a byte
+// at a time are cut off when the request's time is up, and a real sign-in
+// goes on meanwhile.
+TEST_F(WebHost, UnderTlsAHandshakeTrickledByteByByteIsCutOff) {
+    if (!MakeCertificate(folder)) GTEST_SKIP() << "no openssl tool to make a certificate";
+    TearDown();
+    web::ServeOptions o;
+    o.tlsCert = folder / "cert.pem";
+    o.tlsKey = folder / "key.pem";
+    Start(o);
+    std::vector<int> slow;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ConnectFrom("127.0.0.4", service->port());
+        ASSERT_GE(fd, 0);
+        slow.push_back(fd);
+    }
+    // a record header of a handshake of 512 bytes, then its bytes one a second
+    const std::string hello = std::string("\x16\x03\x01\x02\x00", 5) + std::string(512, '\x01');
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<bool> cut(slow.size(), false);
+    for (size_t at = 0; at < 12 && std::count(cut.begin(), cut.end(), false) > 0; ++at) {
+        for (size_t i = 0; i < slow.size(); ++i)
+            if (!cut[i]) send(slow[i], hello.data() + at, 1, MSG_NOSIGNAL);
+        for (size_t i = 0; i < slow.size(); ++i)
+            if (!cut[i]) cut[i] = ClosedByTheService(slow[i], std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), true), 4) << "a trickled handshake holds its connection";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(11));
+    for (int fd : slow) close(fd);
+    httplib::SSLClient cli("127.0.0.1", service->port());
+    cli.enable_server_certificate_verification(false);
+    auto r = cli.Post("/api/signin", {{"Origin", "https://127.0.0.1:" + std::to_string(service->port())}},
+                      json{{"user", "ana"}, {"password", kPasswords[1]}}.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+}
+
 TEST_F(WebHost, ServeRefusesBadOptionsNamingThem) {
     struct Case {
         std::function<void(web::ServeOptions&)> change;

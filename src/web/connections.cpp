@@ -3,6 +3,7 @@
 #include "web/connections.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -86,6 +87,28 @@ bool WaitFor(int sock, short events, Clock::time_point deadline) {
         if (r == 0) return false;
         if (errno != EINTR) return false;
     }
+}
+
+// The TLS handshake, whole within `deadline` (a client trickling it a byte
+// at a time is cut off when its time is up, not at each read's timeout).
+bool Handshake(int sock, SSL* ssl, Clock::time_point deadline) {
+    const int flags = fcntl(sock, F_GETFL, 0);
+    if (flags < 0 || fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    bool done = false;
+    for (;;) {
+        const int r = SSL_accept(ssl);
+        if (r == 1) {
+            done = true;
+            break;
+        }
+        const int e = SSL_get_error(ssl, r);
+        if (e == SSL_ERROR_WANT_READ ? !WaitFor(sock, POLLIN, deadline)
+            : e == SSL_ERROR_WANT_WRITE ? !WaitFor(sock, POLLOUT, deadline)
+                                        : true)
+            break;
+    }
+    fcntl(sock, F_SETFL, flags);
+    return done;
 }
 
 // A connection's stream: reads until the deadline of the request in hand,
@@ -176,11 +199,10 @@ private:
             ssl = SSL_new(this->ssl_context());
             if (!ssl) return false;
             SSL_set_fd(ssl, sock);
-            // the handshake within the request's deadline
             timeval tv{static_cast<time_t>(l.request.count() / 1000), static_cast<suseconds_t>(l.request.count() % 1000 * 1000)};
             setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-            if (SSL_accept(ssl) != 1) {
+            if (!Handshake(sock, ssl, Clock::now() + l.request)) {
                 SSL_free(ssl);
                 return false;
             }
