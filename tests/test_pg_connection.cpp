@@ -276,6 +276,24 @@ TEST(PgConnectionShownTarget, KeepsWhereTheDatabaseIsAndDropsThePassword) {
     }
 }
 
+// A password with an '@' not written %40: libpq would cut it there and take
+// the rest for the host, and its message would show that rest; the URI is
+// refused before libpq reads it, naming no part of the password.
+TEST(PgConnectionShownTarget, APasswordWithABareAtIsRefusedShowingNoPartOfIt) {
+    for (const std::string uri : {"postgresql://bob:se@cretQ7@127.0.0.1:1/db", "postgres://bob:a@b@cQ7@127.0.0.1:1/db?sslmode=disable"}) {
+        SCOPED_TRACE(uri);
+        try {
+            openBackend(uri, true);
+            ADD_FAILURE() << "connected";
+        } catch (const std::exception& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.find("Q7"), std::string::npos) << what;
+            EXPECT_EQ(what.find("cret"), std::string::npos) << what;
+            EXPECT_NE(what.find("%40"), std::string::npos) << what;
+        }
+    }
+}
+
 // Messages that name the database: `init`'s confirmation, and a database
 // without the tables of frtgn. Disabled until the command line and the run
 // name the database through shownTarget (today they echo --db as given).

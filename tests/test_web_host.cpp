@@ -148,6 +148,14 @@ TEST_F(WebHost, OnlyTheTrustedProxyNamesTheClientAndTheScheme) {
             h.emplace("Origin", "http://" + host);
             r = cli.Post("/api/signin", h, json{{"user", "ana"}, {"password", kPasswords[1]}}.dump(), "application/json");
             ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, 403) << "a name of another site not behind the proxy (DNS rebinding)";
+            const std::string ours = "127.0.0.1:" + std::to_string(service->port());
+            h.erase("Origin");
+            h.erase("Host");
+            h.emplace("Origin", "http://" + ours);
+            h.emplace("Host", ours);
+            r = cli.Post("/api/signin", h, json{{"user", "ana"}, {"password", kPasswords[1]}}.dump(), "application/json");
+            ASSERT_TRUE(r);
         }
         EXPECT_EQ(r->status, 200) << r->body;
         EXPECT_EQ(r->get_header_value("Set-Cookie").find("; Secure") != std::string::npos, trusted);
@@ -432,6 +440,10 @@ TEST(WebPasswords, AreLongNotTheNameAndNotCommon) {
                                            {"Password123", "most common passwords"},
                                            {"contraseña123", "most common passwords"},
                                            {"qwertyuiop", "most common passwords"},
+                                           {"\u20AC\u20AC\u20AC\u20AC", "at least 10 characters"},
+                                           {"\u00F1and\u00FA-p\u00E1j", "at least 10 characters"},
+                                           {"\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC", "one character repeated"},
+                                           {"\u00F1and\u00FA-p\u00E1jaro", nullptr},
                                            {"caballo bateria grapa", nullptr},
                                            {"N0mina-de-abril", nullptr}}) {
         SCOPED_TRACE(c.password);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "web/audit.h"
 #include "web_host_fixture.h"
 
 namespace frtgn::test {
@@ -206,6 +207,105 @@ TEST_F(WebHost, AChangeTheDatabaseDroppedIsNotTriedAgain) {
     json undone = pedro.Expect(pedro.Post(undo), 200);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0) << undone;
     EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'undo'"), 1);
+}
+
+// The present password of a change of one's own is checked under the
+// sign-in throttle: guesses in parallel are checked one at a time, and
+// those that would wait too long are answered 429 at once.
+TEST_F(WebHost, OwnPasswordChecksAreThrottledAsSignIns) {
+    Browser ana = Analyst();
+    std::vector<std::thread> guesses;
+    std::mutex m;
+    std::map<int, int> statuses;
+    for (int i = 0; i < 16; ++i)
+        guesses.emplace_back([&, i] {
+            httplib::Client cli("127.0.0.1", service->port());
+            cli.set_read_timeout(60, 0);
+            auto r = cli.Post("/api/me/password", ana.Headers(true),
+                              json{{"old", "guess " + std::to_string(i)}, {"password", "caballo bateria grapa"}}.dump(),
+                              "application/json");
+            std::lock_guard lock(m);
+            ++statuses[r ? r->status : -1];
+        });
+    for (auto& g : guesses) g.join();
+    EXPECT_EQ(statuses[403] + statuses[429], 16);
+    EXPECT_LE(statuses[403], 9);
+    EXPECT_GE(statuses[429], 7);
+}
+
+// What the audit log keeps of what a stranger types: a sign-in's name only
+// when it is a user's (a password typed in the user field is never
+// stored), and direction marks (U+202E) and control characters escaped.
+TEST_F(WebHost, TheAuditKeepsNoTypedPasswordAndNoHiddenCharacters) {
+    Browser b(service->port());
+    for (const std::string typed : {"Tr0ub4dor&3-secreto", "clave-de-pedro-2024", "pedro"})
+        EXPECT_EQ(b.SignIn(typed, "whatever it is"), 401);
+    const auto rows = Rows(*store, "SELECT USUARIO, DETALLE FROM AUD WHERE ACCION = 'sign-in failed' ORDER BY ID");
+    ASSERT_EQ(rows.size(), 3u);
+    std::string all;
+    for (const auto& r : rows) all += r + "\n";
+    EXPECT_EQ(all.find("secreto"), std::string::npos) << all;
+    EXPECT_EQ(all.find("clave-de-pedro"), std::string::npos) << all;
+    EXPECT_NE(all.find("USUARIO=pedro"), std::string::npos) << all;
+    web::Audit(*store, {0, "", "ana", "127.0.0.1", "stop", 0, 0, "job 1 of \u202Eana\x1b[2J\xC2\x85"});
+    const auto detail = Rows(*store, "SELECT DETALLE FROM AUD WHERE ACCION = 'stop'");
+    ASSERT_EQ(detail.size(), 1u);
+    EXPECT_EQ(detail[0], "DETALLE=job 1 of %E2%80%AEana%1B[2J%C2%85");
+}
+
+// A sign-in names this service in its Host (DNS rebinding: another site's
+// name made to point at 127.0.0.1 is refused); the service's own answers
+// to a request it could not read or an unknown /api address are JSON;
+// a parameter given twice is refused, and lengths count characters.
+TEST_F(WebHost, ForeignHostsMalformedRequestsAndRepeatedParametersAreRefusedInJson) {
+    const std::string ours = "127.0.0.1:" + std::to_string(service->port());
+    httplib::Client cli("127.0.0.1", service->port());
+    const std::string body = json{{"user", "ana"}, {"password", kPasswords[1]}}.dump();
+    for (const auto& [host, status] : std::vector<std::pair<std::string, int>>{
+             {"nomina.attacker.example:" + std::to_string(service->port()), 403},
+             {"127.0.0.1:1", 403},
+             {"localhost:" + std::to_string(service->port()), 200},
+             {ours, 200}}) {
+        SCOPED_TRACE(host);
+        auto r = cli.Post("/api/signin", {{"Host", host}, {"Origin", "http://" + host}}, body, "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, status) << r->body;
+    }
+    Browser b = Analyst();
+    for (const std::string path : {"/api/nothing", "/api/runs/1/nothing", "/api/users/ana/nothing"}) {
+        SCOPED_TRACE(path);
+        json e = b.Expect(b.Get(path), 404);
+        EXPECT_TRUE(e.is_object() && e.contains("error")) << e;
+    }
+    auto multipart = b.Send("POST", "/api/runs", b.Headers(true), "--x\r\nContent-Disposition: form-data\r\n\r\nA",
+                            "multipart/form-data; boundary=x");
+    ASSERT_TRUE(multipart);
+    EXPECT_GE(multipart->status, 400);
+    json m = json::parse(multipart->body, nullptr, false);
+    EXPECT_TRUE(m.is_object() && m.contains("error")) << multipart->status << " " << multipart->body;
+
+    json twice = b.Expect(b.Get("/api/register?limit=5&limit=6"), 400);
+    EXPECT_NE(twice["error"].get<std::string>().find("'limit'"), std::string::npos) << twice;
+    const int64_t run = DryRun(b);
+    std::string enye;
+    for (int i = 0; i < 31; ++i) enye += "%C3%B1";
+    b.Expect(b.Get("/api/runs/" + std::to_string(run) + "/novelties?q=" + enye), 200);
+    std::string longer = enye + enye;
+    b.Expect(b.Get("/api/runs/" + std::to_string(run) + "/novelties?q=" + longer), 400);
+}
+
+// SQLite's INSERT OR REPLACE would delete the row it replaces without the
+// delete trigger: it is refused, and the row stays as written.
+TEST_F(WebHost, AnAuditRowCannotBeReplaced) {
+    Browser b = Analyst();
+    const auto before = Rows(*store, "SELECT ID, USUARIO, ACCION FROM AUD ORDER BY ID");
+    ASSERT_FALSE(before.empty());
+    const std::string replace = store->engine() == "sqlite"
+                                    ? "INSERT OR REPLACE INTO AUD (ID, USUARIO, ACCION) VALUES (1, 'x', 'nothing')"
+                                    : "INSERT INTO AUD (ID, USUARIO, ACCION) VALUES (1, 'x', 'nothing') "
+                                      "ON CONFLICT (ID) DO UPDATE SET USUARIO = 'x'";
+    EXPECT_ANY_THROW(store->execute(replace));
+    EXPECT_EQ(Rows(*store, "SELECT ID, USUARIO, ACCION FROM AUD ORDER BY ID"), before);
 }
 
 }  // namespace

@@ -145,6 +145,14 @@ const std::array kHostSchema{
     HostStatement{nullptr,
         "CREATE OR REPLACE TRIGGER AUD_KEPT_TRUNCATE BEFORE TRUNCATE ON AUD FOR EACH STATEMENT "
         "EXECUTE FUNCTION AUD_KEPT()"},
+    // SQLite's INSERT OR REPLACE deletes the row it replaces without its
+    // delete trigger: an insert of an id already there is refused first
+    // (PostgreSQL's ON CONFLICT DO UPDATE meets the update trigger)
+    HostStatement{
+        "CREATE TRIGGER IF NOT EXISTS AUD_KEPT_REPLACE BEFORE INSERT ON AUD "
+        "WHEN EXISTS (SELECT 1 FROM AUD WHERE ID = NEW.ID) "
+        "BEGIN SELECT RAISE(ABORT, 'the audit log is kept as written: its rows are never replaced'); END",
+        nullptr},
 };
 // clang-format on
 }  // namespace

@@ -4,21 +4,62 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "app/run_register.h"
 #include "backend/backend.h"
 
 namespace frtgn::web {
 
+namespace {
+
+// The length of the character at `text[i]` when it is one a reader must
+// not meet raw (a control character, C1, or a direction or invisible
+// format mark such as U+202E that would turn the row's text around); 0
+// for any other, and for a byte that is not UTF-8 its length 1 too.
+size_t HiddenCharacter(std::string_view text, size_t i) {
+    const unsigned char c = text[i];
+    if (c < 0x20 || c == 0x7F) return 1;
+    if (c < 0x80) return 0;
+    auto next = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+    const size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return 1;
+    for (size_t k = 1; k < length; ++k)
+        if ((next(k) & 0xC0) != 0x80) return 1;
+    if (length == 2 && c == 0xC2 && next(1) < 0xA0) return 2;                                  // C1
+    if (length == 2 && c == 0xD8 && next(1) == 0x9C) return 2;                                 // U+061C
+    if (length == 3 && c == 0xE2 && next(1) == 0x80 && (next(2) >= 0x8B && next(2) <= 0x8F)) return 3;  // U+200B-F
+    if (length == 3 && c == 0xE2 && next(1) == 0x80 && (next(2) >= 0xA8 && next(2) <= 0xAE)) return 3;  // U+2028-E
+    if (length == 3 && c == 0xE2 && next(1) == 0x81 && (next(2) >= 0xA0 && next(2) <= 0xAF)) return 3;  // U+2060-F
+    if (length == 3 && c == 0xEF && next(1) == 0xBB && next(2) == 0xBF) return 3;                // U+FEFF
+    return 0;
+}
+
+}  // namespace
+
+std::string AuditText(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t hidden = HiddenCharacter(text, i);
+        if (hidden == 0) {
+            out += text[i++];
+            continue;
+        }
+        for (size_t k = 0; k < hidden; ++k, ++i) out += fmt::format("%{:02X}", static_cast<unsigned char>(text[i]));
+    }
+    return out;
+}
+
 void Audit(Backend& store, AuditEntry e) {
     static const std::vector<std::string> cols{"MOMENTO",   "USUARIO",   "DIRECCION", "ACCION",
                                                "EJECUCION", "REVISADA", "DETALLE"};
     Cell vals[] = {Cell::text(LocalTime()),
-                   Cell::text(e.user.substr(0, 64)),
-                   Cell::text(e.address.substr(0, 64)),
+                   Cell::text(AuditText(e.user.substr(0, 64))),
+                   Cell::text(AuditText(e.address.substr(0, 64))),
                    Cell::text(e.action.substr(0, 20)),
                    e.run ? Cell::integer(e.run) : Cell::null(),
                    e.reviewed ? Cell::integer(e.reviewed) : Cell::null(),
-                   Cell::text(e.detail.substr(0, 500))};
+                   Cell::text(AuditText(e.detail.substr(0, 500)))};
     store.insert("AUD", cols, vals);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace frtgn {
@@ -26,7 +27,11 @@ struct AuditEntry {
     std::string detail;
 };
 
-// Adds `entry` (its id and time are the store's).
+// `text` as the audit log keeps it: control characters, bytes that are not
+// UTF-8 and the marks that change the direction of a text or hide (U+202E,
+// U+200B ...) as %XX escapes of their bytes, so that a row reads as written.
+std::string AuditText(std::string_view text);
+// Adds `entry` (its id and time are the store's; its texts as AuditText).
 void Audit(Backend& store, AuditEntry entry);
 // The rows newest first.
 std::vector<AuditEntry> AuditRows(Backend& store, int64_t limit, int64_t offset);

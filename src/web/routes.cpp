@@ -65,14 +65,16 @@ bool TakesParameter(const Route& r, const std::string& name) {
     return false;
 }
 
-// Every query parameter is one the route takes and valid UTF-8: a filter
-// the route would not apply is refused, never dropped.
+// Every query parameter is one the route takes, given once, and valid
+// UTF-8: a filter the route would not apply is refused, never dropped.
 void CheckParameters(const Route& r, const httplib::Request& req) {
     for (const auto& [name, value] : req.params) {
         if (!ValidUtf8(name)) throw UsageError(_("a parameter's name is not valid UTF-8"));
         if (!TakesParameter(r, name))
             throw UsageError(Say(N_("parameter '{parameter}' is not one this route takes"), fmt::arg("parameter", LogSafe(name))));
         if (!ValidUtf8(value)) throw UsageError(Say(N_("parameter '{parameter}' is not valid UTF-8"), fmt::arg("parameter", LogSafe(name))));
+        if (req.params.count(name) > 1)
+            throw UsageError(Say(N_("parameter '{parameter}' is given more than once"), fmt::arg("parameter", LogSafe(name))));
     }
 }
 

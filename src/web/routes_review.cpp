@@ -17,11 +17,11 @@ using nlohmann::json;
 
 namespace {
 
-// Text filter `name`, at most `size` bytes: a longer one is refused, never
-// cut (a cut filter would find what was not asked for).
+// Text filter `name`, at most `size` characters: a longer one is refused,
+// never cut (a cut filter would find what was not asked for).
 std::string Filter(const httplib::Request& req, const char* name, size_t size) {
     std::string v = req.get_param_value(name);
-    if (v.size() > size)
+    if (CharCount(v) > size)
         throw UsageError(Say(N_("parameter '{parameter}' has at most {size} characters"), fmt::arg("parameter", name),
                              fmt::arg("size", size)));
     return v;

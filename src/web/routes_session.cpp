@@ -28,20 +28,25 @@ void TooManyAttempts(Exchange& x, int wait) {
 
 void route::SignIn(Exchange& x) {
     auto& s = x.s;
+    if (!HostIsOurs(s, x.req))
+        return SendError(x.res, 403, _("The request names a host this service does not answer for."));
     json body = JsonBody(x.req);
     const std::string user = TextField(body, "user"), password = TextField(body, "password");
     int wait = 0;
     auto turn = s.throttle.Take(user, x.client, wait);
     if (!turn) return TooManyAttempts(x, wait);
     std::optional<User> found;
+    bool known = false;
     {
         auto store = s.store.Borrow();
         found = Authenticate(*store, user, password);
+        known = found || UserExists(*store, user);
     }
     if (!found) {
         s.throttle.Failed(*turn);
         turn.reset();
-        AuditRequest(x, "sign-in failed", 0, "", ValidUserName(user) ? user : "(" + LogSafe(user.substr(0, 30)) + ")");
+        // a name that is no user's is not kept: it may be a password typed in the user field
+        AuditRequest(x, "sign-in failed", 0, known ? "" : "unknown user", known ? user : "?");
         SendError(x.res, 401, _("Wrong user or password."));
         return;
     }

@@ -208,6 +208,32 @@ std::string RequestOrigin(const ServiceState& s, const httplib::Request& req) {
     return std::string(SecureRequest(s, req) ? "https" : "http") + "://" + req.get_header_value("Host");
 }
 
+// The Host a browser names must be this service's (a page of another site
+// whose name was made to point here, DNS rebinding, names its own): behind
+// the trusted proxy the proxy's word; listening on every address, any name;
+// otherwise the address listened on (for a loopback address, localhost and
+// the loopback addresses too), with the port listened on.
+bool HostIsOurs(const ServiceState& s, const httplib::Request& req) {
+    auto Lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    if (FromTrustedProxy(s, req)) return true;
+    const std::string& listen = s.options.host;
+    if (listen.empty() || listen == "0.0.0.0" || listen == "::") return true;
+    std::string host = Lower(req.get_header_value("Host")), port;
+    const size_t colon = host.rfind(':');
+    if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+        port = host.substr(colon + 1);
+        host = host.substr(0, colon);
+    }
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const int defaultPort = s.options.tlsCert.empty() ? 80 : 443;
+    if (port.empty() ? s.port != defaultPort : port != std::to_string(s.port)) return false;
+    const bool loopback = listen == "localhost" || listen == "::1" || listen.rfind("127.", 0) == 0;
+    return host == Lower(listen) || (loopback && (host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0));
+}
+
 bool ValidUtf8(const std::string& text) {
     // nlohmann's strict dump checks every sequence (overlong forms and
     // surrogates included)
@@ -332,6 +358,17 @@ WebService::WebService(ServeOptions options) {
             s.options.log("frtgn serve: " + LogSafe(ClientAddress(s, req)) + " " + LogSafe(req.method) + " " +
                           LogSafe(req.path) + " " + std::to_string(res.status));
         });
+    // an answer of the server itself (an unknown address, a request it
+    // could not read such as a malformed multipart body) is JSON too
+    svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
+        LanguageScope language(RequestLanguage(req));
+        SendError(res, res.status,
+                  res.status == 404   ? _("There is nothing at this address.")
+                  : res.status == 413 ? _("The request is too large.")
+                                      : _("The request could not be read."));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     svr.set_exception_handler([&s](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
         LanguageScope language(RequestLanguage(req));
         try {

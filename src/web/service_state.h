@@ -94,6 +94,9 @@ std::string ClientAddress(const ServiceState& s, const httplib::Request& req);
 bool SecureRequest(const ServiceState& s, const httplib::Request& req);
 // "scheme://host" of this service as the request reached it.
 std::string RequestOrigin(const ServiceState& s, const httplib::Request& req);
+// True when the request's Host names this service (see --listen and
+// --trusted-proxy).
+bool HostIsOurs(const ServiceState& s, const httplib::Request& req);
 bool ValidUtf8(const std::string& text);
 // `text` with control characters, quotes and bytes that are not UTF-8 as
 // %XX escapes: one log line stays one line.

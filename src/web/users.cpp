@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <stdexcept>
+#include <vector>
 
 #include "app/row_reader.h"
 #include "app/run_register.h"
@@ -75,9 +76,27 @@ constexpr std::array kCommonPasswords{
     "bienvenido1", "bienvenido123", "colombia123", "argentina123", "mexico1234", "espana1234", "barcelona1",
     "realmadrid", "realmadrid1", "estrella123", "tequiero123"};
 
+// The characters of a UTF-8 text as code points (a byte that does not
+// start one stands for itself).
+std::vector<char32_t> CodePoints(const std::string& text) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = text[i];
+        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        char32_t cp = more == 0 ? c : c & (0x3F >> more);
+        size_t j = 1;
+        for (; j <= static_cast<size_t>(more) && i + j < text.size() && (text[i + j] & 0xC0) == 0x80; ++j)
+            cp = (cp << 6) | (text[i + j] & 0x3F);
+        out.push_back(cp);
+        i += j;
+    }
+    return out;
+}
+
 // A password of one character again and again, or a run up or down the
 // digits or the alphabet.
-bool Monotonous(const std::string& p) {
+bool Monotonous(const std::string& text) {
+    const std::vector<char32_t> p = CodePoints(text);
     bool same = true, up = true, down = true;
     for (size_t i = 1; i < p.size(); ++i) {
         same = same && p[i] == p[0];
@@ -91,8 +110,10 @@ bool Monotonous(const std::string& p) {
 
 void CheckNewPassword(const std::string& password, const std::string& name) {
     auto refuse = [](const char* text) { return UsageError(Refusal{text, Control::Password}); };
-    if (password.size() < 10) throw refuse(N_("the password must have at least 10 characters"));
-    if (password.size() > 1024) throw refuse(N_("the password must have at most 1024 characters"));
+    // characters, not bytes: "€€€€" is four
+    const size_t characters = CodePoints(password).size();
+    if (characters < 10) throw refuse(N_("the password must have at least 10 characters"));
+    if (characters > 1024 || password.size() > 4096) throw refuse(N_("the password must have at most 1024 characters"));
     const std::string lower = Lower(password), user = Lower(name);
     if (!user.empty() && (lower == user || (user.size() >= 4 && lower.find(user) != std::string::npos)))
         throw refuse(N_("the password must not be or hold the user's name"));
@@ -212,9 +233,16 @@ void SetPassword(Backend& be, const std::string& name, const std::string& passwo
     ChangeUser(be, name, "CLAVE", HashPassword(password));
 }
 
+bool UserExists(Backend& be, const std::string& name) {
+    if (!ValidUserName(name)) return false;
+    Cell key[] = {Cell::text(name)};
+    std::vector<Cell> row;
+    return be.query("SELECT 1 FROM USR WHERE USUARIO = ?", key)->next(row);
+}
+
 std::optional<User> Authenticate(Backend& be, const std::string& name, const std::string& password) {
-    if (!ValidUserName(name) || password.size() > 1024) {
-        VerifyPassword(DummyHash(), password.substr(0, 1024));
+    if (!ValidUserName(name) || password.size() > 4096) {
+        VerifyPassword(DummyHash(), password.substr(0, 4096));
         return std::nullopt;
     }
     Cell key[] = {Cell::text(name)};

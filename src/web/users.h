@@ -43,6 +43,7 @@ std::vector<User> ListUsers(Backend& backend);
 bool RemoveUser(Backend& backend, const std::string& name);
 void ChangeRole(Backend& backend, const std::string& name, Role role);
 void SetPassword(Backend& backend, const std::string& name, const std::string& password);
+bool UserExists(Backend& backend, const std::string& name);
 // The user when `password` is theirs; nothing otherwise (unknown users take
 // as long as wrong passwords).
 std::optional<User> Authenticate(Backend& backend, const std::string& name, const std::string& password);

@@ -6,6 +6,7 @@
 // (pg_session.h). Values cross as pg_values.h describes.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
@@ -372,6 +373,17 @@ std::unique_ptr<Backend> openPostgres(const std::string& uri) {
                 fmt::arg("why", why)),
             target.secrets));
     };
+
+    // libpq ends a URI's user information at its first '@': a password
+    // holding an '@' not written %40 would be cut there and its rest taken
+    // for the host, which libpq's messages then show
+    if (uri.starts_with("postgresql://") || uri.starts_with("postgres://")) {
+        const size_t start = uri.find("://") + 3;
+        const std::string_view head = std::string_view(uri).substr(start, uri.find('?', start) - start);
+        if (std::count(head.begin(), head.end(), '@') > 1)
+            throw fail(_("the password in it holds an '@' that is not written as %40 (or give the password in "
+                         "PGPASSWORD or ~/.pgpass)"));
+    }
 
     // The connection string decides; a bound on the wait for an unreachable
     // host applies unless it (or PGCONNECT_TIMEOUT) sets its own.
