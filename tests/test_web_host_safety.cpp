@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "web/audit.h"
 #include "web_host_fixture.h"
 
@@ -306,6 +308,61 @@ TEST_F(WebHost, AnAuditRowCannotBeReplaced) {
                                       "ON CONFLICT (ID) DO UPDATE SET USUARIO = 'x'";
     EXPECT_ANY_THROW(store->execute(replace));
     EXPECT_EQ(Rows(*store, "SELECT ID, USUARIO, ACCION FROM AUD ORDER BY ID"), before);
+}
+
+// Who ran and who undid, by any means: the command line's run, dry run,
+// explain, undo (and a refused one) and import --replace are in the audit
+// log by cli:LOGIN from "local", as are the web's sign-out, refused undo
+// and throttled sign-ins.
+TEST_F(WebHost, TheAuditLogRecordsTheCommandLineAndEveryRefusal) {
+    const std::string bin = std::string("'") + FRTGN_BINARY + "' ", on = " --db '" + db->target() + "'";
+    const std::string ret1 = " --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 --month 04 --period 01";
+    ASSERT_EQ(Sh(bin + "run" + on + ret1 + " --headless --dry-run", folder).status, 0);
+    Shell run = Sh(bin + "run" + on + ret1 + " --headless", folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const int64_t paid = Count("SELECT MAX(ID) FROM RUN");
+    ASSERT_EQ(Sh(bin + "explain" + on + ret1 + " --employee " +
+                     Rows(*db->backend, "SELECT MIN(EMPLEADO) FROM NVN")[0].substr(std::string("MIN(EMPLEADO)=").size()),
+                 folder)
+                  .status,
+              0);
+    ASSERT_EQ(Sh(bin + "undo" + on + " --run " + std::to_string(paid), folder).status, 0);
+    EXPECT_NE(Sh(bin + "undo" + on + " --run " + std::to_string(paid), folder).status, 0);
+    Shell cfg = Sh(bin + "export" + on + " --table CFG", folder);
+    ASSERT_EQ(cfg.status, 0);
+    std::ofstream(folder / "cfg.csv") << cfg.out;
+    ASSERT_EQ(Sh(bin + "import" + on + " --table CFG --replace '" + folder / "cfg.csv" + "'", folder).status, 0);
+    auto actions = [&](const std::string& who) {
+        std::map<std::string, int> by;
+        for (const auto& r : Rows(*store, "SELECT ACCION, USUARIO, DIRECCION, EJECUCION FROM AUD ORDER BY ID")) {
+            if (r.find("USUARIO=" + who) == std::string::npos) continue;
+            ++by[r.substr(std::string("ACCION=").size(), r.find('|') - std::string("ACCION=").size())];
+        }
+        return by;
+    };
+    auto cli = actions("cli:");
+    for (const char* a : {"dry run", "run", "explain", "undo", "undo refused", "import"}) EXPECT_EQ(cli[a], 1) << a;
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'undo' AND EJECUCION = " + std::to_string(paid) +
+                         " AND DIRECCION = 'local'"),
+              1);
+
+    // the web: a refused undo, a sign-out, throttled sign-ins
+    Browser pedro = Approver();
+    pedro.Expect(pedro.Post("/api/runs/" + std::to_string(paid) + "/undo"), 409);
+    pedro.Expect(pedro.Post("/api/signout"), 200);
+    std::vector<std::thread> guesses;
+    std::atomic<int> throttled{0};
+    for (int i = 0; i < 12; ++i)
+        guesses.emplace_back([&, i] {
+            Browser guesser(service->port());
+            throttled += guesser.SignIn("root", "guess " + std::to_string(i)) == 429;
+        });
+    for (auto& g : guesses) g.join();
+    EXPECT_GT(throttled, 0);
+    auto web = actions("pedro");
+    EXPECT_EQ(web["undo refused"], 1);
+    EXPECT_EQ(web["sign-out"], 1);
+    EXPECT_EQ(StoreCount("SELECT COUNT(*) FROM AUD WHERE ACCION = 'sign-in throttled' AND USUARIO = 'root'"), throttled);
 }
 
 }  // namespace

@@ -287,8 +287,18 @@ void UndoOptions(CLI::App& cmd, Args& a) {
 
 int Undo(Args& a, CLI::App&) {
     auto be = OpenExisting(a.undo.db, DatabaseUse::Write);
-    std::string line;
-    WaitingForTheLock(*be, a.undo.db, a.undo.wait, [&] { line = UndoRun(*be, a.undo.run).LineForPeople(); });
+    std::string line, done;
+    try {
+        WaitingForTheLock(*be, a.undo.db, a.undo.wait, [&] {
+            const Undone undone = UndoRun(*be, a.undo.run);
+            line = undone.LineForPeople();
+            done = undone.Line();
+        });
+    } catch (const UsageError& e) {
+        web::AuditCommandLine(a.undo.db, "undo refused", a.undo.run, e.what());
+        throw;
+    }
+    web::AuditCommandLine(a.undo.db, "undo", a.undo.run, done);
     std::cout << line << "\n";
     return 0;
 }
@@ -333,6 +343,10 @@ int Import(Args& a, CLI::App&) {
         std::cerr << Say(N_("nothing was loaded into {table}"), fmt::arg("table", t->name)) << "\n";
         return 2;
     }
+    if (i.replace)
+        web::AuditCommandLine(i.db, "import", 0,
+                              t->name + ": " + std::to_string(o.rows) + " rows imported, replacing " +
+                                  std::to_string(o.replaced));
     const bool one = o.rows == 1, oneReplaced = o.replaced == 1;
     std::cout << Say(one ? N_("imported {count} row into {table}") : N_("imported {count} rows into {table}"),
                      fmt::arg("count", o.rows), fmt::arg("table", t->name));

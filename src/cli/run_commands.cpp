@@ -17,6 +17,7 @@
 #include "app/run_command.h"
 #include "app/run_request.h"
 #include "cli/wait_option.h"
+#include "cli/web_commands.h"
 #include "platform/progress.h"
 #include "platform/values.h"
 
@@ -189,6 +190,12 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
         };
     }
     RunOutcome o = ExecuteRun(r, nullptr, &hooks);
+    // who ran what, by any means: the run, dry run or explain in the audit log
+    web::AuditCommandLine(r.db, r.explain ? "explain" : r.dryRun ? "dry run" : "run", o.runId,
+                          r.explain ? "employee " + (r.employees.empty() ? std::string() : r.employees[0]) + ": " +
+                                          (o.exitCode == 0 ? std::string("explained") : o.error)
+                          : !o.summary.empty() ? o.summary
+                                               : o.error);
     if (progress) {
         if (o.exitCode == 0) progress->SetCount(expected, expected);
         progress->Refresh();

@@ -73,6 +73,21 @@ void AuditCommandRow(Backend& store, const std::string& action, const std::strin
 
 }  // namespace
 
+void AuditCommandLine(const std::string& db, const std::string& action, int64_t run, const std::string& detail) {
+    std::unique_ptr<Backend> store;
+    try {
+        store = OpenHostStore(db);
+    } catch (const std::exception&) {
+        return;  // no tables of the web host: no audit log to keep
+    }
+    try {
+        Audit(*store, {0, "", CommandUser(), "local", action, run, 0, detail});
+    } catch (const std::exception& e) {
+        std::cerr << "frtgn: " << Say(N_("the audit log did not take this command: {why}"), fmt::arg("why", e.what()))
+                  << "\n";
+    }
+}
+
 // serve
 
 void ServeCommandOptions(CLI::App& cmd, ServeArgs& a) {

@@ -44,6 +44,12 @@ void UserCommandOptions(CLI::App& cmd, UserArgs& a);
 int UserCommand(UserArgs& a, CLI::App& cmd);
 
 void AuditCommandOptions(CLI::App& cmd, UserArgs& a);
+
+// A row of the web host's audit log for what a command did on payroll
+// database `db` (by cli:LOGIN from "local"): nothing when the database has
+// no tables of the web host; a line on stderr when the row could not be
+// added.
+void AuditCommandLine(const std::string& db, const std::string& action, int64_t run, const std::string& detail);
 int AuditCommand(UserArgs& a);
 
 }  // namespace frtgn::web

@@ -216,6 +216,7 @@ void route::UndoRun(Exchange& x) {
         AuditRequest(x, "undo", id, undone.Line());
         SendJson(x.res, 200, {{"message", undone.ForPeople()}});
     } catch (const UsageError& e) {
+        AuditRequest(x, "undo refused", id, e.what());
         SendRefusal(x.res, 409, e, CurrentLanguage());
     }
 }

@@ -34,7 +34,15 @@ void route::SignIn(Exchange& x) {
     const std::string user = TextField(body, "user"), password = TextField(body, "password");
     int wait = 0;
     auto turn = s.throttle.Take(user, x.client, wait);
-    if (!turn) return TooManyAttempts(x, wait);
+    if (!turn) {
+        bool known = false;
+        {
+            auto store = s.store.Borrow();
+            known = UserExists(*store, user);
+        }
+        AuditRequest(x, "sign-in throttled", 0, "retry after " + std::to_string(wait) + " s", known ? user : "?");
+        return TooManyAttempts(x, wait);
+    }
     std::optional<User> found;
     bool known = false;
     {
@@ -80,6 +88,7 @@ void route::ChangeOwnPassword(Exchange& x) {
 
 void route::SignOut(Exchange& x) {
     x.s.sessions.Close(CookieValue(x.req, kSessionCookie));
+    AuditRequest(x, "sign-out");
     x.res.set_header("Set-Cookie", SessionCookie(x.s, x.req, "", true));
     SendJson(x.res, 200, {{"signedOut", true}});
 }
