@@ -315,7 +315,9 @@ TEST_F(WebHost, AnAuditRowCannotBeReplaced) {
 // log by cli:LOGIN from "local", as are the web's sign-out, refused undo
 // and throttled sign-ins.
 TEST_F(WebHost, TheAuditLogRecordsTheCommandLineAndEveryRefusal) {
-    const std::string bin = std::string("'") + FRTGN_BINARY + "' ", on = " --db '" + db->target() + "'";
+    // run in the test's folder: a run writes its text file where it runs
+    const std::string bin = "cd '" + folder.path().string() + "' && '" + FRTGN_BINARY + "' ",
+                      on = " --db '" + db->target() + "'";
     const std::string ret1 = " --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 --month 04 --period 01";
     ASSERT_EQ(Sh(bin + "run" + on + ret1 + " --headless --dry-run", folder).status, 0);
     Shell run = Sh(bin + "run" + on + ret1 + " --headless", folder);
