@@ -323,11 +323,8 @@ TEST_F(WebHost, TheAuditLogRecordsTheCommandLineAndEveryRefusal) {
     Shell run = Sh(bin + "run" + on + ret1 + " --headless", folder);
     ASSERT_EQ(run.status, 0) << run.err;
     const int64_t paid = Count("SELECT MAX(ID) FROM RUN");
-    ASSERT_EQ(Sh(bin + "explain" + on + ret1 + " --employee " +
-                     Rows(*db->backend, "SELECT MIN(EMPLEADO) FROM NVN")[0].substr(std::string("MIN(EMPLEADO)=").size()),
-                 folder)
-                  .status,
-              0);
+    const std::string first = Rows(*db->backend, "SELECT MIN(EMPLEADO) FROM NVN")[0];
+    ASSERT_EQ(Sh(bin + "explain" + on + ret1 + " --employee " + first.substr(first.find('=') + 1), folder).status, 0);
     ASSERT_EQ(Sh(bin + "undo" + on + " --run " + std::to_string(paid), folder).status, 0);
     EXPECT_NE(Sh(bin + "undo" + on + " --run " + std::to_string(paid), folder).status, 0);
     Shell cfg = Sh(bin + "export" + on + " --table CFG", folder);
@@ -337,8 +334,9 @@ TEST_F(WebHost, TheAuditLogRecordsTheCommandLineAndEveryRefusal) {
     auto actions = [&](const std::string& who) {
         std::map<std::string, int> by;
         for (const auto& r : Rows(*store, "SELECT ACCION, USUARIO, DIRECCION, EJECUCION FROM AUD ORDER BY ID")) {
-            if (r.find("USUARIO=" + who) == std::string::npos) continue;
-            ++by[r.substr(std::string("ACCION=").size(), r.find('|') - std::string("ACCION=").size())];
+            if (r.find("=" + who) == std::string::npos) continue;
+            const size_t from = r.find('=') + 1;
+            ++by[r.substr(from, r.find('|') - from)];
         }
         return by;
     };
