@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/row_reader.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "platform/values.h"
@@ -503,9 +504,8 @@ void Teacher(Loader& L, Rng& rng, int t) {
 
 DemoSummary CreateDemo(Backend& be, int employees, uint64_t seed) {
     {
-        auto c = be.query("SELECT COUNT(*) FROM EMP");
-        std::vector<Cell> row;
-        if (c->next(row) && row[0].asInteger() > 0)
+        const std::optional<Cell> held = FirstValue(be, "SELECT COUNT(*) FROM EMP");
+        if (held && held->asInteger() > 0)
             throw UsageError(_("the database already holds employees; frtgn demo only fills an empty one"));
     }
     const bool sample = employees <= 0;

@@ -247,14 +247,14 @@ int64_t ReplacingRun(Backend& be, const RegisteredRun& run) {
     Cell p[] = {Cell::integer(run.id),        Cell::text(run.payrollType), Cell::text(run.payrollClass),
                 Cell::text(run.year),         Cell::text(run.month),       Cell::text(run.period),
                 Cell::text(run.origin),       Cell::text("%--replace%")};
-    auto c = be.query("SELECT ID, OPCIONES FROM RUN WHERE ID > ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND "
-                      "MES = ? AND PERIODO = ? AND ORIGEN = ? AND ESTADO IN (" +
-                          StatusLiteral(RunStatus::Completed) + ", " + StatusLiteral(RunStatus::Cancelled) + ", " +
-                          StatusLiteral(RunStatus::Undone) + ") AND OPCIONES LIKE ? ORDER BY ID",
-                      p);
-    std::vector<Cell> row;
-    while (c->next(row))
-        if (ParseRunOptions(row[1].asText()).replace) return row[0].asInteger();
+    for (const Run& later :
+         ReadRuns(be,
+                  " WHERE ID > ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ? AND "
+                  "ORIGEN = ? AND ESTADO IN (" +
+                      StatusLiteral(RunStatus::Completed) + ", " + StatusLiteral(RunStatus::Cancelled) + ", " +
+                      StatusLiteral(RunStatus::Undone) + ") AND OPCIONES LIKE ? ORDER BY ID",
+                  p))
+        if (later.Options().replace) return later.id;
     return 0;
 }
 

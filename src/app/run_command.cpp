@@ -11,10 +11,9 @@
 #include <memory>
 #include <optional>
 
-#include "backend/backend.h"
-#include "external/data_library.h"
 #include "app/cross_references.h"
 #include "app/explain.h"
+#include "app/row_reader.h"
 #include "app/run_checks.h"
 #include "app/run_globals.h"
 #include "app/run_novelties.h"
@@ -22,6 +21,8 @@
 #include "app/run_register.h"
 #include "app/run_request.h"
 #include "app/run_start.h"
+#include "backend/backend.h"
+#include "external/data_library.h"
 #include "platform/language.h"
 #include "platform/output_files.h"
 #include "platform/values.h"
@@ -69,10 +70,8 @@ int64_t DeleteReplacedNovelties(DataLibrary& db, const RunRequest& r) {
                 Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
     const std::string where = " FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
                               "AND PERIODO = ? AND ORIGEN = ?";
-    std::vector<Cell> row;
-    auto held = db.backend().query("SELECT COUNT(*)" + where, p);
-    const int64_t count = held->next(row) ? row[0].asInteger() : 0;
-    held.reset();
+    const std::optional<Cell> held = FirstValue(db.backend(), "SELECT COUNT(*)" + where, p);
+    const int64_t count = held ? held->asInteger() : 0;
     if (count > 0) db.backend().execute("DELETE" + where, p);
     return count;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/row_reader.h"
 #include "backend/backend.h"
 #include "external/data_library.h"
 
@@ -24,9 +25,8 @@ namespace {
 
 std::string CompanySetting(Backend& be) {
     Cell p[] = {Cell::text("EMPRESA")};
-    auto c = be.query("SELECT VALOR FROM CFG WHERE upper(CLAVE) = ?", p);
-    std::vector<Cell> row;
-    return c->next(row) ? row[0].asText() : "";
+    const std::optional<Cell> value = FirstValue(be, "SELECT VALOR FROM CFG WHERE upper(CLAVE) = ?", p);
+    return value ? value->asText() : "";
 }
 
 }  // namespace

@@ -8,13 +8,14 @@
 
 #include <filesystem>
 
-#include "backend/backend.h"
-#include "external/data_library.h"
 #include "app/check.h"
+#include "app/row_reader.h"
 #include "app/run_checks.h"
 #include "app/run_globals.h"
-#include "platform/output_files.h"
+#include "backend/backend.h"
+#include "external/data_library.h"
 #include "platform/fonts.h"
+#include "platform/output_files.h"
 #include "platform/values.h"
 #include "validation/data_scan.h"
 
@@ -275,12 +276,11 @@ void CheckRerun(DataLibrary& db, const RunRequest& r) {
     if (r.replace || r.append || r.dryRun || r.explain) return;
     Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(r.year),
                 Cell::text(r.month),       Cell::text(r.period),       Cell::text(Clip(db.PRT.rec.ORIGEN))};
-    auto c = db.backend().query(
-        "SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? "
-        "AND MES = ? AND PERIODO = ? AND ORIGEN = ?",
-        p);
-    std::vector<Cell> row;
-    const int64_t existing = c->next(row) ? row[0].asInteger() : 0;
+    const std::optional<Cell> there = FirstValue(db.backend(),
+                                                 "SELECT COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? "
+                                                 "AND ANO = ? AND MES = ? AND PERIODO = ? AND ORIGEN = ?",
+                                                 p);
+    const int64_t existing = there ? there->asInteger() : 0;
     if (existing > 0)
         throw UsageError(Refusal{
             N_("NVN already holds {count} novelties of payroll {payroll} {year_month} period {period_code} origin "

@@ -23,6 +23,7 @@
 
 #include "app/column_values.h"
 #include "app/listing.h"
+#include "app/row_reader.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -87,10 +88,8 @@ public:
     Importer(Backend& be, const TableDef& t) : be_(be), t_(t), keys_(KeysOf(t)), seen_(keys_.size()) {}
 
     ImportOutcome run(std::istream& in, bool replace) {
-        std::vector<Cell> row;
-        auto c = be_.query("SELECT COUNT(*) FROM " + t_.name);
-        const int64_t held = c->next(row) ? row[0].asInteger() : 0;
-        c.reset();
+        const std::optional<Cell> count = FirstValue(be_, "SELECT COUNT(*) FROM " + t_.name);
+        const int64_t held = count ? count->asInteger() : 0;
         if (held > 0 && !replace) {
             refuse(Say(held == 1 ? N_("table {table} already holds {count} row: --replace replaces it (in the same "
                                       "transaction)")
