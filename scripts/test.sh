@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite, three times:
+# Sets up, builds and runs the whole test suite, three times, after the
+# format check of the lines the change touches (scripts/check_format.sh):
 #
 #   1. on SQLite (the fixtures use in-memory databases; tests that need a
 #      PostgreSQL server skip), with the layer tests Layers.IncludesPointDown
@@ -29,6 +30,8 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
+# Ninja for a build folder not yet configured (as scripts/setup.sh does).
+generator() { if command -v ninja >/dev/null 2>&1 && [ ! -f "$1/CMakeCache.txt" ]; then echo "-GNinja"; fi; }
 status=0
 failed=()
 pgdir=""
@@ -54,6 +57,16 @@ pass() {
     status=1
   fi
 }
+
+# The lines the change touches as .clang-format writes them (not the tree).
+echo "== format of the changed lines"
+if scripts/check_format.sh; then
+  echo "== format of the changed lines: passed"
+else
+  echo "== format of the changed lines: FAILED" >&2
+  failed+=("format")
+  status=1
+fi
 
 pass "tests on SQLite" build -j"$jobs"
 
@@ -100,7 +113,7 @@ fi
 
 if [ "${FRTGN_NO_TSAN:-0}" != 1 ]; then
   start=$SECONDS
-  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRTGN_TSAN=ON -DFRTGN_WERROR=ON \
+  cmake -S . -B build-tsan $(generator build-tsan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRTGN_TSAN=ON -DFRTGN_WERROR=ON \
     -DFRTGN_TESTS_ONLY=tests/test_concurrent_runs.cpp >/dev/null
   cmake --build build-tsan -j"$jobs"
   echo "== ThreadSanitizer build: $((SECONDS - start)) s"
@@ -123,7 +136,7 @@ fi
 
 if [ "${FRTGN_NO_ASAN:-0}" != 1 ]; then
   start=$SECONDS
-  if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRTGN_ASAN=ON -DFRTGN_WERROR=ON >/dev/null &&
+  if cmake -S . -B build-asan $(generator build-asan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRTGN_ASAN=ON -DFRTGN_WERROR=ON -DFRTGN_ASSERTS=ON >/dev/null &&
     cmake --build build-asan -j"$jobs"; then
     echo "== AddressSanitizer build: $((SECONDS - start)) s"
     # A memory error, a leak or undefined behaviour fails the test that meets it.

@@ -62,7 +62,7 @@ std::vector<RegisteredRun> RegisteredRunsNewestFirst(Backend& backend, int64_t l
 // How many rows of the register are explains (`explains`) or runs.
 int64_t CountRegistered(Backend& backend, bool explains);
 // Run `runId`, or nullopt when the register has none.
-std::optional<RegisteredRun> FindRegisteredRun(Backend& backend, int64_t runId);
+[[nodiscard]] std::optional<RegisteredRun> FindRegisteredRun(Backend& backend, int64_t runId);
 // Run `runId`; throws UsageError when the register has none.
 RegisteredRun RegisteredRunOf(Backend& backend, int64_t runId);
 // The "running" rows of the register whose runs are alive, newest first;

@@ -93,6 +93,6 @@ private:
 
 // The first column of a statement's first row (a count, a MAX), nullopt
 // when it gives no row.
-std::optional<Cell> FirstValue(Backend& backend, std::string_view sql, std::span<const Cell> params = {});
+[[nodiscard]] std::optional<Cell> FirstValue(Backend& backend, std::string_view sql, std::span<const Cell> params = {});
 
 }  // namespace frtgn

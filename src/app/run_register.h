@@ -64,7 +64,8 @@ void RollBackKeepingTrace(Backend& backend, int64_t runId, std::vector<std::stri
 // or Interrupted for a Running row whose run is known to be gone (its
 // PostgreSQL connection closed, or its process id dead on this host). The
 // register model (register_model.h) asks it once per row read.
-RunStatus ShownStatus(Backend& backend, int64_t id, RunStatus stored, const std::string& host, int64_t pid);
+[[nodiscard]] RunStatus ShownStatus(Backend& backend, int64_t id, RunStatus stored, const std::string& host,
+                                    int64_t pid);
 
 // This machine's name, as the register keeps it.
 std::string HostName();

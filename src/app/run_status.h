@@ -27,7 +27,7 @@ std::string_view StatusText(RunStatus status);
 std::string StatusLiteral(RunStatus status);  // as an SQL literal: 'running'
 
 // The status a stored text names; nullopt for a text of no status.
-std::optional<RunStatus> StatusOf(std::string_view text);
+[[nodiscard]] std::optional<RunStatus> StatusOf(std::string_view text);
 
 // True when a run that ended so keeps its novelties and totals in the
 // register (false for the ones that rolled back).

@@ -219,7 +219,7 @@ public:
     virtual void releaseRun(int64_t /*id*/) {}
     // Whether a connection holds run `id`; nullopt when the engine does not
     // hold runs.
-    virtual std::optional<bool> runHeld(int64_t /*id*/) { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<bool> runHeld(int64_t /*id*/) { return std::nullopt; }
     // Until the open transaction ends, another transaction that takes the
     // same `key` waits (PostgreSQL locks rows, not the database).
     virtual void lockUntilEnd(std::string_view /*key*/) {}

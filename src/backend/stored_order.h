@@ -28,7 +28,7 @@ using StoredOrderColumn = std::function<std::string(std::string_view table, std:
 // ORDER BY key that does not say where its rows without a value go puts
 // them where SQLite has them, below every value: first in an ascending key,
 // last in a descending one (PostgreSQL's own rule is the other way round).
-std::optional<std::string> WithStoredOrder(std::string_view sql, const StoredOrderColumn& column,
-                                           bool nullsFirst = false);
+[[nodiscard]] std::optional<std::string> WithStoredOrder(std::string_view sql, const StoredOrderColumn& column,
+                                                         bool nullsFirst = false);
 
 }  // namespace frtgn

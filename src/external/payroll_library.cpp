@@ -59,7 +59,7 @@ void PayrollLibrary::LoadParameters() {
     vcp_.clear();
     lastParams_ = nullptr;
     sumMemo_.valid = false;
-    conceptsEvaluated_ = parameterReads_ = 0;
+    conceptsEvaluated_ = 0;
     auto& be = db_.backend();
     std::vector<Cell> row;
     {
@@ -88,7 +88,6 @@ std::string PayrollLibrary::LEERVSV(std::string_view key, std::string_view, std:
 std::string PayrollLibrary::VARCPTGEN(std::string_view conceptCode, std::string_view, std::string_view,
                                       std::string_view key) {
     const std::string_view k = KeyOf(key);
-    ++parameterReads_;
     if (k == "FRT:DEBUG") ++conceptsEvaluated_;
     const Params* params = ConceptParams(conceptCode);
     auto it = params->find(k);

@@ -68,8 +68,6 @@ public:
     // concept line of a processed employee starts by reading its
     // "Frt:Debug", so those reads count them.
     uint64_t conceptsEvaluated() const { return conceptsEvaluated_; }
-    // Concept parameter reads since the parameters were loaded.
-    uint64_t parameterReads() const { return parameterReads_; }
 
 private:
     using Params = std::map<std::string, std::string, std::less<>>;  // upper-cased key -> value
@@ -87,7 +85,7 @@ private:
     const Params* lastParams_ = nullptr;              // of lastConcept_
     std::string lastConcept_;
     const Params none_;
-    uint64_t conceptsEvaluated_ = 0, parameterReads_ = 0;
+    uint64_t conceptsEvaluated_ = 0;
     // Both sums of the last O_SALPRO, and the statement count after it.
     struct SumMemo {
         bool valid = false;

@@ -4,6 +4,7 @@
 // numbers of later novelties skip the failed one.
 #include "output/output.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "output/retro_report.h"
@@ -78,12 +79,17 @@ NoveltyOutcome Output::GenerarNVN() {
     if (trialNovelty) {
         trialNovelty(n, rtr);
         db.ClearError();
-    } else if (!db.NVN.Add()) {
-        Write("Error ", db.Error(), " ADD NVN ", db.ErrorCode());
-        ++failedAdds;
-        outcome = NoveltyOutcome::Refused;
-    } else if (host.noveltyAdded) {
-        host.noveltyAdded(n, rtr);
+    } else {
+        // the run's novelties are numbered one after the other, rising
+        assert(n.CONSECUTIVO > lastAdded);
+        lastAdded = n.CONSECUTIVO;
+        if (!db.NVN.Add()) {
+            Write("Error ", db.Error(), " ADD NVN ", db.ErrorCode());
+            ++failedAdds;
+            outcome = NoveltyOutcome::Refused;
+        } else if (host.noveltyAdded) {
+            host.noveltyAdded(n, rtr);
+        }
     }
     ++db.GLO.NUMERO;
     db.GLO.VALORES += n.VALOR;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,7 @@ private:
     std::string textFileName;                     // its final name
     void EscribirTexto(const std::string& line);  // throws OutputError
     std::unique_ptr<RetroReport> report;
+    int32_t lastAdded = std::numeric_limits<int32_t>::min();  // the number of the last novelty added: they rise
 };
 
 }  // namespace frtgn

@@ -46,37 +46,37 @@ size_t BytesOfChars(std::string_view s, size_t n);
 
 // The number of a text: its leading decimal number after leading blanks
 // (optional sign, digits, optional point and decimals); 0 when none.
-double NumberOf(std::string_view s);
+[[nodiscard]] double NumberOf(std::string_view s);
 // The number of a text as an exact decimal divided by `divisor` (a power of
 // ten), so "1500" / 1000 is exactly 1.5 and "0.1" / 100 is 0.001.
-double NumberOfDiv(std::string_view s, int divisor);
+[[nodiscard]] double NumberOfDiv(std::string_view s, int divisor);
 // A whole-number parameter: the number of the text cut toward zero, kept
 // within 32 bits.
-int32_t WholeNumberOf(std::string_view s);
+[[nodiscard]] int32_t WholeNumberOf(std::string_view s);
 // A real cut toward zero into 64 or 32 bits, kept within their range (NaN
 // gives 0): no value, however large, makes the conversion undefined.
 int64_t TruncInt64(double x);
 int32_t TruncInt32(double x);
 // A switch parameter ("Frt:Debug"): its whole number when 0 to 255, else 1
 // for any other non-zero number (on), 0 for none.
-uint8_t SwitchOf(std::string_view s);
+[[nodiscard]] uint8_t SwitchOf(std::string_view s);
 // A day held in a real, as a whole day number.
 inline int32_t WholeDay(double date) { return TruncInt32(date); }
 // A date parameter: a day number written as a number, or yyyymmdd.
-int32_t DateOf(std::string_view s);
+[[nodiscard]] int32_t DateOf(std::string_view s);
 // Whether a date parameter's text holds a date this system can compute with:
 // none (0 or blank), a day number of the calendar, or a valid yyyymmdd.
-bool DateParameterInRange(std::string_view s);
+[[nodiscard]] bool DateParameterInRange(std::string_view s);
 // Whether a count of days keeps a window within the calendar.
-bool DayCountInRange(std::string_view s);
+[[nodiscard]] bool DayCountInRange(std::string_view s);
 
 // ---- dates: day numbers, day 4 = 1 January 1801 ----
 // The last day this system computes with: 31 December 9999.
 constexpr int32_t kLastDayNumber = 2994626;
-int32_t DayNumber(int year, int month, int day);
+[[nodiscard]] int32_t DayNumber(int year, int month, int day);
 // Whether yyyymmdd names a day of the calendar (1 January 1801 to 31
 // December 9999): 20240231 does not.
-bool IsValidYmd(int64_t yyyymmdd);
+[[nodiscard]] bool IsValidYmd(int64_t yyyymmdd);
 void YearMonthDay(int32_t dayNumber, int& year, int& month, int& day);
 int LastDayOfMonth(int year, int month);  // of any month number: 13 is January
 
@@ -86,9 +86,9 @@ int32_t DateFromYmd(int64_t yyyymmdd);  // 0 stays 0
 // "yyyy-mm-dd" (a time of day after it is ignored) or eight digits; 0 and a
 // blank text are no date (0). False for any other value (a day that does
 // not exist, such as 20240231, or a text that is no date).
-bool StoredYmd(int64_t yyyymmdd, int32_t& dayNumber);
-bool StoredDateText(std::string_view text, int32_t& dayNumber);
-int64_t YmdFromDate(int32_t dayNumber);      // 0 stays 0
+[[nodiscard]] bool StoredYmd(int64_t yyyymmdd, int32_t& dayNumber);
+[[nodiscard]] bool StoredDateText(std::string_view text, int32_t& dayNumber);
+[[nodiscard]] int64_t YmdFromDate(int32_t dayNumber);  // 0 stays 0
 std::string DateYmd(int32_t dayNumber);      // "20230131"; 0 is "18001228"
 std::string DateDots(int32_t dayNumber);     // "d6."  dd.mm.yyyy; "" for 0
 std::string DateSlashes(int32_t dayNumber);  // "d6"   dd/mm/yyyy; "" for 0

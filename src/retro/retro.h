@@ -57,7 +57,7 @@ private:
 
     // ---- the steps of TipoDeCalculo ----
     void FactoresDelConcepto();  // "Frt:Factor", "Frt:FactorPgd", the day factors
-    std::optional<double> ValorPorTipo(TipoRtr tipo);
+    [[nodiscard]] std::optional<double> ValorPorTipo(TipoRtr tipo);
     bool ValoresFinales(TipoRtr tipo, double total);  // false: nothing owed
     bool AceptarConcepto();                           // the novelty's concept and operation
     // ---- one routine per calculation type: the line's hours, the total ----
@@ -72,8 +72,8 @@ private:
     double TipoDS();
     double TipoDD();
     double TipoHE();
-    std::optional<double> TipoPV();
-    std::optional<double> TipoBV();
+    [[nodiscard]] std::optional<double> TipoPV();
+    [[nodiscard]] std::optional<double> TipoBV();
     double TipoCW();
     double TipoVD();
     double TipoPTUD();
@@ -82,7 +82,7 @@ private:
     double TipoOtro();
     double Hrs_Dia() const;  // TNM:Hrs_Dia
     double PorcentajeAntiguedad();
-    std::optional<double> EnProporcion(std::string_view type);
+    [[nodiscard]] std::optional<double> EnProporcion(std::string_view type);
     void SinSalarioAnterior(std::string_view type);
     void TraceValorActual(double total);
 

@@ -6,7 +6,8 @@ namespace frtgn::web {
 
 DbPool::Lease::~Lease() {
     if (!be_) return;
-    // a connection left inside a transaction (an error half-way) is not reused
+    // a connection left inside a transaction (an error half-way) is rolled
+    // back before it is reused; one whose rollback fails is not reused
     if (be_->inTransaction()) {
         try {
             be_->rollback();

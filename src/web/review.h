@@ -28,7 +28,7 @@ json PayingPeriods(Backend& backend, const std::string& process);
 // A page of the register, newest first: {runs, count, explains, limit,
 // offset}; the explains are left out (counted in `explains`) unless asked for.
 json RegisterPage(Backend& backend, int64_t limit, int64_t offset, bool explains);
-std::optional<json> RegisterEntry(Backend& backend, int64_t runId);
+[[nodiscard]] std::optional<json> RegisterEntry(Backend& backend, int64_t runId);
 
 // Throws UsageError for a sort key, page or size that is not allowed.
 // `knownCount`: the count of the query when the caller knows it.
@@ -38,7 +38,7 @@ json NoveltyPage(Backend& backend, int64_t runId, const NoveltyQuery& query,
 // sum over the run.
 json ConceptTotals(Backend& backend, int64_t runId);
 // The count of a query without a text, from the run's totals.
-std::optional<int64_t> CountFromTotals(const json& totals, const NoveltyQuery& query);
+[[nodiscard]] std::optional<int64_t> CountFromTotals(const json& totals, const NoveltyQuery& query);
 json TracePage(Backend& backend, int64_t runId, int64_t offset, int64_t limit);
 
 }  // namespace frtgn::web

@@ -88,7 +88,7 @@ public:
     std::vector<std::shared_ptr<Job>> Jobs() const;
     // The request of the run that became register row `runId`, when it was
     // started here.
-    std::optional<RunRequest> RequestOfRun(int64_t runId) const;
+    [[nodiscard]] std::optional<RunRequest> RequestOfRun(int64_t runId) const;
     void StopAll();
 
     // The folder of a finished run's files (the text file of its user).

@@ -77,7 +77,7 @@ bool FlagField(const nlohmann::json& body, const char* name);
 int64_t Number(const httplib::Request& req, const char* name, int64_t fallback, int64_t min, int64_t max);
 
 // The register row of the run the path names; otherwise answers 404.
-std::optional<nlohmann::json> RunOf(ServiceState& s, const httplib::Request& req, httplib::Response& res);
+[[nodiscard]] std::optional<nlohmann::json> RunOf(ServiceState& s, const httplib::Request& req, httplib::Response& res);
 
 // The process and paying period of a register row (RegisterEntry).
 RunRequest RegisterRequest(const nlohmann::json& entry);
@@ -85,7 +85,7 @@ RunRequest RegisterRequest(const nlohmann::json& entry);
 // ---- requests ----
 // The session of the request's cookie when it is live, with its user's
 // present role.
-std::optional<Session> FindSession(ServiceState& s, const httplib::Request& req);
+[[nodiscard]] std::optional<Session> FindSession(ServiceState& s, const httplib::Request& req);
 // The client's address: the peer's, or behind the trusted proxy the one it
 // names.
 std::string ClientAddress(const ServiceState& s, const httplib::Request& req);
@@ -124,6 +124,6 @@ int64_t PathNumber(const httplib::Request& req);
 
 // A whole number from a request (path part or parameter) within [min, max];
 // nothing when it is not one.
-std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max);
+[[nodiscard]] std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max);
 
 }  // namespace frtgn::web

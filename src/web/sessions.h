@@ -38,7 +38,7 @@ public:
     // A new session for `user`; returns its token (the cookie's value).
     std::string Open(const User& user);
     // The session of `token` when it is live, with its user's present role.
-    std::optional<Session> Find(const std::string& token);
+    [[nodiscard]] std::optional<Session> Find(const std::string& token);
     void Close(const std::string& token);
 
 private:

@@ -15,7 +15,7 @@ namespace frtgn::web {
 
 enum class Role { Analyst = 1, Approver = 2, Admin = 3 };
 
-std::optional<Role> ParseRole(const std::string& text);
+[[nodiscard]] std::optional<Role> ParseRole(const std::string& text);
 const char* RoleName(Role role);
 // True when `role` may do what `needed` may (roles are ordered).
 inline bool Allows(Role role, Role needed) { return static_cast<int>(role) >= static_cast<int>(needed); }
@@ -46,6 +46,6 @@ void SetPassword(Backend& backend, const std::string& name, const std::string& p
 bool UserExists(Backend& backend, const std::string& name);
 // The user when `password` is theirs; nothing otherwise (unknown users take
 // as long as wrong passwords).
-std::optional<User> Authenticate(Backend& backend, const std::string& name, const std::string& password);
+[[nodiscard]] std::optional<User> Authenticate(Backend& backend, const std::string& name, const std::string& password);
 
 }  // namespace frtgn::web

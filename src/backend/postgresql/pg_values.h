@@ -44,7 +44,7 @@ bool HasHighBytes(std::string_view s);
 
 // A bound value in the server's text form; nullopt is NULL. `utf8`: the
 // connection checks UTF-8, so characters cut short are dropped.
-std::optional<std::string> ParamText(const Cell& c, bool utf8);
+[[nodiscard]] std::optional<std::string> ParamText(const Cell& c, bool utf8);
 std::vector<std::optional<std::string>> ParamTexts(std::span<const Cell> params, bool utf8);
 // Appends `text` to a row of COPY's text form: \N for NULL, backslash,
 // tab, newline and carriage return escaped.
