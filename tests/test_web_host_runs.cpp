@@ -266,7 +266,7 @@ TEST_F(WebHost, RunFieldsAreCheckedAsOnTheCommandLineAndRefusalsNameThePagesCont
         }
     }
     b.acceptLanguage = "";
-    // checks that need the database come back from the run itself, in the words of the page
+    // checks that need the database are answered at once (the form stays on the page), in its words
     struct DatabaseCase {
         json change;
         std::string message, field;
@@ -285,11 +285,11 @@ TEST_F(WebHost, RunFieldsAreCheckedAsOnTheCommandLineAndRefusalsNameThePagesCont
     };
     for (const auto& c : databaseCases) {
         SCOPED_TRACE(c.change.dump());
-        json done = b.Finished(b.Expect(b.Post("/api/runs", With(kRet1, c.change)), 202)["id"]);
-        EXPECT_EQ(done["state"], "refused");
-        EXPECT_EQ(done["error"], c.message);
-        EXPECT_EQ(done["field"], c.field);
+        json answer = b.Expect(b.Post("/api/runs", With(kRet1, c.change)), 400);
+        EXPECT_EQ(answer["error"], c.message);
+        EXPECT_EQ(answer["field"], c.field);
     }
+    EXPECT_TRUE(b.Expect(b.Get("/api/jobs"), 200).size() == 1) << "no job was started for a refused run";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
 }
 

@@ -4,6 +4,8 @@
 // Spanish reader expects them; downloads never brotli.
 #include "web_host_fixture.h"
 
+#include "platform/printing.h"
+
 #include <set>
 
 namespace frtgn::test {
@@ -119,6 +121,37 @@ TEST_F(WebHost, TheReviewFiltersFindNamesAsASpanishReaderTypesThemAndTheBlankOpe
         sum += count;
     }
     EXPECT_EQ(sum, all["count"].get<int64_t>());
+}
+
+// The report's PDF names the company the run's starter gave ("Empresa del
+// informe"), or else the database's.
+TEST_F(WebHost, TheReportNamesTheCompanyGivenForIt) {
+    Browser analyst = Analyst();
+    for (const auto& [given, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"Compañía Ejemplo S.A.S.", "Compañía Ejemplo S.A.S."}, {"", "Compania Demo S.A."}}) {
+        const int64_t run = DryRun(analyst, With(kRet1, {{"company", given}}));
+        auto pdf = analyst.Get("/api/runs/" + std::to_string(run) + "/report.pdf");
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->status, 200);
+        const std::string file = folder / ("report-" + std::to_string(run) + ".pdf");
+        std::ofstream(file, std::ios::binary) << pdf->body;
+        const ProgramResult read = RunProgram({"pdftotext", "-layout", file, "-"}, true);
+        ASSERT_EQ(read.exitCode, 0) << read.errors;
+        const std::string& text = read.output;
+        EXPECT_NE(text.find(shown), std::string::npos) << given << "\n" << text.substr(0, 400);
+        if (!given.empty()) EXPECT_EQ(text.find("Compania Demo"), std::string::npos);
+    }
+}
+
+// The web host's document names only files that are there.
+TEST(WebHostDoc, NamesOnlySourcesThatExist) {
+    const std::string doc = ReadFile(std::string(FRTGN_SOURCE_DIR) + "/docs/web-host.md");
+    ASSERT_FALSE(doc.empty());
+    const std::regex named(R"((?:src|tests|bench|scripts)/[A-Za-z0-9_./-]*[A-Za-z0-9_])");
+    int count = 0;
+    for (auto m = std::sregex_iterator(doc.begin(), doc.end(), named); m != std::sregex_iterator(); ++m, ++count)
+        EXPECT_TRUE(std::filesystem::exists(std::string(FRTGN_SOURCE_DIR) + "/" + m->str())) << m->str();
+    EXPECT_GT(count, 3);
 }
 
 // A download is sent gzip-compressed or plain, never with brotli (a

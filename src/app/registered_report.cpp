@@ -90,9 +90,10 @@ void ForEachRegisteredReportDetail(Backend& be, int64_t runId, const ReportDetai
         });
 }
 
-bool WriteRegisteredReport(Backend& be, int64_t runId, const std::string& path) {
-    const std::optional<ReportHeaderData> header = RegisteredReportHeader(be, runId);
+bool WriteRegisteredReport(Backend& be, int64_t runId, const std::string& path, const std::string& company) {
+    std::optional<ReportHeaderData> header = RegisteredReportHeader(be, runId);
     if (!header) return false;
+    if (!company.empty()) header->empresa = company;
     RetroReport report;
     report.open(*header, ReportFont{}, false);
     ForEachRegisteredReportDetail(be, runId, [&report](const std::string& employee, const std::string& name,

@@ -24,6 +24,8 @@ using ReportDetailSink =
     std::function<void(const std::string& employee, const std::string& name, const ReportDetailData& line)>;
 void ForEachRegisteredReportDetail(Backend& backend, int64_t runId, const ReportDetailSink& detail);
 // Writes the PDF of run `runId` to `path`; false when there is no such run.
-bool WriteRegisteredReport(Backend& backend, int64_t runId, const std::string& path);
+// `company` names the company on the report (the web run's "Empresa del
+// informe"); empty, the database's company setting.
+bool WriteRegisteredReport(Backend& backend, int64_t runId, const std::string& path, const std::string& company = "");
 
 }  // namespace frtgn

@@ -280,6 +280,11 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
 
 }  // namespace
 
+void CheckRunBeforeItStarts(const RunRequest& request, Backend& be) {
+    DataLibrary db(be);
+    CheckRequestAgainstDatabase(db, request);
+}
+
 RunOutcome ExecuteRun(const RunRequest& request, Backend* given, const RunHooks* hooks) {
     RunRequest r = request;
     CheckRequest(r);

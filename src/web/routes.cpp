@@ -29,6 +29,7 @@ const std::array kRoutes{
     Route{POST,   "/api/signin",                         kAnybody,  kChanges, "",                                          route::SignIn},
     Route{POST,   "/api/signout",                        kAnalyst,  kChanges, "",                                          route::SignOut},
     Route{GET,    "/api/me",                             kAnalyst,  kReads,   "",                                          route::Me},
+    Route{GET,    "/api/session",                        kAnybody,  kReads,   "",                                          route::Session},
     Route{POST,   "/api/me/password",                    kAnalyst,  kChanges, "",                                          route::ChangeOwnPassword},
     Route{GET,    "/api/processes",                      kAnalyst,  kReads,   "",                                          route::Processes},
     Route{GET,    "/api/periods",                        kAnalyst,  kReads,   "process",                                   route::PayingPeriods},

@@ -53,6 +53,7 @@ void AssetFile(Exchange& x);
 void SignIn(Exchange& x);
 void SignOut(Exchange& x);
 void Me(Exchange& x);
+void Session(Exchange& x);
 void ChangeOwnPassword(Exchange& x);
 // users and the audit log (routes_users.cpp)
 void ListUsers(Exchange& x);

@@ -117,7 +117,7 @@ void route::ReportPdf(Exchange& x) {
             const std::filesystem::path part = folder / "report.pdf.part";
             {
                 auto db = x.s.db.Borrow();
-                WriteRegisteredReport(*db, id, part.string());
+                WriteRegisteredReport(*db, id, part.string(), x.s.runs.CompanyOfRun(id));
             }
             std::filesystem::rename(part, file);
         }

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "backend/backend.h"
+#include "app/run_command.h"
+#include "app/run_request.h"
 #include "app/run_types.h"
 #include "app/run_novelties.h"
 #include "app/run_status.h"
@@ -97,6 +99,16 @@ void route::PayingPeriods(Exchange& x) {
 
 void route::StartRun(Exchange& x) {
     RunRequest r = RequestFrom(JsonBody(x.req));
+    {
+        // what the run would refuse at its start (a paying period not in
+        // CPR, an unknown employee) is answered here, naming the control,
+        // while the form is still on the page
+        RunRequest checked = r;
+        checked.db = x.s.options.db;
+        ValidatePeriod(checked);
+        auto db = x.s.db.Borrow();
+        CheckRunBeforeItStarts(checked, *db);
+    }
     try {
         Started(x.res, x.s.runs.Start(r, x.session->user, 0, x.client));
     } catch (const RunRefused& e) {

@@ -95,4 +95,12 @@ void route::SignOut(Exchange& x) {
 
 void route::Me(Exchange& x) { SendJson(x.res, 200, MeJson(*x.session)); }
 
+// Whether a session is live: a page asks at every load, so without one the
+// answer is {user: null}, not the 401 of /api/me (an error in the browser's
+// console at every load).
+void route::Session(Exchange& x) {
+    const auto session = FindSession(x.s, x.req);
+    SendJson(x.res, 200, session ? MeJson(*session) : json{{"user", nullptr}});
+}
+
 }  // namespace frtgn::web

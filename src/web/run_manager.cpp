@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/run_command.h"
 #include "app/run_progress.h"
@@ -76,6 +77,17 @@ void RunManager::StopAll() {
 }
 
 std::filesystem::path RunManager::RunFolder(int64_t runId) const { return appPath_ / "runs" / std::to_string(runId); }
+
+namespace {
+constexpr const char* kCompanyFile = "company.txt";
+}
+
+std::string RunManager::CompanyOfRun(int64_t runId) const {
+    std::ifstream in(RunFolder(runId) / kCompanyFile, std::ios::binary);
+    std::string company;
+    std::getline(in, company, '\0');
+    return company;
+}
 
 std::shared_ptr<Job> RunManager::Find(int64_t id) const {
     std::lock_guard lock(mutex_);
@@ -244,6 +256,8 @@ void RunManager::Work(std::shared_ptr<Job> job) {
     if (out.runId != 0) {
         fs::path final = RunFolder(out.runId);
         fs::remove_all(final, ec);
+        // the company named for the report, beside the run's text file
+        if (r.companyGiven && !r.company.empty()) std::ofstream(folder / kCompanyFile, std::ios::binary) << r.company;
         fs::rename(folder, final, ec);
     } else {
         fs::remove_all(folder, ec);

@@ -93,6 +93,9 @@ public:
 
     // The folder of a finished run's files (the text file of its user).
     std::filesystem::path RunFolder(int64_t runId) const;
+    // The company its starter named for the report of run `runId` ("Empresa
+    // del informe", kept in the run's folder); empty when none was named.
+    std::string CompanyOfRun(int64_t runId) const;
     const std::filesystem::path& appPath() const { return appPath_; }
 
 private:

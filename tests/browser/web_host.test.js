@@ -69,9 +69,15 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
-  // a refused sign-in and the first look for a session answer 401 by design,
-  // the refused field of the run form 400
-  page.on("console", (m) => { if (m.type() === "error" && !/status of 40[01]/.test(m.text())) errors.push(m.text()); });
+  // a refused sign-in answers 401 by design, a refused field of the run form
+  // 400; nothing else (the look for a session at every load included)
+  page.on("console", (m) => {
+    if (m.type() !== "error") return;
+    const url = m.location().url || "";
+    if (/status of 401/.test(m.text()) && url.endsWith("/api/signin")) return;
+    if (/status of 400/.test(m.text()) && url.endsWith("/api/runs")) return;
+    errors.push(`${m.text()} (${url})`);
+  });
   // what the screen shows on a laptop and on a tablet, and the whole page beside it
   const shot = async (name) => {
     await page.screenshot({ path: path.join(shots, `${name}.png`) });
@@ -124,13 +130,35 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await shot("02-rechazo");
       const april = await page.$$eval("#periodo-pago option", (os) => os.findIndex((o) => o.textContent.startsWith("abril de 2024, periodo 01 (01/04/2024 a 30/04/2024)")));
       assert.ok(april > 0, "the paying period April 2024, 01 is offered in words");
+      // refusals the database decides keep the form, naming the control
+      for (const [id, value, said, marked] of [["#ano", "2031", "la nómina 01/01 no tiene el periodo 01 de abril de 2031: revise \"Año\", \"Mes\" y \"Periodo\"; no se escribió nada", "#periodo"],
+        ["#empleados", "E00012 E99999", "\"Solo estos empleados\": no existe el empleado 'E99999'", "#empleados"]]) {
+        await page.fill("#ano", "2024");
+        await page.fill(id, value);
+        await page.click("#simular");
+        await page.getByText(said).waitFor();
+        assert.equal(await page.getAttribute(marked, "aria-invalid"), "true", marked);
+        assert.equal(await page.evaluate(() => document.activeElement.id), marked.slice(1));
+        assert.ok(!(await page.evaluate(() => location.hash)).startsWith("#/ejecucion"), "the form stays");
+        if (id === "#empleados") await shot("02-rechazo-empleado");
+        await page.fill(id, "");
+      }
       await page.selectOption("#periodo-pago", { index: april });
       assert.equal(await page.inputValue("#ano"), "2024");
       assert.equal(await page.inputValue("#tipo-nomina"), "01");
+      // "— elija un periodo de pago —" chooses none: January is not filled in
+      await page.selectOption("#periodo-pago", { index: 0 });
+      assert.equal(await page.inputValue("#mes"), "04");
+      assert.equal(await page.getAttribute("#mes", "readonly"), null);
+      await page.selectOption("#periodo-pago", { index: april });
       // the paying period fixes its fields
       for (const id of ["#tipo-nomina", "#clase-nomina", "#ano", "#mes", "#periodo"])
         assert.equal(await page.getAttribute(id, "readonly"), "", id);
       await shot("02-inicio");
+      // on a tablet the processes' table fits: "Rango retroactivo" is not cut
+      await page.setViewportSize(tablet);
+      assert.ok(await page.$eval("#procesos", (t) => t.parentElement.scrollWidth <= t.parentElement.clientWidth + 1), "the processes fit a tablet");
+      await page.setViewportSize(laptop);
       await page.click("#simular");
       await page.locator("#progreso").waitFor();
       await page.locator("#revisar").waitFor({ timeout: 120000 });
@@ -332,6 +360,8 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       const second = page.locator(`#registro tbody tr[data-run="${replacing}"]`);
       await second.getByText("pagada").waitFor();
       assert.match(await second.textContent(), new RegExp(`aprueba la simulación ${replacedRun}`));
+      // at 1366 px the register fits whole, its Acciones column included
+      assert.ok(await page.$eval("#registro", (t) => t.parentElement.scrollWidth <= t.parentElement.clientWidth + 1), "the register fits a laptop");
       await shot("10-registro");
       await page.check("#ver-explicaciones");
       await page.locator("#registro tbody tr", { hasText: "explicación" }).first().waitFor();
@@ -376,6 +406,22 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       assert.ok(await page.locator("#registro-siguientes").isDisabled());
       await page.click("#registro-anteriores");
       await page.locator("#registro-pagina").getByText("Ejecuciones 1 a 50").waitFor();
+    });
+
+    await t.test("a late answer does not draw over the page the user went to", async () => {
+      // the review's totals held back for a second and a half while the user goes to the register
+      await page.route("**/api/runs/*/totals", async (route) => {
+        await new Promise((r) => setTimeout(r, 1500));
+        await route.continue();
+      });
+      await page.goto(`${server.url}#/revision/${reviewed}`);
+      await page.click('#menu a[href="#/registro"]');
+      await page.locator("#registro").waitFor();
+      await page.waitForTimeout(2500);
+      assert.equal(await page.evaluate(() => location.hash), "#/registro");
+      assert.ok(await page.locator("#registro").isVisible(), "the register stays");
+      assert.equal(await page.locator("#totales").count(), 0, "the review is not drawn");
+      await page.unroute("**/api/runs/*/totals");
     });
 
     await t.test("sign out; an admin adds a user", async () => {

@@ -103,11 +103,15 @@ function etiquetaEstado(e) {
 }
 
 class ErrorApi extends Error {
-  constructor(status, texto) {
+  constructor(status, texto, campo) {
     super(texto);
     this.status = status;
+    this.field = campo || "";
   }
 }
+
+// The answer to a request of a page the user has left: nothing shows it.
+class Abandonada extends Error {}
 
 async function api(metodo, ruta, cuerpo) {
   const opciones = { method: metodo, credentials: "same-origin", headers: {} };
@@ -117,6 +121,7 @@ async function api(metodo, ruta, cuerpo) {
     opciones.body = JSON.stringify(cuerpo || {});
   }
   const yoAlEnviar = estado.yo;
+  const turno = estado.turno;
   const r = await fetch(ruta, opciones);
   let datos = null;
   try {
@@ -135,7 +140,9 @@ async function api(metodo, ruta, cuerpo) {
     }
     throw new ErrorApi(401, (datos && datos.error) || "Inicie sesión.");
   }
-  if (!r.ok) throw new ErrorApi(r.status, (datos && datos.error) || `Error ${r.status}`);
+  // a late answer never draws over the page the user went to
+  if (turno !== estado.turno) throw new Abandonada();
+  if (!r.ok) throw new ErrorApi(r.status, (datos && datos.error) || `Error ${r.status}`, datos && datos.field);
   return datos;
 }
 
@@ -237,6 +244,13 @@ async function vistaInicio() {
   if (procesos.length === 1) elegirProceso(procesos[0], formulario, tabla);
 }
 
+// The run form's control of each field a refusal names.
+const controlesEjecucion = {
+  process: "proceso", payrollType: "tipo-nomina", payrollClass: "clase-nomina", year: "ano", month: "mes",
+  period: "periodo", employees: "empleados", company: "empresa", append: "agregar", otherPayroll: "otra-nomina",
+  again: "otra-vez",
+};
+
 function campo(id, etiqueta, valor, extra) {
   return h("div", { class: (extra && extra.ancho) ? "ancho" : "" },
     h("label", { for: id, text: etiqueta }),
@@ -264,11 +278,19 @@ async function elegirProceso(p, formulario, tabla) {
         debug: form.querySelector("#depurar").checked, append: form.querySelector("#agregar").checked,
         otherPayroll: form.querySelector("#otra-nomina").checked, again: form.querySelector("#otra-vez").checked,
       };
+      for (const marcado of form.querySelectorAll("[aria-invalid]")) marcado.removeAttribute("aria-invalid");
       try {
         const t = await api("POST", "/api/runs", cuerpo);
         location.hash = `#/ejecucion/${t.id}`;
       } catch (e) {
+        if (e instanceof Abandonada) return;
         error.replaceChildren(mensaje("error", e.message));
+        // the control the refusal names, marked and in focus; the form is kept
+        const control = form.querySelector(`#${controlesEjecucion[e.field] || "_"}`);
+        if (control) {
+          control.setAttribute("aria-invalid", "true");
+          control.focus();
+        }
       }
     } },
     h("h3", {}, `Simular el proceso ${p.process}`),
@@ -291,7 +313,8 @@ async function elegirProceso(p, formulario, tabla) {
     error,
     h("div", { class: "acciones" }, h("button", { type: "submit", id: "simular", text: "Simular" })));
   selector.addEventListener("change", () => {
-    const c = periodos[Number(selector.value)];
+    // "— elija un periodo de pago —" chooses none (its value is empty, not 0)
+    const c = selector.value === "" ? undefined : periodos[Number(selector.value)];
     if (!c) {
       for (const campoId of ["tipo-nomina", "clase-nomina", "ano", "mes", "periodo"]) form.querySelector(`#${campoId}`).readOnly = false;
       return;
@@ -364,7 +387,9 @@ async function vistaEjecucion(id) {
   fuente.addEventListener("finished", (ev) => { fuente.close(); terminar(JSON.parse(ev.data)); });
   fuente.onerror = () => {
     fuente.close();
-    api("GET", `/api/jobs/${id}`).then((t) => (t.state === "running" ? setTimeout(() => vistaEjecucion(id), 1000) : terminar(t)));
+    const turno = estado.turno;
+    api("GET", `/api/jobs/${id}`).then((t) => (t.state === "running"
+      ? setTimeout(() => { if (turno === estado.turno) vistaEjecucion(id); }, 1000) : terminar(t)), () => {});
   };
 }
 
@@ -640,6 +665,7 @@ async function explicar(runId, empleado, nombre) {
       e.selected ? h("pre", { class: "traza", id: "explicacion", tabindex: "0", text: cuerpo })
         : mensaje("aviso", cuerpo || "El proceso no seleccionó a este empleado."));
   } catch (err) {
+    if (err instanceof Abandonada) return;
     abrirDialogo(`Explicación de ${empleado}`, mensaje("error", err.message));
   }
 }
@@ -803,7 +829,9 @@ async function mostrar() {
   const turno = ++estado.turno;
   if (!estado.yo) {
     let yo = null;
-    try { yo = await api("GET", "/api/me"); } catch (e) { yo = null; }
+    // without a session the answer is {user: null}, not a refusal
+    try { yo = await api("GET", "/api/session"); } catch (e) { yo = null; }
+    if (yo && !yo.user) yo = null;
     if (turno !== estado.turno) return;
     if (!estado.yo) estado.yo = yo;
   }
@@ -825,9 +853,13 @@ async function mostrar() {
     }
     await vistaInicio();
   } catch (e) {
+    if (e instanceof Abandonada || turno !== estado.turno) return;
     if (e.status !== 401) contenido(mensaje("error", e.message));
   }
 }
+
+// what a page the user left asked for is dropped quietly
+window.addEventListener("unhandledrejection", (ev) => { if (ev.reason instanceof Abandonada) ev.preventDefault(); });
 
 document.addEventListener("DOMContentLoaded", () => {
   document.getElementById("salir").addEventListener("click", async () => {
