@@ -240,7 +240,7 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await page.locator('button[data-empleado="E00012"]').first().click();
       await page.locator("#explicacion").waitFor({ timeout: 60000 });
       // for people: a summary line per concept, a table per concept, the variable names folded away
-      await page.locator("#explicacion ul.resumen-conceptos").getByText("0100 Sueldo basico: debido 300.000, pagado 0, novedad 300.000").waitFor();
+      await page.locator("#explicacion ul.resumen-conceptos").getByText("0100 Sueldo basico: debido 300.000, descontado por lo pagado 0, novedad 300.000").waitFor();
       assert.match(await page.textContent("#concepto-0140"), /Factor de días15 de los 30 días del periodo: 455\.000 × 0,50 = 227\.500/);
       assert.ok(await page.locator("#concepto-0100 table").isVisible());
       assert.ok(!(await page.locator("#concepto-0100 details pre").isVisible()), "the detail is folded");
