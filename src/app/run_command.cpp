@@ -32,6 +32,15 @@ namespace frtgn {
 
 namespace {
 
+// Why a run was asked to stop, in the user's language ("asked to stop
+// before employee E00012" is the register's English).
+std::string StopForPeople(const std::string& why) {
+    const std::string before = "asked to stop before employee ";
+    if (why.rfind(before, 0) == 0)
+        return Say(N_("asked to stop before employee {employee}"), fmt::arg("employee", why.substr(before.size())));
+    return why;
+}
+
 // Each novelty's hours are in hundredths and its value in whole units; their
 // sums are shown (and registered) the same way, without the binary drift of
 // adding thousands of reals.
@@ -246,13 +255,15 @@ std::optional<RegisterEnd> RunInTransaction(DataLibrary& db, const RunRequest& r
         // the command line's stop is a signal's (130, 143); a host's own
         // stop button ends the run like any other stop
         return RolledBack(be, out, {RunStatus::Stopped, e.what()}, r.stopRequested ? kExitStopRequested : 1,
-                          std::string("stopped: ") + e.what() + "; the run's novelties were rolled back");
+                          Say(N_("stopped: {why}; the run's novelties were rolled back"),
+                              fmt::arg("why", StopForPeople(e.what()))));
     } catch (const NoveltyOutOfBounds& e) {
         return RolledBack(be, out, {RunStatus::Stopped, e.what()}, 1, e.what());
     } catch (const RunStopped& e) {
         return RolledBack(
             be, out, {RunStatus::Stopped, e.what()}, 1,
-            std::string("the run was stopped by a refused statement; its novelties were rolled back: ") + e.what());
+            Say(N_("the run was stopped by a refused statement; its novelties were rolled back: {error}"),
+                fmt::arg("error", e.what())));
     } catch (const ConnectionError& e) {
         try {
             be.rollback();

@@ -115,6 +115,12 @@ int64_t PathNumber(const httplib::Request& req) {
 
 namespace {
 
+// A role as people name it: "approver", "aprobador".
+std::string RoleForPeople(Role role) {
+    [[maybe_unused]] constexpr const char* kRoles[] = {N_("analyst"), N_("approver"), N_("admin")};
+    return _(RoleName(role));
+}
+
 // The guard and the handler of one request.
 void Guarded(ServiceState& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
     Exchange x{s, req, res, std::nullopt, ClientAddress(s, req)};
@@ -123,7 +129,7 @@ void Guarded(ServiceState& s, const Route& r, const httplib::Request& req, httpl
         if (!x.session) return SendError(res, 401, _("Sign in."));
         if (!Allows(x.session->role, *r.role))
             return SendError(res, 403,
-                             Say(N_("Your role does not allow this (it takes {role})."), fmt::arg("role", RoleName(*r.role))));
+                             Say(N_("Your role does not allow this (it takes {role})."), fmt::arg("role", RoleForPeople(*r.role))));
         if (r.changesState && !SameToken(req.get_header_value("X-CSRF-Token"), x.session->csrf))
             return SendError(res, 403, _("The session's CSRF token is missing or does not match: reload the page."));
     }

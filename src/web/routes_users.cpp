@@ -53,7 +53,7 @@ void route::RemoveUser(Exchange& x) {
 void route::ChangeRole(Exchange& x) {
     const std::string name = x.req.matches[1];
     const Role role = RoleField(JsonBody(x.req));
-    if (name == x.session->user) throw UsageError("no puede cambiar su propio rol");
+    if (name == x.session->user) throw UsageError(_("you cannot change your own role"));
     {
         auto store = x.s.store.Borrow();
         web::ChangeRole(*store, name, role);
