@@ -46,7 +46,7 @@ ListingFormat ParseListingFormat(std::string_view text) {
 }
 
 ListingCell TextCell(std::string text) { return {std::move(text), false, {}, {}}; }
-ListingCell NumberCell(double value) { return {TraceNumber(value), true, {}, FigureForPeople(value)}; }
+ListingCell NumberCell(double value) { return {TraceNumber(value), true, {}, {}, value}; }
 ListingCell IntegerCell(long long value) { return {std::to_string(value), true, {}, {}}; }
 ListingCell CountCell(long long value) {
     return {std::to_string(value), true, {}, WholeForPeople(value, CurrentLanguage())};
@@ -70,17 +70,31 @@ CsvStyle SpreadsheetCsv() {
     return {true, ',', '.', true};
 }
 
-std::string CsvField(std::string_view text, char separator, bool forImport) {
+namespace {
+
+// CsvField's text appended to `out`.
+void AppendCsvField(std::string& out, std::string_view text, char separator, bool forImport) {
     const bool plain = text.find_first_of("\"\r\n") == std::string_view::npos &&
                        text.find(separator) == std::string_view::npos &&
                        !(forImport && (text.find(';') != std::string_view::npos || text.starts_with(' ')));
-    if (plain) return std::string(text);
-    std::string out = "\"";
+    if (plain) {
+        out += text;
+        return;
+    }
+    out += '"';
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
-    return out + "\"";
+    out += '"';
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view text, char separator, bool forImport) {
+    std::string out;
+    AppendCsvField(out, text, separator, forImport);
+    return out;
 }
 
 Listing::Listing(std::vector<ListingColumn> columns) : columns_(std::move(columns)) {
@@ -136,14 +150,23 @@ std::string Listing::CsvHeader(const CsvStyle& csv) const {
 
 std::string Listing::CsvLine(const ListingRow& row, const CsvStyle& csv) const {
     std::string out;
+    std::string changed;  // a field's text when the style changes it
     for (size_t i = 0; i < row.size(); ++i) {
-        std::string text = row[i].text;
-        if (row[i].number && csv.decimal != '.') std::replace(text.begin(), text.end(), '.', csv.decimal);
-        if (!row[i].number && csv.neutralise) text = SpreadsheetText(text);
+        std::string_view text = row[i].text;
+        if (row[i].number && csv.decimal != '.') {
+            changed.assign(text);
+            std::replace(changed.begin(), changed.end(), '.', csv.decimal);
+            text = changed;
+        }
+        if (!row[i].number && csv.neutralise) {
+            changed = SpreadsheetText(text);
+            text = changed;
+        }
         if (i) out += csv.separator;
-        out += CsvField(text, csv.separator);
+        AppendCsvField(out, text, csv.separator, false);
     }
-    return out + "\r\n";
+    out += "\r\n";
+    return out;
 }
 
 void Listing::Write(std::ostream& out, ListingFormat format, const CsvStyle& csv) const {
@@ -166,7 +189,13 @@ void Listing::WriteTable(std::ostream& out) const {
     std::vector<size_t> width(columns_.size());
     std::vector<bool> numeric(columns_.size(), false);
     for (size_t i = 0; i < columns_.size(); ++i) width[i] = Width(columns_[i].heading);
-    auto shown = [](const ListingCell& c) -> const std::string& { return c.shown.empty() ? c.text : c.shown; };
+    // a cell's table form; an amount's figure is spelt into `figure` (the
+    // callers' use of the reference ends before the next call)
+    std::string figure;
+    auto shown = [&figure](const ListingCell& c) -> const std::string& {
+        if (c.figure) return figure = FigureForPeople(*c.figure);
+        return c.shown.empty() ? c.text : c.shown;
+    };
     ForEach([&](const ListingRow& row) {
         for (size_t i = 0; i < row.size(); ++i) {
             width[i] = std::max(width[i], Width(shown(row[i])));

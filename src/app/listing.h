@@ -26,7 +26,11 @@ struct ListingCell {
     std::string text;
     bool number = false;                 // right-aligned; a number in JSON
     std::optional<nlohmann::json> json;  // the JSON value when it differs (true, null, an array, ...)
-    std::string shown;    // the table's form when it differs (a figure for people)
+    std::string shown;    // the table's form when it differs (a count for people)
+    // an amount's value, which a table shows as a figure for people: made
+    // only by a table, so CSV and JSON of a million novelties never spell
+    // the figures they leave out
+    std::optional<double> figure{};
 };
 ListingCell TextCell(std::string text);
 // An amount, hours or a rate: plain decimal in CSV and JSON, never an
