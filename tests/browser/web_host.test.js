@@ -69,13 +69,15 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
-  // a refused sign-in answers 401 by design, a refused field of the run form
-  // 400; nothing else (the look for a session at every load included)
+  // the refusals the test asks for are errors in the console by design (a
+  // wrong sign-in 401, a refused run field or new password 400, a wrong
+  // present password 403); nothing else, the look for a session at every
+  // load included
+  const refusals = [[401, /\/api\/signin$/], [400, /\/api\/runs$/], [400, /\/api\/users\/[^/]+\/password$/], [403, /\/api\/me\/password$/]];
   page.on("console", (m) => {
     if (m.type() !== "error") return;
     const url = m.location().url || "";
-    if (/status of 401/.test(m.text()) && url.endsWith("/api/signin")) return;
-    if (/status of 400/.test(m.text()) && url.endsWith("/api/runs")) return;
+    if (refusals.some(([status, path]) => m.text().includes(`status of ${status}`) && path.test(url))) return;
     errors.push(`${m.text()} (${url})`);
   });
   // what the screen shows on a laptop and on a tablet, and the whole page beside it
@@ -437,7 +439,60 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await page.selectOption("#nuevo-rol", "analyst");
       await page.press("#nueva-clave", "Enter");
       await page.locator("td", { hasText: /^luz$/ }).waitFor();
+      assert.equal(await page.textContent('label[for="nueva-clave"]'), "Contraseña (10 caracteres o más)");
       await shot("13-usuarios");
+    });
+
+    await t.test("the admin changes a role and sets a password; the audit log shows both", async () => {
+      await page.selectOption("#rol-luz", "approver");
+      await page.click('button[data-cambiar-rol="luz"]');
+      await page.getByText("Rol de luz: aprobador; sus sesiones terminaron.").waitFor();
+      assert.equal(await page.inputValue("#rol-luz"), "approver");
+      await page.click('button[data-restablecer="luz"]');
+      await page.locator("#clave-restablecida").waitFor();
+      await page.fill("#clave-restablecida", "corta");
+      await page.click("#restablecer");
+      await page.locator("#dialogo-cuerpo .mensaje.error").waitFor();
+      await shot("14-nueva-contrasena");
+      await page.fill("#clave-restablecida", "otra clave de luz");
+      await page.click("#restablecer");
+      await page.getByText("Contraseña de luz cambiada: sus sesiones terminaron.").waitFor();
+      await page.click("#menu-auditoria");
+      await page.locator("#auditoria").waitFor();
+      const actions = await page.$$eval("#auditoria tbody tr td:nth-child(5)", (tds) => tds.map((td) => td.textContent));
+      assert.deepEqual(actions.slice(0, 3), ["contraseña cambiada", "rol cambiado", "usuario creado"]);
+      assert.ok(actions.includes("aprobación") && actions.includes("deshacer"), "runs are in the log");
+      assert.match(await page.locator("#auditoria tbody tr").nth(1).textContent(), /luz/);
+      await shot("15-auditoria");
+    });
+
+    await t.test("a user changes their own password", async () => {
+      await page.click("#salir");
+      await page.fill("#usuario", "luz");
+      await page.fill("#clave", "otra clave de luz");
+      await page.press("#clave", "Enter");
+      await page.locator("#quien-nombre").getByText("luz (aprobador)").waitFor();
+      assert.ok(await page.locator("#menu-auditoria").isVisible(), "an approver reads the audit log");
+      assert.ok(await page.locator("#menu-usuarios").isHidden());
+      await page.click("#menu-clave");
+      await page.locator("#clave-actual").waitFor();
+      await page.fill("#clave-actual", "no es la actual");
+      await page.fill("#clave-nueva", "la tercera clave de luz");
+      await page.fill("#clave-nueva-otra-vez", "la tercera clave de luz");
+      await page.click("#cambiar-clave");
+      await page.getByText("La contraseña actual no es esa.").waitFor();
+      await page.fill("#clave-actual", "otra clave de luz");
+      await page.click("#cambiar-clave");
+      await page.getByText("Contraseña cambiada. Sus otras sesiones terminaron.").waitFor();
+      await shot("16-mi-contrasena");
+      // the session goes on under its new cookie; the new password signs in
+      await page.click('#menu a[href="#/registro"]');
+      await page.locator("#registro").waitFor();
+      await page.click("#salir");
+      await page.fill("#usuario", "luz");
+      await page.fill("#clave", "la tercera clave de luz");
+      await page.press("#clave", "Enter");
+      await page.locator("#quien-nombre").getByText("luz (aprobador)").waitFor();
     });
 
     assert.deepEqual(errors, [], "no script errors on the pages");

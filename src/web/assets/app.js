@@ -164,6 +164,7 @@ function mostrarMenu() {
   document.getElementById("menu").hidden = !dentro;
   document.getElementById("quien").hidden = !dentro;
   document.getElementById("menu-usuarios").hidden = !puede("admin");
+  document.getElementById("menu-auditoria").hidden = !puede("approver");
   if (dentro)
     document.getElementById("quien-nombre").textContent =
       `${estado.yo.user} (${nombresRol[estado.yo.role] || estado.yo.role})`;
@@ -787,38 +788,142 @@ async function vistaTraza(id) {
 
 // ---- users ----
 
-async function vistaUsuarios() {
+async function vistaUsuarios(avisoInicial) {
   const usuarios = await api("GET", "/api/users");
-  const aviso = h("div", { "aria-live": "polite" });
+  const aviso = h("div", { "aria-live": "polite" }, avisoInicial || "");
   const nombre = h("input", { type: "text", id: "nuevo-usuario", autocomplete: "off" });
   const clave = h("input", { type: "password", id: "nueva-clave", autocomplete: "new-password" });
   const rol = h("select", { id: "nuevo-rol" }, Object.entries(nombresRol).map(([v, t]) => h("option", { value: v, text: t })));
+  const falla = (e) => { if (!(e instanceof Abandonada)) aviso.replaceChildren(mensaje("error", e.message)); };
   const form = h("form", { class: "tarjeta", onsubmit: async (ev) => {
       ev.preventDefault();
       try {
         await api("POST", "/api/users", { user: nombre.value.trim(), password: clave.value, role: rol.value });
-        vistaUsuarios();
+        vistaUsuarios(mensaje("bien", `Usuario ${nombre.value.trim()} creado.`));
       } catch (e) {
-        aviso.replaceChildren(mensaje("error", e.message));
+        falla(e);
       }
     } },
     h("h3", { text: "Nuevo usuario" }),
     h("div", { class: "rejilla" },
       h("div", {}, h("label", { for: "nuevo-usuario", text: "Usuario" }), nombre),
-      h("div", {}, h("label", { for: "nueva-clave", text: "Contraseña (8 caracteres o más)" }), clave),
+      h("div", {}, h("label", { for: "nueva-clave", text: "Contraseña (10 caracteres o más)" }), clave),
       h("div", {}, h("label", { for: "nuevo-rol", text: "Rol" }), rol)),
     h("div", { class: "acciones" }, h("button", { type: "submit", text: "Crear" })));
-  contenido(h("h2", { text: "Usuarios" }), aviso,
-    h("div", { class: "tabla" }, h("table", {},
-      h("thead", {}, h("tr", {}, h("th", { text: "Usuario" }), h("th", { text: "Rol" }), h("th", { text: "Creado" }), h("th", { text: "" }))),
-      h("tbody", {}, usuarios.map((u) => h("tr", {}, h("td", { text: u.user }), h("td", { text: nombresRol[u.role] || u.role }),
-        h("td", { text: fecha(u.created) }),
-        h("td", {}, u.user === estado.yo.user ? "" : h("button", { type: "button", class: "secundario", onclick: async () => {
+  // a user's new password, set by the admin (a forgotten one): its sessions end
+  const nuevaClave = (u) => {
+    const campoClave = h("input", { type: "password", id: "clave-restablecida", autocomplete: "new-password" });
+    const error = h("div");
+    abrirDialogo(`Nueva contraseña de ${u.user}`, h("form", { id: "form-restablecer", onsubmit: async (ev) => {
+        ev.preventDefault();
+        try {
+          await api("POST", `/api/users/${encodeURIComponent(u.user)}/password`, { password: campoClave.value });
+          document.getElementById("dialogo").close();
+          vistaUsuarios(mensaje("bien", `Contraseña de ${u.user} cambiada: sus sesiones terminaron.`));
+        } catch (e) {
+          if (!(e instanceof Abandonada)) error.replaceChildren(mensaje("error", e.message));
+        }
+      } },
+      h("label", { for: "clave-restablecida", text: "Contraseña nueva (10 caracteres o más)" }), campoClave, error,
+      h("div", { class: "acciones" }, h("button", { type: "submit", id: "restablecer", text: "Cambiar la contraseña" }))));
+    campoClave.focus();
+  };
+  const fila = (u) => {
+    const propio = u.user === estado.yo.user;
+    const cambioRol = h("select", { id: `rol-${u.user}`, "aria-label": `Rol de ${u.user}`, disabled: propio },
+      Object.entries(nombresRol).map(([v, t]) => h("option", { value: v, text: t, selected: v === u.role })));
+    return h("tr", { "data-usuario": u.user }, h("td", { text: u.user }),
+      h("td", {}, cambioRol, propio ? "" : h("button", { type: "button", class: "secundario", "data-cambiar-rol": u.user, onclick: async () => {
+          try {
+            await api("POST", `/api/users/${encodeURIComponent(u.user)}/role`, { role: cambioRol.value });
+            vistaUsuarios(mensaje("bien", `Rol de ${u.user}: ${nombresRol[cambioRol.value]}; sus sesiones terminaron.`));
+          } catch (e) { falla(e); }
+        } }, "Cambiar rol")),
+      h("td", { text: fecha(u.created) }),
+      h("td", { class: "acciones-fila" }, propio ? h("a", { href: "#/clave", text: "Mi contraseña" }) : [
+        h("button", { type: "button", class: "secundario", "data-restablecer": u.user, onclick: () => nuevaClave(u) }, "Nueva contraseña"),
+        " ",
+        h("button", { type: "button", class: "secundario", onclick: async () => {
             if (!confirm(`¿Eliminar el usuario ${u.user}?`)) return;
             try { await api("DELETE", `/api/users/${encodeURIComponent(u.user)}`); vistaUsuarios(); }
-            catch (e) { aviso.replaceChildren(mensaje("error", e.message)); }
-          } }, "Eliminar"))))))),
+            catch (e) { falla(e); }
+          } }, "Eliminar")]));
+  };
+  contenido(h("h2", { text: "Usuarios" }), aviso,
+    h("div", { class: "tabla" }, h("table", { id: "usuarios" },
+      h("thead", {}, h("tr", {}, h("th", { text: "Usuario" }), h("th", { text: "Rol" }), h("th", { text: "Creado" }), h("th", { text: "Acciones" }))),
+      h("tbody", {}, usuarios.map(fila)))),
     form);
+}
+
+// ---- one's own password ----
+
+function vistaClave() {
+  const aviso = h("div", { "aria-live": "polite" });
+  const actual = h("input", { type: "password", id: "clave-actual", autocomplete: "current-password", required: true });
+  const nueva = h("input", { type: "password", id: "clave-nueva", autocomplete: "new-password", required: true });
+  const otraVez = h("input", { type: "password", id: "clave-nueva-otra-vez", autocomplete: "new-password", required: true });
+  const form = h("form", { class: "tarjeta entrada", id: "form-clave", onsubmit: async (ev) => {
+      ev.preventDefault();
+      if (nueva.value !== otraVez.value) {
+        aviso.replaceChildren(mensaje("error", "Las dos contraseñas nuevas no coinciden."));
+        otraVez.focus();
+        return;
+      }
+      try {
+        // the other sessions of the user end; this one goes on under a new cookie
+        estado.yo = await api("POST", "/api/me/password", { old: actual.value, password: nueva.value });
+        for (const c of [actual, nueva, otraVez]) c.value = "";
+        aviso.replaceChildren(mensaje("bien", "Contraseña cambiada. Sus otras sesiones terminaron."));
+      } catch (e) {
+        if (e instanceof Abandonada) return;
+        aviso.replaceChildren(mensaje("error", e.message));
+      }
+    } },
+    h("h2", { text: "Mi contraseña" }),
+    h("label", { for: "clave-actual", text: "Contraseña actual" }), actual,
+    h("label", { for: "clave-nueva", text: "Contraseña nueva (10 caracteres o más)" }), nueva,
+    h("label", { for: "clave-nueva-otra-vez", text: "Contraseña nueva otra vez" }), otraVez,
+    aviso,
+    h("div", { class: "acciones" }, h("button", { type: "submit", id: "cambiar-clave", text: "Cambiar la contraseña" })));
+  contenido(form);
+  actual.focus();
+}
+
+// ---- audit log ----
+
+const tamanoAuditoria = 100;
+// the actions as the log keeps them (the command line's and others read them) and in words
+const accionesAuditoria = {
+  "sign-in": "inicio de sesión", "sign-in failed": "inicio de sesión fallido", "sign-in throttled": "inicio de sesión frenado",
+  "sign-out": "cierre de sesión", "dry run": "simulación", approval: "aprobación", undo: "deshacer",
+  "undo refused": "deshacer rechazado", stop: "detener", run: "ejecución", import: "importación",
+  "user add": "usuario creado", "user remove": "usuario eliminado", "user role": "rol cambiado",
+  "user password": "contraseña cambiada",
+};
+
+async function vistaAuditoria() {
+  const desde = estado.auditoriaDesde || 0;
+  const filas = await api("GET", `/api/audit?limit=${tamanoAuditoria + 1}&offset=${desde}`);
+  const hayMas = filas.length > tamanoAuditoria;
+  const vistas = filas.slice(0, tamanoAuditoria);
+  const ir = (nuevo) => { estado.auditoriaDesde = nuevo; vistaAuditoria(); };
+  contenido(h("h2", { text: "Auditoría" }),
+    h("p", { class: "tenue", text: "Cada inicio de sesión, simulación, aprobación, deshacer, detención y cambio de usuario, del más reciente al más antiguo. Nadie puede cambiar ni borrar sus filas." }),
+    vistas.length ? h("div", { class: "tabla desliza" }, h("table", { id: "auditoria" },
+      h("thead", {}, h("tr", {}, ["N.º", "Fecha", "Usuario", "Dirección", "Acción", "Ejecución", "Detalle"].map((t) => h("th", { text: t })))),
+      h("tbody", {}, vistas.map((a) => h("tr", { "data-auditoria": String(a.id) },
+        h("td", { text: String(a.id) }), h("td", { text: fecha(a.when) }), h("td", { text: a.user }),
+        h("td", { text: a.address }), h("td", { text: accionesAuditoria[a.action] || a.action }),
+        h("td", {}, a.run ? h("a", { href: `#/registro/${a.run}`, text: String(a.run) }) : "",
+          a.reviewed ? ` (simulación ${a.reviewed})` : ""),
+        h("td", { class: "detalle", text: a.detail })))))) : h("p", { class: "tenue", text: "El registro de auditoría está vacío." }),
+    desde > 0 || hayMas ? h("div", { class: "paginas" },
+      h("button", { type: "button", class: "secundario", id: "auditoria-recientes", disabled: desde === 0,
+        onclick: () => ir(Math.max(0, desde - tamanoAuditoria)) }, "Más recientes"),
+      h("span", { id: "auditoria-pagina", text: `Filas ${numero(vistas.length ? desde + 1 : 0)} a ${numero(desde + vistas.length)}` }),
+      h("button", { type: "button", class: "secundario", id: "auditoria-antiguas", disabled: !hayMas,
+        onclick: () => ir(desde + tamanoAuditoria) }, "Más antiguas")) : "");
 }
 
 // ---- routing ----
@@ -848,6 +953,10 @@ async function mostrar() {
         estado.registroDesde = 0;
         return await vistaRegistro();
       case "usuarios": return await vistaUsuarios();
+      case "clave": return vistaClave();
+      case "auditoria":
+        estado.auditoriaDesde = 0;
+        return await vistaAuditoria();
       case "entrar": location.hash = "#/"; return;
       default: break;
     }
