@@ -3,6 +3,7 @@
 // is `frtgn CMD --help`, parser errors say "frtgn:" and point to the help
 // (exit 2), `frtgn --help` lists the exit statuses, and the bash completion
 // and the man page made at build time cover every command and option.
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "cli_harness.h"
@@ -243,6 +244,22 @@ TEST(CliConventions, HabitsOfOtherCommandLines) {
     Result near = Frtgn(RunArgs(c.path, "RTE1", {"--headless"}), dir.path());
     EXPECT_EQ(near.status, 2);
     EXPECT_EQ(near.err, "frtgn: process 'RTE1' is not in table PRT; did you mean RET1?\n");
+
+    // explain for programs: its field names fixed
+    Result people = Frtgn({"explain", "--db", c.path, "--process", "RET1", "--payroll-type", "01", "--payroll-class",
+                           "01", "--year", "2024", "--month", "04", "--period", "01", "--employee", "E1", "--format",
+                           "json"},
+                          dir.path());
+    ASSERT_EQ(people.status, 0) << people.all();
+    const auto j = nlohmann::json::parse(people.out);
+    EXPECT_EQ(j["employee"], "E1");
+    ASSERT_EQ(j["concepts"].size(), 2u) << people.out;
+    EXPECT_EQ(j["concepts"][0]["code"], "H001");
+    EXPECT_EQ(Frtgn({"explain", "--db", c.path, "--process", "RET1", "--payroll-type", "01", "--payroll-class", "01",
+                     "--year", "2024", "--month", "04", "--period", "01", "--employee", "E1", "--format", "csv"},
+                    dir.path())
+                  .err,
+              "frtgn: explain's --format is table or json\n");
 
     // the table written out and read back from standard input
     Result exported = Frtgn({"export", "--db", c.path, "--table", "TNM"}, dir.path());

@@ -177,4 +177,24 @@ std::string PeopleExplanation::Text() const {
     return out;
 }
 
+nlohmann::json PeopleExplanation::Json() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& k : concepts) {
+        nlohmann::json facts = nlohmann::json::array();
+        for (const auto& [label, value] : k.facts) facts.push_back({label, value});
+        list.push_back({{"code", k.code},
+                        {"description", k.description},
+                        {"summary", k.summary},
+                        {"table", k.table},
+                        {"facts", facts},
+                        {"detail", k.detail}});
+    }
+    return {{"employee", employee},
+            {"name", name},
+            {"about", about},
+            {"paidNothing", paidNothing},
+            {"headers", {headers[0], headers[1], headers[2]}},
+            {"concepts", list}};
+}
+
 }  // namespace frtgn

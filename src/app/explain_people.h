@@ -8,6 +8,7 @@
 // app/explain_text.h), for specialists.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct PeopleExplanation {
 
     // The terminal's form: the summary lines first, then each concept's table and facts.
     std::string Text() const;
+    // The same for programs (the page, explain --format json): its field
+    // names fixed, its texts in the current language.
+    nlohmann::json Json() const;
 };
 
 // Gathers the records as the run tells them; texts in the current language.

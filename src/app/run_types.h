@@ -38,6 +38,7 @@ struct RunRequest {
     // selection does)
     int explainWindow = 0;
     bool explainTrace = false;  // explain: the raw trace lines instead of the readable text
+    std::string explainFormat = "table";  // explain --format: table or json
     bool explainDetail = false;  // explain: the readable text under the procedure's names, not the people's form
     std::string appPath, user, company;
     bool userGiven = false, companyGiven = false;

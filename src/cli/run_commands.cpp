@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/explain_people.h"
+#include "app/listing.h"
 #include "app/run_command.h"
 #include "app/run_request.h"
 #include "cli/wait_option.h"
@@ -127,6 +128,9 @@ void AddRunOptions(CLI::App& cmd, RunRequest& r, std::string& explained, bool ex
     if (explain) {
         cmd.add_option("--employee", explained, _("code of the employee to explain (one)"))->required();
         cmd.add_flag("--trace", r.explainTrace, _("print the employee's raw trace lines instead of the explanation"));
+        cmd.add_option("--format", r.explainFormat,
+                       _("table (default: the explanation as text) or json (the same for programs; with --trace "
+                         "the lines)"));
         cmd.add_flag("--detail", r.explainDetail,
                      _("print the calculation under the procedure's variable names (in English) instead of the tables"));
         return;
@@ -173,6 +177,10 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
     r.userGiven = cmd.count("--user") > 0;
     r.companyGiven = cmd.count("--company") > 0;
     r.terminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    // explain --format is checked before the run
+    const ListingFormat format = r.explain ? ParseListingFormat(r.explainFormat) : ListingFormat::Table;
+    if (format == ListingFormat::Csv) throw UsageError(_("explain's --format is table or json"));
+    const bool json = format == ListingFormat::Json;
     StopOnSignals stop;
     r.stopRequested = &stop.requested;
     // a headless run on a terminal shows its progress (a desktop run shows
@@ -205,7 +213,11 @@ int ExecuteAndTell(RunRequest& r, const CLI::App& cmd) {
     for (const auto& n : o.notes) std::cerr << "frtgn: " << n << "\n";
     if (const char* stats = std::getenv("FRTGN_STATS"); stats && *stats && std::string_view(stats) != "0")
         PrintStats(o);
-    if (r.explain && !r.explainTrace && !r.explainDetail && o.forPeople) {
+    if (json && r.explainTrace) {
+        std::cout << nlohmann::json{{"lines", o.trace}}.dump(2) << "\n";
+    } else if (json && o.forPeople) {
+        std::cout << o.forPeople->Json().dump(2) << "\n";
+    } else if (r.explain && !r.explainTrace && !r.explainDetail && o.forPeople) {
         std::cout << o.forPeople->Text();
         if (o.exitCode == 0) std::cout << "\n" << _("(a dry run: no novelty was kept; --detail shows the procedure's names)") << "\n";
     } else if (r.explain && !r.explainTrace && !o.explanation.empty()) {

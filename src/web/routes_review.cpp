@@ -180,22 +180,7 @@ void route::Explain(Exchange& x) {
     if (!o.explanation.empty()) answer["text"] = o.explanation;
     // for people, in the user's language: summaries, a table per concept, the detail apart
     if (o.forPeople) {
-        const PeopleExplanation& p = *o.forPeople;
-        json concepts = json::array();
-        for (const auto& k : p.concepts) {
-            json facts = json::array();
-            for (const auto& [label, value] : k.facts) facts.push_back({label, value});
-            concepts.push_back({{"code", k.code},
-                                {"description", k.description},
-                                {"summary", k.summary},
-                                {"table", k.table},
-                                {"facts", facts},
-                                {"detail", k.detail}});
-        }
-        answer["people"] = {{"employee", p.employee}, {"name", p.name},
-                            {"about", p.about},       {"paidNothing", p.paidNothing},
-                            {"headers", {p.headers[0], p.headers[1], p.headers[2]}},
-                            {"concepts", concepts}};
+        answer["people"] = o.forPeople->Json();
     }
     SendJson(x.res, 200, answer);
 }
