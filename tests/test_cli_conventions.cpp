@@ -265,6 +265,12 @@ TEST(CliConventions, HabitsOfOtherCommandLines) {
     Result exported = Frtgn({"export", "--db", c.path, "--table", "TNM"}, dir.path());
     ASSERT_EQ(exported.status, 0) << exported.all();
     std::ofstream(dir / "tnm.csv") << exported.out;
+    Result rows = Frtgn({"export", "--db", c.path, "--table", "TNM", "--format", "json"}, dir.path());
+    ASSERT_EQ(rows.status, 0) << rows.all();
+    const auto tnm = nlohmann::json::parse(rows.out);
+    ASSERT_EQ(tnm.size(), 1u);
+    EXPECT_EQ(tnm[0]["TIPO_NOM"], "01");
+    EXPECT_EQ(tnm[0]["HRS_DIA"], 8);
     const std::string cmd = "cd '" + dir.path().string() + "' && '" + Binary() + "' import --db '" + c.path +
                             "' --table TNM --replace - < tnm.csv > in.out 2> in.err";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir / "in.err");

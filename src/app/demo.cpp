@@ -4,7 +4,6 @@
 // hours, vacations, bonuses and seniority; the run pays the differences in
 // April 2024. A synthetic company of any size follows the same plan with a
 // seeded generator, so a seed always gives the same company.
-#include "platform/language.h"
 #include "app/demo.h"
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "platform/values.h"
+#include "platform/language.h"
 
 namespace frtgn {
 

@@ -1,5 +1,4 @@
 // The register and the trace log as listings.
-#include "platform/language.h"
 #include "app/register_listing.h"
 
 #include "app/register_model.h"

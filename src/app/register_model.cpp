@@ -1,5 +1,4 @@
 // The register's rows of RUN read by name, with the status shown decided here.
-#include "platform/language.h"
 #include "app/register_model.h"
 
 #include "app/row_reader.h"
@@ -9,6 +8,7 @@
 #include "external/payroll_library.h"
 #include "platform/values.h"
 #include "state/novelty_operation.h"
+#include "platform/language.h"
 
 namespace frtgn {
 

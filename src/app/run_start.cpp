@@ -1,5 +1,4 @@
 // The start of a run under the database's write lock.
-#include "platform/language.h"
 #include "app/run_start.h"
 #include "app/run_status.h"
 

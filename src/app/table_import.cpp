@@ -7,12 +7,12 @@
 // then to load it. Rows go to the database as they are read (PostgreSQL:
 // one COPY) until a value is refused; from then on the file is only read on,
 // to name every refused value, and the transaction is rolled back.
-#include "platform/language.h"
 #include "app/table_import.h"
 
 #include <csv.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <array>
 #include <istream>
 #include <iterator>
@@ -25,6 +25,7 @@
 #include "app/listing.h"
 #include "app/row_reader.h"
 #include "platform/values.h"
+#include "platform/language.h"
 
 namespace frtgn {
 
@@ -409,7 +410,7 @@ ImportOutcome ImportTable(Backend& be, const TableDef& table, std::istream& in, 
     return importer.run(in, replace);
 }
 
-int64_t ExportTable(Backend& be, const TableDef& table, std::ostream& out) {
+int64_t ExportTable(Backend& be, const TableDef& table, std::ostream& out, bool json) {
     auto c = be.query("SELECT * FROM " + table.name);
     // the layout's columns, by where the statement gives them
     std::vector<std::pair<const ColumnDef*, int>> shown;
@@ -418,10 +419,29 @@ int64_t ExportTable(Backend& be, const TableDef& table, std::ostream& out) {
         auto it = std::find(names.begin(), names.end(), col.name);
         if (it != names.end()) shown.emplace_back(&col, static_cast<int>(it - names.begin()));
     }
-    for (size_t i = 0; i < shown.size(); ++i) out << (i ? "," : "") << shown[i].first->name;
-    out << "\n";
     std::vector<Cell> row;
     int64_t rows = 0;
+    if (json) {
+        // an array of objects named by the columns: numbers as numbers, the rest as written in CSV
+        out << "[";
+        while (c->next(row)) {
+            nlohmann::ordered_json object = nlohmann::ordered_json::object();
+            for (const auto& [col, at] : shown) {
+                const Cell& cell = row[static_cast<size_t>(at)];
+                const std::string text = WrittenColumnValue(*col, cell);
+                const bool number = (col->kind == ColumnKind::Real || col->kind == ColumnKind::Integer) &&
+                                    !text.empty() && cell.type != Cell::Type::Text;
+                object[col->name] = number ? nlohmann::ordered_json::parse(text, nullptr, false) : nlohmann::ordered_json(text);
+                if (object[col->name].is_discarded()) object[col->name] = text;
+            }
+            out << (rows ? ",\n  " : "\n  ") << object.dump();
+            ++rows;
+        }
+        out << (rows ? "\n]\n" : "]\n");
+        return rows;
+    }
+    for (size_t i = 0; i < shown.size(); ++i) out << (i ? "," : "") << shown[i].first->name;
+    out << "\n";
     while (c->next(row)) {
         for (size_t i = 0; i < shown.size(); ++i) {
             if (i) out << ',';

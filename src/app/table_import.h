@@ -42,6 +42,6 @@ ImportOutcome ImportTable(Backend& be, const TableDef& table, std::istream& in, 
 
 // Writes every row of `table` in stored order, with a header row, "," and
 // ".", in the form ImportTable reads back to the same values.
-int64_t ExportTable(Backend& be, const TableDef& table, std::ostream& out);
+int64_t ExportTable(Backend& be, const TableDef& table, std::ostream& out, bool json = false);
 
 }  // namespace frtgn

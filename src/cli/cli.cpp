@@ -105,7 +105,7 @@ struct Args {
         int wait = kDefaultWaitSeconds;
     } import;
     struct {
-        std::string db, table;
+        std::string db, table, format = "csv";
     } exportTable;
     web::ServeArgs serve;
     web::UserArgs user;
@@ -360,14 +360,18 @@ int Import(Args& a, CLI::App&) {
 void ExportOptions(CLI::App& cmd, Args& a) {
     cmd.add_option("--db", a.exportTable.db, _("SQLite file or postgresql:// URI"))->required();
     cmd.add_option("--table", a.exportTable.table, _("the table to write"))->required();
+    cmd.add_option("--format", a.exportTable.format,
+                   _("csv (default: the form import reads back) or json (an array of rows named by the columns)"));
 }
 
 int Export(Args& a, CLI::App&) {
     std::string why;
     const TableDef* t = ExportableTable(a.exportTable.table, why);
     if (!t) throw UsageError(why);
+    const ListingFormat format = ParseListingFormat(a.exportTable.format);
+    if (format == ListingFormat::Table) throw UsageError(_("export's --format is csv or json"));
     auto be = OpenPayroll(a.exportTable.db, *t, DatabaseUse::Read);
-    ExportTable(*be, *t, std::cout);
+    ExportTable(*be, *t, std::cout, format == ListingFormat::Json);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // per accepted concept, and the finishing: the last page closed, the pages
 // exported when asked, the preview shown and the pages printed on request
 // (to the print queue, or to the file of the destination "Disco").
-#include "platform/language.h"
 #include "output/output.h"
 
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "output/retro_report.h"
 #include "platform/printing.h"
 #include "platform/values.h"
+#include "platform/language.h"
 
 namespace frtgn {
 

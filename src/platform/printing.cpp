@@ -2,8 +2,8 @@
 // programs (lp, lpstat, xdg-open, the pager). Each program is started with
 // posix_spawnp and an argument vector; its pipes are served with poll so a
 // program that writes a lot while we feed it cannot stall either side.
-#include "platform/language.h"
 #include "platform/printing.h"
+#include "platform/language.h"
 
 #include <fcntl.h>
 #include <poll.h>

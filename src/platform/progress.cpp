@@ -1,5 +1,4 @@
 // Terminal progress line of a run.
-#include "platform/language.h"
 #include "platform/progress.h"
 
 #include <sys/ioctl.h>
@@ -8,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/values.h"
+#include "platform/language.h"
 
 namespace frtgn {
 

@@ -1,6 +1,5 @@
 // The web host's service: options, binding, TLS, response headers, the
 // request log, and the guard every route passes through.
-#include "platform/language.h"
 #include "web/server.h"
 
 #include <signal.h>
@@ -24,6 +23,7 @@
 #include "web/connections.h"
 #include "web/host_store.h"
 #include "web/service_state.h"
+#include "platform/language.h"
 
 namespace frtgn::web {
 
