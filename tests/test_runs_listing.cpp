@@ -2,11 +2,13 @@
 // each run's origin and options (as typed: --employee, --replace, --append,
 // --dry-run, explain, ...), and both commands give CSV and JSON.
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "cli_harness.h"
 #include "app/listing.h"
 #include "app/run_options.h"
+#include "app/run_types.h"
 #include "platform/values.h"
 
 namespace frtgn::clitest {
@@ -84,6 +86,23 @@ TEST(RunOptionsText, ReadsBackWhatItWrote) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m, std::regex(" \\+(\\d+) more$"))) << text.substr(text.size() - 40);
     EXPECT_EQ(ParseRunOptions(text).employees.size() + std::stoul(m[1]), 1000u);
+}
+
+// Each switch of the table alone: the request's field reaches the
+// register's and no other, is written as its option and read back.
+TEST(RunSwitches, EachCarriesItsOwnFieldThroughTheRegister) {
+    std::set<std::string> options, keys;
+    for (const RunSwitch& s : RunSwitches()) {
+        SCOPED_TRACE(std::string(s.option));
+        EXPECT_TRUE(options.insert(std::string(s.option)).second);
+        EXPECT_TRUE(keys.insert(std::string(s.listingKey)).second);
+        RunRequest r;
+        r.*s.request = true;
+        const RunOptions o = OptionsOf(r);
+        for (const RunSwitch& other : RunSwitches()) EXPECT_EQ(o.*other.options, &other == &s) << other.option;
+        EXPECT_EQ(RunOptionsText(o), s.option);
+        EXPECT_TRUE(ParseRunOptions(s.option).*s.options);
+    }
 }
 
 TEST(RunsListing, ShowsEachRunsOptionsInEachForm) {

@@ -27,7 +27,7 @@ ListingCell StatusCell(const RegisteredRun& r) {
 Listing RunsListing(Backend& be, int64_t only) {
     if (only) RequireRun(be, only);
     // keys for CSV and JSON, headings as `frtgn runs` has always shown them
-    Listing out({{"id", N_("id")},
+    std::vector<ListingColumn> columns{{"id", N_("id")},
                  {"process", N_("process")},
                  {"payroll_type", N_("type")},
                  {"payroll_class", N_("class")},
@@ -47,14 +47,10 @@ Listing RunsListing(Backend& be, int64_t only) {
                  {"options", N_("options")},
                  // the options one by one, for CSV and JSON
                  {"explain", ""},
-                 {"employees", ""},
-                 {"replace", ""},
-                 {"append", ""},
-                 {"dry_run", ""},
-                 {"other_payroll", ""},
-                 {"again", ""},
-                 {"debug", ""},
-                 {"files_not_in_place", ""}});
+                 {"employees", ""}};
+    for (const RunSwitch& s : RunSwitches()) columns.push_back({std::string(s.listingKey), ""});
+    columns.push_back({"files_not_in_place", ""});
+    Listing out(std::move(columns));
     const auto whole = [](const std::optional<int64_t>& n) {
         return ListingCell{n ? std::to_string(*n) : "", true, {}, {}};
     };
@@ -84,7 +80,7 @@ Listing RunsListing(Backend& be, int64_t only) {
         for (size_t i = 0; i < o.employees.size(); ++i) codes += (i ? " " : "") + o.employees[i];
         row.push_back(FlagCell(o.explain));
         row.push_back({codes, false, nlohmann::json(o.employees), {}});
-        for (bool f : {o.replace, o.append, o.dryRun, o.otherPayroll, o.again, o.debug}) row.push_back(FlagCell(f));
+        for (const RunSwitch& s : RunSwitches()) row.push_back(FlagCell(o.*s.options));
         row.push_back(FlagCell(r.FilesNotInPlace()));
         out.Add(std::move(row));
     }

@@ -10,13 +10,17 @@ namespace frtgn {
 
 namespace {
 
-struct Flag {
-    const char* name;
-    bool RunOptions::*field;
+// clang-format off
+constexpr RunSwitch kSwitches[] = {
+//   request field               register field                option             listing key      page key
+    {&RunRequest::replace,       &RunOptions::replace,         "--replace",       "replace",       ""},
+    {&RunRequest::append,        &RunOptions::append,          "--append",        "append",        "append"},
+    {&RunRequest::dryRun,        &RunOptions::dryRun,          "--dry-run",       "dry_run",       ""},
+    {&RunRequest::otherPayroll,  &RunOptions::otherPayroll,    "--other-payroll", "other_payroll", "otherPayroll"},
+    {&RunRequest::again,         &RunOptions::again,           "--again",         "again",         "again"},
+    {&RunRequest::debug,         &RunOptions::debug,           "--debug",         "debug",         "debug"},
 };
-constexpr Flag kFlags[] = {{"--replace", &RunOptions::replace}, {"--append", &RunOptions::append},
-                           {"--dry-run", &RunOptions::dryRun},  {"--other-payroll", &RunOptions::otherPayroll},
-                           {"--again", &RunOptions::again},     {"--debug", &RunOptions::debug}};
+// clang-format on
 
 std::string Quoted(const std::string& code) {
     const bool plain = !code.empty() && code[0] != '-' && std::all_of(code.begin(), code.end(), [](char c) {
@@ -64,17 +68,15 @@ std::vector<std::string> Words(std::string_view text) {
 
 }  // namespace
 
+std::span<const RunSwitch> RunSwitches() { return kSwitches; }
+
 RunOptions OptionsOf(const RunRequest& r) {
     RunOptions o;
     o.approves = r.approves;
     o.explain = r.explain;
     o.employees = r.employees;
-    o.replace = r.replace;
-    o.append = r.append;
-    o.dryRun = r.dryRun && !r.explain;  // explain is always a dry run
-    o.otherPayroll = r.otherPayroll;
-    o.again = r.again;
-    o.debug = r.debug;
+    for (const RunSwitch& s : kSwitches) o.*s.options = r.*s.request;
+    if (r.explain) o.dryRun = false;  // explain is always a dry run
     return o;
 }
 
@@ -82,8 +84,8 @@ std::string RunOptionsText(const RunOptions& o) {
     std::string s = o.approves ? "approves " + std::to_string(o.approves) : "";
     if (o.explain) s += s.empty() ? "explain" : " explain";
     auto add = [&s](const std::string& w) { s += (s.empty() ? "" : " ") + w; };
-    for (const Flag& f : kFlags)
-        if (o.*f.field) add(f.name);
+    for (const RunSwitch& f : kSwitches)
+        if (o.*f.options) add(std::string(f.option));
     // the employees last: a long list is cut to the column's width
     for (size_t i = 0; i < o.employees.size(); ++i) {
         const std::string word = "--employee " + Quoted(o.employees[i]);
@@ -112,8 +114,8 @@ RunOptions ParseRunOptions(std::string_view text) {
             o.employees.push_back(words[++i]);
             continue;
         }
-        for (const Flag& f : kFlags)
-            if (words[i] == f.name) o.*f.field = true;
+        for (const RunSwitch& f : kSwitches)
+            if (words[i] == f.option) o.*f.options = true;
     }
     return o;
 }

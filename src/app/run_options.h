@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,21 @@ struct RunOptions {
     bool replace = false, append = false, dryRun = false, otherPayroll = false, again = false, debug = false;
     int64_t approves = 0;  // the dry run this run approved (web host)
 };
+
+// The switches of a run, one row each: the one place their names are
+// spelled. The request's field and the register's; the command line's
+// option, which is also the register's word in RUN.OPCIONES; the key of the
+// listings' CSV and JSON (frtgn runs); and the key the web host's start page
+// sends ("" for a switch the page does not have). In the order the register
+// writes them.
+struct RunSwitch {
+    bool RunRequest::*request;
+    bool RunOptions::*options;
+    std::string_view option;      // "--dry-run"
+    std::string_view listingKey;  // "dry_run"
+    std::string_view pageKey;     // "otherPayroll"
+};
+std::span<const RunSwitch> RunSwitches();
 
 // RUN.OPCIONES holds this many characters; a longer list of employees ends
 // in "+N more".

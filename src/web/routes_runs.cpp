@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "app/run_command.h"
+#include "app/run_options.h"
 #include "app/run_request.h"
 #include "app/run_types.h"
 #include "app/run_novelties.h"
@@ -31,10 +32,8 @@ RunRequest RequestFrom(const json& body) {
     r.period = TextField(body, "period");
     r.company = TextField(body, "company");
     r.companyGiven = !r.company.empty();
-    r.debug = FlagField(body, "debug");
-    r.append = FlagField(body, "append");
-    r.otherPayroll = FlagField(body, "otherPayroll");
-    r.again = FlagField(body, "again");
+    for (const RunSwitch& s : RunSwitches())
+        if (!s.pageKey.empty()) r.*s.request = FlagField(body, std::string(s.pageKey).c_str());
     if (auto it = body.find("employees"); it != body.end() && !it->is_null()) {
         if (!it->is_array()) throw UsageError(_("field 'employees' must be a list of employee codes"));
         for (const auto& e : *it) {
