@@ -105,11 +105,11 @@ TEST(Undo, IsRefusedWithNothingDeletedWhereTheRunOwnsNoNovelties) {
     EXPECT_EQ(changed.status, 2);
     EXPECT_EQ(changed.err,
               "frtgn: run 3's novelties changed since it wrote them (1 of 4; novelty 2 (employee E1, concept H002) "
-              "now has value 9999 and hours 0 (the run wrote 16000 and 0)): nothing was undone\n");
+              "now has value 9,999 and hours 0 (the run wrote 16,000 and 0)): nothing was undone\n");
     c.Exec("DELETE FROM NVN WHERE CONSECUTIVO = 2");
     Result gone = Undo(c, dir, "3");
     EXPECT_EQ(gone.status, 2);
-    EXPECT_NE(gone.err.find("novelty 2 (employee E1, concept H002) is no longer in NVN"), std::string::npos)
+    EXPECT_NE(gone.err.find("novelty 2 (employee E1, concept H002) is no longer among the payroll's novelties"), std::string::npos)
         << gone.err;
     EXPECT_EQ(c.Count("NVN"), 3);
     c.Exec(

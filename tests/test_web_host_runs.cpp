@@ -215,8 +215,9 @@ TEST_F(WebHost, TheSameRunTwiceIsRefusedNamingTheFirstAndTheStopButtonStopsIt) {
     UnlockRegister();
     json stopped = ana.Finished(first["id"]);
     EXPECT_EQ(stopped["exitCode"], 1) << stopped.dump();
-    // in the page's language (Spanish without Accept-Language)
-    EXPECT_NE(stopped["error"].get<std::string>().find("detenida: se pidió detenerla antes del empleado"), std::string::npos)
+    // said in the starter's language, naming who stopped it
+    EXPECT_NE(stopped["error"].get<std::string>().find("detenida por ana: se pidió detenerla antes del empleado"),
+              std::string::npos)
         << stopped.dump();
     EXPECT_EQ(ana.Expect(ana.Get("/api/runs/" + std::to_string(stopped["runId"].get<int64_t>())), 200)["status"],
               "stopped");

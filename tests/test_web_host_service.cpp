@@ -350,27 +350,27 @@ TEST(WebApproval, NoveltiesAreComparedRowForRowWhateverTheirNumbering) {
     }
     EXPECT_TRUE(CompareRunNovelties(be, 1, 2).empty());
     // run 3: one value more, one of the twins gone
-    be.execute("UPDATE RNV SET VALOR = 2500 WHERE RUN_ID = 3 AND EMPLEADO = 'E2'");
+    be.execute("UPDATE RNV SET VALOR = 2500.5 WHERE RUN_ID = 3 AND EMPLEADO = 'E2'");
     be.execute("DELETE FROM RNV WHERE RUN_ID = 3 AND CONSECUTIVO = 32");
-    // in the language of the user who approves
+    // in the language of the user who approves, its figures and dates too
     {
         LanguageScope spanish(Language::Spanish);
         EXPECT_EQ(CompareRunNovelties(be, 1, 3),
                   (std::vector<std::string>{
-                      "revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
-                      "revisada, ya no resulta: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2000",
-                      "resulta ahora, no revisada: E2 0100 01/04/2024..30/04/2024 horas 8 valor 2500"}));
+                      "revisada, ya no resulta: empleado E1, concepto 0100, del 01/04/2024 al 30/04/2024: horas 8, valor 1.000",
+                      "revisada, ya no resulta: empleado E2, concepto 0100, del 01/04/2024 al 30/04/2024: horas 8, valor 2.000",
+                      "resulta ahora, no revisada: empleado E2, concepto 0100, del 01/04/2024 al 30/04/2024: horas 8, valor 2.500,50"}));
         EXPECT_EQ(CompareRunNovelties(be, 1, 3, 1),
                   (std::vector<std::string>{
-                      "revisada, ya no resulta: E1 0100 01/04/2024..30/04/2024 horas 8 valor 1000",
+                      "revisada, ya no resulta: empleado E1, concepto 0100, del 01/04/2024 al 30/04/2024: horas 8, valor 1.000",
                       "... y 2 diferencias más"}));
     }
     {
         LanguageScope english(Language::English);
         EXPECT_EQ(CompareRunNovelties(be, 1, 3, 2),
                   (std::vector<std::string>{
-                      "reviewed, no longer results: E1 0100 01/04/2024..30/04/2024 hours 8 value 1000",
-                      "reviewed, no longer results: E2 0100 01/04/2024..30/04/2024 hours 8 value 2000",
+                      "reviewed, no longer results: employee E1, concept 0100, from 2024-04-01 to 2024-04-30: hours 8, value 1,000",
+                      "reviewed, no longer results: employee E2, concept 0100, from 2024-04-01 to 2024-04-30: hours 8, value 2,000",
                       "... and 1 more differences"}));
     }
 

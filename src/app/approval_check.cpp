@@ -34,21 +34,24 @@ const ColumnRead<Compared> kComparedReads[] = {
     {"VALOR", "", [](Compared& n, const Cell& c) { n.value = c.asReal(); }},
 };
 
-// A novelty as a difference names it: "E1 0100 01/04/2024..30/04/2024
-// hours 8 value 1000 operation 2", in the current language. Its digest is
-// taken of this text: the language is the same for both runs.
+// A novelty as a difference names it: "employee E1, concept 0100, from
+// 2024-04-01 to 2024-04-30: hours 8, value 1,000", in the current language
+// and its figures and dates. Its digest is taken of this text: the language
+// is the same for both runs.
 std::string Described(const Compared& n) {
     const std::string operation = Clip(n.operation);
+    const Language l = CurrentLanguage();
     const auto figures = [&](const char* text) {
         return Say(text, fmt::arg("employee", Clip(n.employee)), fmt::arg("concept", Clip(n.conceptCode)),
-                   fmt::arg("from", DateSlashes(static_cast<int32_t>(n.from))),
-                   fmt::arg("to", DateSlashes(static_cast<int32_t>(n.to))),
-                   fmt::arg("hours", TraceNumber(RoundDecimal(n.hours, 2))),
-                   fmt::arg("value", TraceNumber(RoundDecimal(n.value, 2))), fmt::arg("operation", operation));
+                   fmt::arg("from", DateForPeople(DateIso(static_cast<int32_t>(n.from)), l)),
+                   fmt::arg("to", DateForPeople(DateIso(static_cast<int32_t>(n.to)), l)),
+                   fmt::arg("hours", FigureForPeople(n.hours, l)), fmt::arg("value", FigureForPeople(n.value, l)),
+                   fmt::arg("operation", operation));
     };
-    return operation.empty() ? figures(N_("{employee} {concept} {from}..{to} hours {hours} value {value}"))
-                             : figures(N_("{employee} {concept} {from}..{to} hours {hours} value {value} "
-                                          "operation {operation}"));
+    return operation.empty()
+               ? figures(N_("employee {employee}, concept {concept}, from {from} to {to}: hours {hours}, value {value}"))
+               : figures(N_("employee {employee}, concept {concept}, from {from} to {to}: hours {hours}, value {value}, "
+                            "operation {operation}"));
 }
 
 uint64_t Digest(const std::string& text) {  // FNV-1a

@@ -387,14 +387,19 @@ const ColumnRead<WrittenAndNow> kWrittenAndNow[] = {
 // empty when it does not.
 std::string ChangeSinceWritten(const WrittenAndNow& w) {
     const RecordedNovelty &r = w.written, &n = w.now;
-    if (!w.inNvn) return "is no longer in NVN";
+    const Language l = CurrentLanguage();
+    if (!w.inNvn) return _("is no longer among the payroll's novelties");
     if (r.employee != n.employee || r.conceptCode != n.conceptCode)
-        return "now belongs to employee " + n.employee + ", concept " + n.conceptCode;
-    if (r.operation != n.operation) return "now has operation '" + n.operation + "'";
-    if (r.from != n.from || r.to != n.to) return "now has other dates";
+        return Say(N_("now belongs to employee {employee}, concept {concept}"), fmt::arg("employee", n.employee),
+                   fmt::arg("concept", n.conceptCode));
+    if (r.operation != n.operation)
+        return Say(N_("now has operation '{operation}'"), fmt::arg("operation", n.operation));
+    if (r.from != n.from || r.to != n.to) return _("now has other dates");
     if (r.hours != n.hours || r.value != n.value)
-        return "now has value " + TraceNumber(n.value) + " and hours " + TraceNumber(n.hours) + " (the run wrote " +
-               TraceNumber(r.value) + " and " + TraceNumber(r.hours) + ")";
+        return Say(N_("now has value {value} and hours {hours} (the run wrote {written_value} and {written_hours})"),
+                   fmt::arg("value", FigureForPeople(n.value, l)), fmt::arg("hours", FigureForPeople(n.hours, l)),
+                   fmt::arg("written_value", FigureForPeople(r.value, l)),
+                   fmt::arg("written_hours", FigureForPeople(r.hours, l)));
     return "";
 }
 
@@ -421,12 +426,15 @@ Undone UnchangedNovelties(Backend& be, const Cell (&key)[6], int64_t runId, cons
         const std::string what = ChangeSinceWritten(w);
         if (what.empty()) continue;
         if (++changed == 1)
-            first = "novelty " + TraceNumber(w.written.consecutive) + " (employee " + w.written.employee +
-                    ", concept " + w.written.conceptCode + ") " + what;
+            first = Say(N_("novelty {number} (employee {employee}, concept {concept}) {change}"),
+                        fmt::arg("number", TraceNumber(w.written.consecutive)), fmt::arg("employee", w.written.employee),
+                        fmt::arg("concept", w.written.conceptCode), fmt::arg("change", what));
     }
     if (changed > 0)
-        throw UsageError("run " + id + "'s novelties changed since it wrote them (" + std::to_string(changed) +
-                         " of " + std::to_string(numbers.size()) + "; " + first + "): nothing was undone");
+        throw UsageError(Say(N_("run {run}'s novelties changed since it wrote them ({changed} of {count}; {first}): "
+                                "nothing was undone"),
+                             fmt::arg("run", id), fmt::arg("changed", changed), fmt::arg("count", numbers.size()),
+                             fmt::arg("first", first)));
     if (numbers.empty())
         throw UsageError(Say(N_("run {run} wrote no novelties: there is nothing to undo"), fmt::arg("run", id)));
     totals.novelties = static_cast<int64_t>(numbers.size());

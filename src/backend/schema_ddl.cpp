@@ -115,6 +115,8 @@ const std::array kHostSchema{
         "CREATE TABLE IF NOT EXISTS USR (USUARIO VARCHAR(20) NOT NULL PRIMARY KEY, ROL VARCHAR(10), "
         "CLAVE VARCHAR(128), CREADO VARCHAR(19), SELLO VARCHAR(32))"},
     HostStatement{nullptr, "ALTER TABLE USR ADD COLUMN IF NOT EXISTS SELLO VARCHAR(32)"},
+    // the language the user chose for the pages ("es", "en"; NULL: the browser's)
+    HostStatement{nullptr, "ALTER TABLE USR ADD COLUMN IF NOT EXISTS IDIOMA VARCHAR(2)"},
     // sessions: the hash of the cookie's token, its user and the user's stamp
     // at sign-in, the CSRF token, when opened and last used (Unix seconds)
     HostStatement{
@@ -156,6 +158,10 @@ const std::array kHostSchema{
 };
 // clang-format on
 }  // namespace
+
+std::vector<ColumnAdd> HostColumnAdds() {
+    return {{"USR", "IDIOMA", "ALTER TABLE USR ADD COLUMN IDIOMA VARCHAR(2)"}};
+}
 
 std::vector<std::string> HostSchemaStatements(Engine engine) {
     std::vector<std::string> out;

@@ -27,5 +27,9 @@ struct ColumnAdd {
     std::string table, column, statement;  // ALTER TABLE ... ADD COLUMN ...
 };
 std::vector<ColumnAdd> RegisterColumnAdds(Engine engine);
+// The columns the web host's tables gained after they were first made, for
+// SQLite, which has no ADD COLUMN IF NOT EXISTS (PostgreSQL's form is in
+// HostSchemaStatements).
+std::vector<ColumnAdd> HostColumnAdds();
 
 }  // namespace frtgn

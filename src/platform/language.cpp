@@ -174,6 +174,12 @@ std::string DecimalForPeople(double value, int decimals, Language language) {
     return out;
 }
 
+std::string FigureForPeople(double value, Language language) {
+    const double rounded = std::round(value * 100) / 100;
+    if (!std::isfinite(value) || std::fabs(rounded) >= 1e15) return DecimalForPeople(value, 2, language);
+    return DecimalForPeople(value, rounded == std::floor(rounded) ? 0 : 2, language);
+}
+
 std::string DateForPeople(std::string_view date, Language language) {
     auto digits = [&](size_t at, size_t n) {
         if (at + n > date.size()) return false;

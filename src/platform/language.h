@@ -77,6 +77,9 @@ std::string WholeForPeople(int64_t value, Language language);
 // A money value or figure for people, with `decimals` decimals (rounded
 // halves away from zero): 1.234,50 in Spanish, 1,234.50 in English.
 std::string DecimalForPeople(double value, int decimals, Language language);
+// A figure for people to 2 decimals, shown whole when it is: 1.234,5 is
+// 1.234,50, 8 is 8 (8,00 in a table of figures is DecimalForPeople's).
+std::string FigureForPeople(double value, Language language);
 // A date given as yyyymmdd, yyyy-mm-dd or yyyy-mm-dd hh:mm:ss for people:
 // dd/mm/yyyy (and the time after it) in Spanish, yyyy-mm-dd in English.
 // Text that is not such a date is given back as it is.

@@ -8,6 +8,8 @@
 
 #include "app/run_register.h"
 #include "backend/backend.h"
+#include "platform/language.h"
+#include "web/users.h"
 
 namespace frtgn::web {
 
@@ -48,6 +50,54 @@ std::string AuditText(std::string_view text) {
         for (size_t k = 0; k < hidden; ++k, ++i) out += fmt::format("%{:02X}", static_cast<unsigned char>(text[i]));
     }
     return out;
+}
+
+std::string AuditActionForPeople(const std::string& action) {
+    static const std::pair<const char*, const char*> kActions[] = {
+        {"sign-in", N_("sign-in")},         {"sign-in failed", N_("failed sign-in")},
+        {"dry run", N_("dry run")},         {"approval", N_("approval")},
+        {"undo", N_("undo")},               {"stop", N_("stop")},
+        {"user add", N_("user added")},     {"user remove", N_("user removed")},
+        {"user role", N_("role changed")},  {"user password", N_("password changed")},
+        {"undo refused", N_("undo refused")}, {"sign-in throttled", N_("sign-in held back")},
+        {"sign-out", N_("sign-out")},
+    };
+    for (const auto& [code, text] : kActions)
+        if (action == code) return _(text);
+    return action;
+}
+
+std::string AuditDetailForPeople(const AuditEntry& e) {
+    const std::string& d = e.detail;
+    auto role = [](const std::string& code) {
+        auto r = ParseRole(code);
+        return r ? std::string(RoleForPeople(*r)) : code;
+    };
+    auto ends = [&d](std::string_view tail) { return d.size() > tail.size() && d.ends_with(tail); };
+    if (e.action == "user add" && ends(")") && d.find(" (") != std::string::npos) {
+        const size_t open = d.rfind(" (");
+        return Say(N_("{user}, with the role of {role}"), fmt::arg("user", d.substr(0, open)),
+                   fmt::arg("role", role(d.substr(open + 2, d.size() - open - 3))));
+    }
+    if (e.action == "user role" && d.find(" -> ") != std::string::npos) {
+        const size_t arrow = d.find(" -> ");
+        return Say(N_("{user}, now with the role of {role}"), fmt::arg("user", d.substr(0, arrow)),
+                   fmt::arg("role", role(d.substr(arrow + 4))));
+    }
+    if (e.action == "user password") {
+        if (d == "own password changed") return _("own password changed");
+        if (ends(": reset")) return Say(N_("{user}: password set by an administrator"), fmt::arg("user", d.substr(0, d.size() - 7)));
+        if (ends(": set")) return Say(N_("{user}: password set on the command line"), fmt::arg("user", d.substr(0, d.size() - 5)));
+    }
+    if (e.action == "stop" && d.starts_with("job ") && d.find(" of ") != std::string::npos) {
+        const size_t of = d.find(" of ");
+        return Say(N_("job {job}, started by {user}"), fmt::arg("job", d.substr(4, of - 4)), fmt::arg("user", d.substr(of + 4)));
+    }
+    if (d == "unknown user") return _("unknown user");
+    if (e.action == "sign-in throttled" && d.starts_with("retry after ") && ends(" s"))
+        return Say(N_("may try again after {seconds} s"), fmt::arg("seconds", d.substr(12, d.size() - 14)));
+    if (d.starts_with("refused: ")) return Say(N_("refused: {reason}"), fmt::arg("reason", d.substr(9)));
+    return d;
 }
 
 void Audit(Backend& store, AuditEntry e) {

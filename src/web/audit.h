@@ -27,6 +27,14 @@ struct AuditEntry {
     std::string detail;
 };
 
+// The row's action and detail for people, in the current language: the
+// log keeps what frtgn wrote ("user role", "ana -> approver"), the page
+// shows "cambio de rol", "ana: ahora aprobador". A detail of another form
+// (a run's summary line, a refusal already said in its user's language) is
+// shown as it is.
+std::string AuditActionForPeople(const std::string& action);
+std::string AuditDetailForPeople(const AuditEntry& entry);
+
 // `text` as the audit log keeps it: control characters, bytes that are not
 // UTF-8 and the marks that change the direction of a text or hide (U+202E,
 // U+200B ...) as %XX escapes of their bytes, so that a row reads as written.

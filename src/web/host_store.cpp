@@ -49,6 +49,12 @@ std::unique_ptr<Backend> OpenHostStore(const std::string& db) {
     if (!be || !be->hasTable("SES") || !be->hasTable("AUD") || !be->hasTable("USR"))
         throw UsageError("database '" + shownTarget(db) + "' has no tables of the web host (users, sessions, audit): run frtgn init --db " +
                          shownTarget(db));
+    // a store made before the users chose their language gains the column
+    try {
+        be->query("SELECT IDIOMA FROM USR WHERE 1 = 0");
+    } catch (const DatabaseError&) {
+        be->createHostSchema();
+    }
     return be;
 }
 

@@ -31,6 +31,7 @@ const std::array kRoutes{
     Route{GET,    "/api/me",                             kAnalyst,  kReads,   "",                                          route::Me},
     Route{GET,    "/api/session",                        kAnybody,  kReads,   "",                                          route::Session},
     Route{POST,   "/api/me/password",                    kAnalyst,  kChanges, "",                                          route::ChangeOwnPassword},
+    Route{POST,   "/api/me/language",                    kAnalyst,  kChanges, "",                                          route::ChangeOwnLanguage},
     Route{GET,    "/api/processes",                      kAnalyst,  kReads,   "",                                          route::Processes},
     Route{GET,    "/api/periods",                        kAnalyst,  kReads,   "process",                                   route::PayingPeriods},
     Route{POST,   "/api/runs",                           kAnalyst,  kChanges, "",                                          route::StartRun},
@@ -115,21 +116,34 @@ int64_t PathNumber(const httplib::Request& req) {
 
 namespace {
 
-// A role as people name it: "approver", "aprobador".
-std::string RoleForPeople(Role role) {
-    [[maybe_unused]] constexpr const char* kRoles[] = {N_("analyst"), N_("approver"), N_("admin")};
-    return _(RoleName(role));
-}
+void Answer(Exchange& x, const Route& r, std::optional<Session> session);
 
 // The guard and the handler of one request.
+// The request's language is decided here once its user is known: the
+// signed-in user's choice, else the browser's (what is refused before, a bad
+// parameter or a request from another site, is said in the browser's).
 void Guarded(ServiceState& s, const Route& r, const httplib::Request& req, httplib::Response& res) {
     Exchange x{s, req, res, std::nullopt, ClientAddress(s, req)};
+    std::optional<Session> session;
+    if (r.role || !CookieValue(req, kSessionCookie).empty()) session = FindSession(s, req);
+    LanguageScope language(session && session->language ? *session->language : CurrentLanguage());
+    try {
+        Answer(x, r, std::move(session));
+    } catch (const UsageError& e) {
+        SendRefusal(res, 400, e, CurrentLanguage());
+    }
+}
+
+void Answer(Exchange& x, const Route& r, std::optional<Session> session) {
+    const httplib::Request& req = x.req;
+    httplib::Response& res = x.res;
     if (r.role) {
-        x.session = FindSession(s, req);
+        x.session = std::move(session);
         if (!x.session) return SendError(res, 401, _("Sign in."));
         if (!Allows(x.session->role, *r.role))
             return SendError(res, 403,
-                             Say(N_("Your role does not allow this (it takes {role})."), fmt::arg("role", RoleForPeople(*r.role))));
+                             Say(N_("Your role does not allow this (it takes the role of {role})."),
+                                 fmt::arg("role", RoleForPeople(*r.role))));
         if (r.changesState && !SameToken(req.get_header_value("X-CSRF-Token"), x.session->csrf))
             return SendError(res, 403, _("The session's CSRF token is missing or does not match: reload the page."));
     }

@@ -55,6 +55,7 @@ void SignOut(Exchange& x);
 void Me(Exchange& x);
 void Session(Exchange& x);
 void ChangeOwnPassword(Exchange& x);
+void ChangeOwnLanguage(Exchange& x);
 // users and the audit log (routes_users.cpp)
 void ListUsers(Exchange& x);
 void AddUser(Exchange& x);

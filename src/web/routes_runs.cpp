@@ -174,6 +174,10 @@ void route::StopJob(Exchange& x) {
     if (!job) return SendError(x.res, 404, _("There is no such run."));
     if (job->user != x.session->user && !Allows(x.session->role, Role::Approver))
         return SendError(x.res, 403, _("Only who started this run or an approver may stop it."));
+    {
+        std::lock_guard lock(job->mutex);
+        if (job->stoppedBy.empty()) job->stoppedBy = x.session->user;
+    }
     job->stop = true;
     AuditRequest(x, "stop", job->Snapshot().runId, "job " + std::to_string(job->id) + " of " + job->user);
     SendJson(x.res, 202, JobJson(*job));

@@ -10,12 +10,24 @@ using nlohmann::json;
 
 namespace {
 
-json MeJson(const Session& s) { return {{"user", s.user}, {"role", RoleName(s.role)}, {"csrf", s.csrf}}; }
+// The signed-in user: its role's code and, for the page, its name in the
+// request's language; the language chosen ("es", "en"; null: the browser's)
+// and the one the request is answered in.
+json MeJson(const Session& s) {
+    return {{"user", s.user},
+            {"role", RoleName(s.role)},
+            {"roleName", RoleForPeople(s.role)},
+            {"csrf", s.csrf},
+            {"language", s.language ? json(LanguageCode(*s.language)) : json()},
+            {"shownIn", LanguageCode(CurrentLanguage())}};
+}
 
 void OpenSession(Exchange& x, const User& user) {
     const std::string token = x.s.sessions.Open(user);
     x.res.set_header("Set-Cookie", SessionCookie(x.s, x.req, token));
-    SendJson(x.res, 200, MeJson(*x.s.sessions.Find(token)));
+    const Session session = *x.s.sessions.Find(token);
+    LanguageScope language(session.language.value_or(CurrentLanguage()));
+    SendJson(x.res, 200, MeJson(session));
 }
 
 void TooManyAttempts(Exchange& x, int wait) {
@@ -84,6 +96,23 @@ void route::ChangeOwnPassword(Exchange& x) {
     AuditRequest(x, "user password", 0, "own password changed");
     auto user = Authenticate(*store, x.session->user, password);
     OpenSession(x, *user);
+}
+
+// The signed-in user's language for the pages: "es", "en", or "" for the
+// browser's. Its sessions go on; the answer is in the new language.
+void route::ChangeOwnLanguage(Exchange& x) {
+    const std::string code = TextField(JsonBody(x.req), "language");
+    const std::optional<Language> language = StoredLanguage(code);
+    if (!language && !code.empty())
+        throw UsageError(Say(N_("the language must be es, en or empty (the browser's), got '{value}'"),
+                             fmt::arg("value", LogSafe(code.substr(0, 20)))));
+    {
+        auto store = x.s.store.Borrow();
+        SetUserLanguage(*store, x.session->user, language);
+    }
+    x.session->language = language;
+    LanguageScope shown(language.value_or(RequestLanguage(x.req)));
+    SendJson(x.res, 200, MeJson(*x.session));
 }
 
 void route::SignOut(Exchange& x) {

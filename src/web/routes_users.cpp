@@ -13,7 +13,10 @@ void route::ListUsers(Exchange& x) {
     json out = json::array();
     auto store = x.s.store.Borrow();
     for (const auto& u : web::ListUsers(*store))
-        out.push_back({{"user", u.name}, {"role", RoleName(u.role)}, {"created", u.created}});
+        out.push_back({{"user", u.name},
+                        {"role", RoleName(u.role)},
+                        {"roleName", RoleForPeople(u.role)},
+                        {"created", u.created}});
     SendJson(x.res, 200, out);
 }
 
@@ -85,9 +88,11 @@ void route::AuditLog(Exchange& x) {
                        {"user", e.user},
                        {"address", e.address},
                        {"action", e.action},
+                       {"actionForPeople", AuditActionForPeople(e.action)},
                        {"run", e.run ? json(e.run) : json()},
                        {"reviewed", e.reviewed ? json(e.reviewed) : json()},
-                       {"detail", e.detail}});
+                       {"detail", e.detail},
+                       {"detailForPeople", AuditDetailForPeople(e)}});
     SendJson(x.res, 200, out);
 }
 

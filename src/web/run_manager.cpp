@@ -245,6 +245,13 @@ void RunManager::Work(std::shared_ptr<Job> job) {
         WrittenNovelties written;
         RunHooks hooks = HooksOf(job, written);
         out = ExecuteRun(r, be.get(), &hooks);
+        // a stop a user asked for says who asked
+        const std::string said = _("stopped: {why}; the run's novelties were rolled back");
+        const std::string stopped = said.substr(0, said.find("{why}"));
+        std::lock_guard lock(job->mutex);
+        if (job->stop && !job->stoppedBy.empty() && !stopped.empty() && out.error.starts_with(stopped))
+            out.error = Say(N_("stopped by {user}: {rest}"), fmt::arg("user", job->stoppedBy),
+                            fmt::arg("rest", out.error.substr(stopped.size())));
     } catch (const UsageError& e) {
         refused = e.Text(job->language, Naming::Controls);
         refusedField = ControlKey(e.control());

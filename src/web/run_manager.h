@@ -57,6 +57,7 @@ struct Job {
     int64_t reviewedRun = 0;  // an approval: the dry run it commits
     Language language = Language::Spanish;  // of the user who started it: its messages
     std::atomic<bool> stop{false};
+    std::string stoppedBy;  // the user who asked it to stop (under `mutex`)
 
     RunProgress Snapshot() const;
 

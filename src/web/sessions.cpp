@@ -64,6 +64,7 @@ struct SessionRow {
     std::string user, csrf;
     std::optional<Role> role;
     int64_t opened = 0, used = 0;
+    std::optional<Language> language;
 };
 const ColumnRead<SessionRow> kSessionReads[] = {
     {"USUARIO", "S.USUARIO", [](SessionRow& s, const Cell& c) { s.user = c.asText(); }},
@@ -71,6 +72,7 @@ const ColumnRead<SessionRow> kSessionReads[] = {
     {"CSRF", "S.CSRF", [](SessionRow& s, const Cell& c) { s.csrf = c.asText(); }},
     {"ABIERTA", "S.ABIERTA", [](SessionRow& s, const Cell& c) { s.opened = c.asInteger(); }},
     {"USADA", "S.USADA", [](SessionRow& s, const Cell& c) { s.used = c.asInteger(); }},
+    {"IDIOMA", "U.IDIOMA", [](SessionRow& s, const Cell& c) { s.language = StoredLanguage(c.asText()); }},
 };
 }  // namespace
 
@@ -102,7 +104,7 @@ std::optional<Session> SessionStore::Find(const std::string& token) {
         Cell touch[] = {Cell::integer(now), Cell::text(hash)};
         db->execute("UPDATE SES SET USADA = ? WHERE TOKEN = ?", touch);
     }
-    return Session{found->user, *role, found->csrf};
+    return Session{found->user, *role, found->csrf, found->language};
 }
 
 void SessionStore::Close(const std::string& token) {

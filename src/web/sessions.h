@@ -23,6 +23,7 @@ struct Session {
     std::string user;
     Role role = Role::Analyst;
     std::string csrf;
+    std::optional<Language> language;  // the user's choice for the pages
 };
 
 // The sessions, kept in table SES of the web host's store, so that every

@@ -47,6 +47,15 @@ const char* RoleName(Role role) {
     return "analyst";
 }
 
+const char* RoleForPeople(Role role) {
+    switch (role) {
+        case Role::Analyst: return _("analyst");
+        case Role::Approver: return _("approver");
+        case Role::Admin: return _("administrator");
+    }
+    return _("analyst");
+}
+
 bool ValidUserName(const std::string& name) {
     if (name.empty() || name.size() > 20) return false;
     for (unsigned char c : name)
@@ -238,6 +247,17 @@ bool UserExists(Backend& be, const std::string& name) {
     Cell key[] = {Cell::text(name)};
     std::vector<Cell> row;
     return be.query("SELECT 1 FROM USR WHERE USUARIO = ?", key)->next(row);
+}
+
+std::optional<Language> StoredLanguage(const std::string& code) {
+    if (code == "es") return Language::Spanish;
+    if (code == "en") return Language::English;
+    return std::nullopt;
+}
+
+void SetUserLanguage(Backend& be, const std::string& name, std::optional<Language> language) {
+    Cell vals[] = {language ? Cell::text(LanguageCode(*language)) : Cell::null(), Cell::text(name)};
+    be.execute("UPDATE USR SET IDIOMA = ? WHERE USUARIO = ?", vals);
 }
 
 std::optional<User> Authenticate(Backend& be, const std::string& name, const std::string& password) {

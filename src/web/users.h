@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/language.h"
+
 namespace frtgn {
 class Backend;
 }
@@ -17,6 +19,9 @@ enum class Role { Analyst = 1, Approver = 2, Admin = 3 };
 
 [[nodiscard]] std::optional<Role> ParseRole(const std::string& text);
 const char* RoleName(Role role);
+// The role in the current language, for people ("analista", "analyst"): its
+// code (RoleName) stays in JSON, the store and the command line's options.
+const char* RoleForPeople(Role role);
 // True when `role` may do what `needed` may (roles are ordered).
 inline bool Allows(Role role, Role needed) { return static_cast<int>(role) >= static_cast<int>(needed); }
 
@@ -26,6 +31,10 @@ struct User {
     std::string created;
     std::string stamp;  // changes with every change of the user
 };
+
+// The language a user chose for the pages, kept in USR.IDIOMA ("es", "en");
+// nothing: the browser's.
+std::optional<Language> StoredLanguage(const std::string& code);
 
 // A user name is 1 to 20 letters, digits, '.', '_' or '-' (it names the
 // user's text file in the application folder).
@@ -44,6 +53,8 @@ bool RemoveUser(Backend& backend, const std::string& name);
 void ChangeRole(Backend& backend, const std::string& name, Role role);
 void SetPassword(Backend& backend, const std::string& name, const std::string& password);
 bool UserExists(Backend& backend, const std::string& name);
+// The user's language for the pages (nothing: the browser's). Its sessions go on.
+void SetUserLanguage(Backend& backend, const std::string& name, std::optional<Language> language);
 // The user when `password` is theirs; nothing otherwise (unknown users take
 // as long as wrong passwords).
 [[nodiscard]] std::optional<User> Authenticate(Backend& backend, const std::string& name, const std::string& password);

@@ -134,6 +134,19 @@ void SqliteBackend::createHostSchema() {
     // many short writes from several processes: WAL, kept by the file
     exec("PRAGMA journal_mode=WAL");
     for (const std::string& sql : HostSchemaStatements(Engine::Sqlite)) exec(sql);
+    for (const ColumnAdd& a : HostColumnAdds())
+        if (!hasColumn(a.table, a.column)) exec(a.statement);
+}
+
+bool SqliteBackend::hasColumn(const std::string& table, const std::string& column) {
+    bool present = false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + table + ")").c_str(), -1, &st, nullptr) == SQLITE_OK)
+        while (!present && sqlite3_step(st) == SQLITE_ROW)
+            present = sqlite3_strnicmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), column.c_str(),
+                                       static_cast<int>(column.size() + 1)) == 0;
+    sqlite3_finalize(st);
+    return present;
 }
 
 void SqliteBackend::createSchema() {
@@ -142,16 +155,8 @@ void SqliteBackend::createSchema() {
     exec("PRAGMA journal_mode=WAL");
     for (const std::string& sql : SchemaStatements(Engine::Sqlite)) exec(sql);
     // SQLite has no ADD COLUMN IF NOT EXISTS: the register's columns are looked up
-    for (const ColumnAdd& a : RegisterColumnAdds(Engine::Sqlite)) {
-        bool present = false;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + a.table + ")").c_str(), -1, &st, nullptr) == SQLITE_OK)
-            while (!present && sqlite3_step(st) == SQLITE_ROW)
-                present = sqlite3_strnicmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
-                                           a.column.c_str(), static_cast<int>(a.column.size() + 1)) == 0;
-        sqlite3_finalize(st);
-        if (!present) exec(a.statement);
-    }
+    for (const ColumnAdd& a : RegisterColumnAdds(Engine::Sqlite))
+        if (!hasColumn(a.table, a.column)) exec(a.statement);
 }
 
 std::vector<std::pair<std::string, uint64_t>> SqliteBackend::statementCounts() const {

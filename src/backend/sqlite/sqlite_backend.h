@@ -189,6 +189,7 @@ private:
     void sendLater(LaterRows& l);
 
     void exec(const std::string& sql);
+    bool hasColumn(const std::string& table, const std::string& column);  // PRAGMA table_info
 
     struct KeptInsert {
         std::string table;
