@@ -3,6 +3,7 @@
 #include "external/data_library.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "backend/table_layout.h"
@@ -28,9 +29,13 @@ void DataLibrary::FindUnreadableRows() {
             auto c = backend_.query(std::string("SELECT * FROM ") + table);
             std::vector<Cell> row;
             std::vector<std::string> columns;
+            std::optional<RowJudge> judge;  // the columns matched once
             while (c->next(row)) {
-                if (columns.empty()) columns = c->columns();
-                std::vector<RefusedValue> problems = RowProblems(table, columns, row);
+                if (!judge) {
+                    columns = c->columns();
+                    judge.emplace(table, columns);
+                }
+                std::vector<RefusedValue> problems = judge->Problems(row);
                 if (problems.empty()) continue;
                 const std::string employee = problems.front().employee;
                 unreadable_[employee].push_back({table, std::move(problems)});

@@ -1,6 +1,7 @@
 // The data rules of every value a run reads, by the table layout.
 #include "validation/data_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <span>
@@ -54,10 +55,10 @@ bool IsPlainNumber(std::string_view s) {
     return digits > 0 && i == n;
 }
 
-std::string RealProblem(std::string_view table, std::string_view column, const Cell& v) {
+std::string RealProblem(const ColumnRules& c, const Cell& v) {
     double x = 0;
     switch (v.type) {
-        case Cell::Type::Null: return Listed(kUnusedReals, table, column) ? "" : "is NULL";
+        case Cell::Type::Null: return c.unusedReal ? "" : "is NULL";
         case Cell::Type::Integer: x = static_cast<double>(v.i); break;
         case Cell::Type::Real:
             if (std::isnan(v.d)) return "is not a number";
@@ -69,7 +70,7 @@ std::string RealProblem(std::string_view table, std::string_view column, const C
             break;
     }
     if (!(std::fabs(x) <= kLargestAmount)) return "is beyond 1e15";
-    if (const ValueBound* b = BoundOf(table, column); b && !WithinBound(*b, x)) return BoundWords(*b);
+    if (const ValueBound* b = c.bound; b && !WithinBound(*b, x)) return BoundWords(*b);
     return "";
 }
 
@@ -197,29 +198,48 @@ bool ComparedAsDate(std::string_view table, std::string_view column) {
     return Listed(kComparedDates, table, column);
 }
 
-std::string ValueProblem(std::string_view table, std::string_view column, ColumnKind kind, int width,
-                         const Cell& v) {
+ColumnRules RulesOf(std::string_view table, std::string_view column, ColumnKind kind, int width) {
+    ColumnRules r{table, column, kind, width};
     switch (kind) {
+        case ColumnKind::Text:
+            r.joinedCode = IsJoinedCode(table, column);
+            r.code = r.joinedCode || IsCodeColumn(column);
+            break;
+        case ColumnKind::Real:
+            r.unusedReal = Listed(kUnusedReals, table, column);
+            r.bound = BoundOf(table, column);
+            break;
+        case ColumnKind::Date:
+            r.neededDate = NeedsDate(table, column);
+            r.eventDate = IsEventDate(table, column);
+            break;
+        case ColumnKind::Time:
+        case ColumnKind::Integer: break;
+    }
+    return r;
+}
+
+std::string ValueProblem(const ColumnRules& c, const Cell& v) {
+    switch (c.kind) {
         case ColumnKind::Text: {
             if (v.isNull()) return "is NULL";
-            if (!IsCodeColumn(column) && !IsJoinedCode(table, column)) return "";
+            if (!c.code) return "";
             const std::string text = v.type == Cell::Type::Text ? v.s : v.asText();
             // the employee statement joins the payroll type and class as
             // stored: "01  " and "01" would never be the payroll "0101"
-            if (IsJoinedCode(table, column) && !text.empty() && text.back() == ' ')
+            if (c.joinedCode && !text.empty() && text.back() == ' ')
                 return "ends in blanks, which the employee statement keeps when it joins the payroll code";
             // a code cut to its width would be another record's code
-            if (CharCount(Clip(text)) > static_cast<size_t>(width))
-                return "is longer than " + std::to_string(width) + " characters";
+            if (CharCount(Clip(text)) > static_cast<size_t>(c.width))
+                return "is longer than " + std::to_string(c.width) + " characters";
             return "";
         }
-        case ColumnKind::Real: return RealProblem(table, column, v);
+        case ColumnKind::Real: return RealProblem(c, v);
         case ColumnKind::Date: {
             int32_t day = 0;
             if (!StoredDate(v, day)) return "is not a date";
-            if (day == 0 && NeedsDate(table, column)) return "is no date, and the row needs one";
-            if (!EventDayInRange(day) && IsEventDate(table, column))
-                return "is out of bounds (a date from 19000101 to 21001231)";
+            if (day == 0 && c.neededDate) return "is no date, and the row needs one";
+            if (!EventDayInRange(day) && c.eventDate) return "is out of bounds (a date from 19000101 to 21001231)";
             return "";
         }
         case ColumnKind::Time: {
@@ -234,6 +254,11 @@ std::string ValueProblem(std::string_view table, std::string_view column, Column
             return "";
     }
     return "";
+}
+
+std::string ValueProblem(std::string_view table, std::string_view column, ColumnKind kind, int width,
+                         const Cell& v) {
+    return ValueProblem(RulesOf(table, column, kind, width), v);
 }
 
 std::string ValueProblem(const TableDef& table, const ColumnDef& column, const Cell& value) {
@@ -261,35 +286,53 @@ std::string ShownValue(ColumnKind kind, const Cell& v) {
     return shown;
 }
 
-std::vector<RefusedValue> RowProblems(std::string_view table, std::span<const std::string> columns,
-                                      std::span<const Cell> row) {
-    std::vector<RefusedValue> out;
+RowJudge::RowJudge(std::string_view table, std::span<const std::string> columns) : columnCount_(columns.size()) {
     const TableDef* t = findTable(table);
-    if (!t) return out;
-    auto defOf = [&](std::string_view name) -> const ColumnDef* {
+    if (!t) return;
+    table_ = t->name;
+    for (size_t i = 0; i < columns.size(); ++i) {
         for (const auto& col : t->columns)
-            if (EqualsNoCase(col.name, name)) return &col;
-        return nullptr;
-    };
-    for (size_t i = 0; i < columns.size() && i < row.size(); ++i) {
-        const ColumnDef* d = defOf(columns[i]);
-        if (!d) continue;
-        if (std::string why = ValueProblem(*t, *d, row[i]); !why.empty())
-            out.push_back({d->name, ShownValue(d->kind, row[i]), std::move(why), {}, {}});
+            if (EqualsNoCase(col.name, columns[i])) {
+                judged_.push_back({i, &col, RulesOf(t->name, col.name, col.kind, col.width)});
+                break;
+            }
+        if (EqualsNoCase(columns[i], "EMPLEADO")) employee_.push_back(i);
+    }
+    for (const char* name : RowRuleColumns(table)) {
+        size_t at = columns.size();
+        for (size_t i = 0; i < columns.size() && at == columns.size(); ++i)
+            if (EqualsNoCase(columns[i], name)) at = i;
+        ruleCells_.push_back(at);
+    }
+}
+
+std::vector<RefusedValue> RowJudge::Problems(std::span<const Cell> row) const {
+    std::vector<RefusedValue> out;
+    if (table_.empty()) return out;
+    for (const Judged& j : judged_) {
+        if (j.index >= row.size()) break;
+        if (std::string why = ValueProblem(j.rules, row[j.index]); !why.empty())
+            out.push_back({j.def->name, ShownValue(j.def->kind, row[j.index]), std::move(why), {}, {}});
     }
     // the rules over two columns judge values each readable
-    if (out.empty() && HasRowRules(table)) {
-        RowRuleBreak b = RowRuleProblem(table, [&](std::string_view name) -> const Cell* {
-            for (size_t i = 0; i < columns.size() && i < row.size(); ++i)
-                if (EqualsNoCase(columns[i], name)) return &row[i];
-            return nullptr;
-        });
+    if (out.empty() && !ruleCells_.empty()) {
+        const Cell* cells[4] = {nullptr, nullptr, nullptr, nullptr};
+        const size_t held = std::min(columnCount_, row.size());
+        for (size_t k = 0; k < ruleCells_.size() && k < 4; ++k)
+            if (ruleCells_[k] < held) cells[k] = &row[ruleCells_[k]];
+        RowRuleBreak b = RowRuleProblemOf(table_, cells);
         if (!b.reason.empty()) out.push_back({b.column, b.value, b.reason, {}, {}});
     }
-    for (size_t i = 0; i < columns.size() && i < row.size() && !out.empty(); ++i)
-        if (EqualsNoCase(columns[i], "EMPLEADO"))
-            for (auto& v : out) v.employee = Clip(row[i].asText());
+    if (!out.empty())
+        for (size_t i : employee_)
+            if (i < row.size())
+                for (auto& v : out) v.employee = Clip(row[i].asText());
     return out;
+}
+
+std::vector<RefusedValue> RowProblems(std::string_view table, std::span<const std::string> columns,
+                                      std::span<const Cell> row) {
+    return RowJudge(table, columns).Problems(row);
 }
 
 bool HoldsEmployeeRows(std::string_view table) {

@@ -33,6 +33,23 @@ struct TableDef;
 std::string ValueProblem(std::string_view table, std::string_view column, ColumnKind kind, int width,
                          const Cell& value);
 std::string ValueProblem(const TableDef& table, const ColumnDef& column, const Cell& value);
+// What the rules ask of one column of one table, resolved from its names
+// once, so that many values are judged without looking them up again.
+struct ValueBound;
+struct ColumnRules {
+    std::string_view table, column;  // held by the caller (the layout's names)
+    ColumnKind kind = ColumnKind::Text;
+    int width = 0;
+    bool code = false;        // texts: a code (IsCodeColumn) or a joined payroll code
+    bool joinedCode = false;  // EMP's payroll type and class
+    bool unusedReal = false;  // reals: NULL means nothing
+    bool neededDate = false;  // dates: NeedsDate
+    bool eventDate = false;   // dates: IsEventDate
+    const ValueBound* bound = nullptr;  // reals: BoundOf
+};
+ColumnRules RulesOf(std::string_view table, std::string_view column, ColumnKind kind, int width);
+// ValueProblem by the column's resolved rules: the same words.
+std::string ValueProblem(const ColumnRules& column, const Cell& value);
 // A stored value as a problem names it: NULL, a date the backend read as a
 // day number as its yyyymmdd, anything else as its text.
 std::string ShownValue(ColumnKind kind, const Cell& value);
@@ -122,6 +139,27 @@ RowRuleBreak RowRuleProblem(std::string_view table, Lookup&& cell) {
 // employee's rows it finds before its search looks at any of them.
 std::vector<RefusedValue> RowProblems(std::string_view table, std::span<const std::string> columns,
                                       std::span<const Cell> row);
+
+// RowProblems for the many rows of one statement: the columns are matched to
+// the layout and their rules resolved once; Problems(row) gives what
+// RowProblems(table, columns, row) gives.
+class RowJudge {
+public:
+    RowJudge(std::string_view table, std::span<const std::string> columns);
+    std::vector<RefusedValue> Problems(std::span<const Cell> row) const;
+
+private:
+    struct Judged {
+        size_t index;  // in the statement's columns
+        const ColumnDef* def;
+        ColumnRules rules;
+    };
+    std::string_view table_;  // the layout's name; empty when the layout does not know the table
+    std::vector<Judged> judged_;
+    std::vector<size_t> ruleCells_;  // RowRuleColumns' cells by index (columns.size(): not held)
+    size_t columnCount_ = 0;
+    std::vector<size_t> employee_;   // the columns EMPLEADO
+};
 
 // ---- whose row it is, and what a run does with a bad one ----
 

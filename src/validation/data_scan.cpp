@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "backend/table_layout.h"
 #include "platform/values.h"
@@ -43,17 +44,19 @@ std::vector<DataProblem> ValueProblemsOf(Backend& be, std::string_view table, co
     std::vector<int> naming;
     std::vector<std::string> columns;
     std::vector<Cell> row;
+    std::optional<RowJudge> judge;
     bool mapped = false;
     while (c->next(row)) {
         if (!mapped) {
             columns = c->columns();
+            judge.emplace(t->name, columns);
             for (const auto& n : NamingColumns(*t))
                 for (size_t i = 0; i < columns.size(); ++i)
                     if (EqualsNoCase(columns[i], n)) naming.push_back(static_cast<int>(i));
             mapped = true;
         }
         // the one decision the run reads its rows by
-        for (RefusedValue& v : RowProblems(t->name, columns, row)) {
+        for (RefusedValue& v : judge->Problems(row)) {
             if (v.employee.empty() && !naming.empty() && !HoldsEmployeeRows(t->name)) {
                 v.key = "row";
                 for (int k : naming) v.key += " " + ClipUpper(columns[static_cast<size_t>(k)]) + "=" + Quoted(row[k]);
