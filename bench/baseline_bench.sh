@@ -15,7 +15,7 @@
 # Rows: per size a headless run of process RET1 on SQLite (wall, user, peak
 # memory); per size up to BENCH_PG_MAX the same company in a throwaway
 # PostgreSQL server (wall, and its ratio to SQLite's); on the largest size
-# `frtgn undo` of a run, explain of one employee, a run of an --employee
+# `frtgn undo` of a run, its novelties as CSV, explain of one employee, a run of an --employee
 # list of a tenth of the payroll, the web host's approval of a dry run
 # (bench/approval_bench.py), a desktop run printed to a PDF; a --debug
 # run of 10000 employees (else the smallest size) against its plain run.
@@ -102,6 +102,10 @@ fresh() {
     cp "$work/company-$1.db" "$work/run-$2.db"
     rm -f "$work/run-$2.db-wal" "$work/run-$2.db-shm" "$work/run-$2.db-web" "$work/run-$2.db-web-wal" "$work/run-$2.db-web-shm"
     [ ! -f "$work/company-$1.db-web" ] || cp "$work/company-$1.db-web" "$work/run-$2.db-web"
+    # an older baseline refuses a company without the tables it adds itself
+    # (USR, before the web host's users moved to their own file): its init
+    # adds them, untimed
+    [ "$2" != B ] || "$baseline" init --db "$work/run-$2.db" >/dev/null 2>&1 || true
 }
 
 # The figures of one case, both builds, interleaved: `measured TAG CMD...`
@@ -201,11 +205,13 @@ done
 
 largest="${sizes[-1]}"
 if [ "${BENCH_EXTRAS:-1}" = 1 ] && command -v sqlite3 >/dev/null 2>&1; then
-    run_undo() {  # N, side, binary, prefix: a run (not timed), then its undo
+    run_undo() {  # N, side, binary, prefix: a run (not timed), its novelties as CSV (in PREFIX-csv.time), then its undo
         local n=$1 side=$2 bin=$3 out=$4
         fresh "$n" "$side"
         "$bin" run --db "$work/run-$side.db" "${period[@]}" --headless --quiet --app-path "$work" >/dev/null 2>"$out.err" ||
             { cat "$out.err" >&2; die "frtgn run failed ($out)"; }
+        /usr/bin/time -v -o "$out-csv.time" "$bin" novelties --db "$work/run-$side.db" --run 1 --format csv \
+            >"$out.csv" 2>>"$out.err" || { cat "$out.err" >&2; die "frtgn novelties failed ($out)"; }
         /usr/bin/time -v -o "$out.time" "$bin" undo --db "$work/run-$side.db" --run 1 >"$out.out" 2>>"$out.err" ||
             { cat "$out.err" >&2; die "frtgn undo failed ($out)"; }
     }
@@ -214,6 +220,16 @@ if [ "${BENCH_EXTRAS:-1}" = 1 ] && command -v sqlite3 >/dev/null 2>&1; then
     "$baseline" --help 2>/dev/null | grep -q "^  undo " || undo_alone=1
     LANDED_ONLY=$undo_alone measured "undo-$largest" run_undo "$largest"
     row "undo of a run of $largest" wall "< 2" "wall s"
+    # the novelties of the same runs as CSV, both builds (a baseline
+    # without undo has no run to list either)
+    L_wall="" B_wall=""
+    for r in $(seq 1 "$runs"); do
+        L_wall+=" $(wall_of "$work/undo-$largest-L-$r-csv.time")"
+        [ "$undo_alone" = 1 ] || B_wall+=" $(wall_of "$work/undo-$largest-B-$r-csv.time")"
+    done
+    row "novelties --format csv of $largest" wall "ratio <= 1.00" "wall s"
+    [ "$undo_alone" = 1 ] || cmp -s "$work/undo-$largest-L-1.csv" "$work/undo-$largest-B-1.csv" ||
+        echo "  the novelties CSV of the two builds differ for $largest employees" >&2
 
     codes() { sqlite3 "$work/company-$1.db" "SELECT EMPLEADO FROM EMP WHERE TIPO_NOM || CLASE_NOM = '0101' AND ESTADO = ' ' ORDER BY APELLIDO, rowid"; }
     last="$(codes "$largest" | tail -n 1)"
@@ -229,7 +245,7 @@ if [ "${BENCH_EXTRAS:-1}" = 1 ] && command -v sqlite3 >/dev/null 2>&1; then
             >"$out.out" 2>"$out.err" || { cat "$out.err" >&2; die "frtgn ${words[0]} failed ($out)"; }
     }
     measured "explain-$largest" run_cmd "$largest" explain --employee "$last" --
-    row "explain of one employee of $largest" wall "ratio <= 1.10" "wall s"
+    row "explain of one employee of $largest" wall "ratio <= 1.00" "wall s"
 
     mapfile -t listed < <(codes "$largest" | awk 'NR % 10 == 0')
     if [ "${#listed[@]}" -gt 0 ]; then
