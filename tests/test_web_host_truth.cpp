@@ -13,6 +13,32 @@ namespace {
 
 using nlohmann::json;
 
+// Another approval of the same dry run committed while this one ran (as
+// from another serve process): this one writes nothing, naming it.
+TEST_F(WebHost, AnApprovalCommittedMeanwhileVetoesTheSecond) {
+    Browser analyst = Analyst();
+    const int64_t reviewed = DryRun(analyst);
+    const std::string id = std::to_string(reviewed);
+    Browser approver = Approver();
+    LockRegister();
+    // the other process's approval, committed once this one has started
+    db->backend->execute(
+        "INSERT INTO RUN (PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, USUARIO, INICIO, FIN, MODO, ESTADO, "
+        "NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, OPCIONES) SELECT PROCESO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, "
+        "'otro', INICIO, FIN, MODO, 'completed', NOVEDADES, VALOR, HORAS, FALLIDAS, ORIGEN, 'approves " + id +
+        "' FROM RUN WHERE ID = " + id);
+    const int64_t job = approver.Expect(approver.Post("/api/runs/" + id + "/approve"), 202)["id"];
+    const int64_t other = Count("SELECT MAX(ID) FROM RUN WHERE USUARIO = 'otro'");
+    db->backend->commit();
+    json done = approver.Finished(job);
+    EXPECT_NE(done["exitCode"], 0) << done.dump();
+    EXPECT_NE(done["error"].get<std::string>().find("la simulación " + id + " ya se aprobó en la ejecución " +
+                                                    std::to_string(other) + "; no se escribió nada"),
+              std::string::npos)
+        << done.dump();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM NVN"), 0);
+}
+
 // Explains are registered but listed apart: they never push runs off the
 // register's page, which is paged with the count of what it leaves out.
 TEST_F(WebHost, ExplainsStayApartFromRunsAndTheRegisterIsPaged) {

@@ -170,7 +170,7 @@ RunHooks HooksOf(const std::shared_ptr<Job>& job, WrittenNovelties& written) {
         hooks.noveltyWritten = [&written](const NvnRecord& n) { written.Add(n); };
         hooks.beforeCommit = [job, &written](Backend& backend, int64_t runId) -> std::string {
             // another approval of the same dry run committed meanwhile (another serve process)
-            if (const int64_t by = ApprovingRun(backend, job->reviewedRun))
+            if (const int64_t by = ApprovingRun(backend, job->reviewedRun); by != 0 && by != runId)
                 return Say(N_("dry run {run} was already approved by run {by}; nothing was written"),
                            fmt::arg("run", job->reviewedRun), fmt::arg("by", by));
             auto diffs = written.Differences(backend, job->reviewedRun, runId);
