@@ -5,10 +5,10 @@
 #include <set>
 #include <sstream>
 
-#include "cli_harness.h"
 #include "app/listing.h"
 #include "app/run_options.h"
 #include "app/run_types.h"
+#include "cli_harness.h"
 #include "platform/values.h"
 
 namespace frtgn::clitest {

@@ -28,26 +28,26 @@ Listing RunsListing(Backend& be, int64_t only) {
     if (only) RequireRun(be, only);
     // keys for CSV and JSON, headings as `frtgn runs` has always shown them
     std::vector<ListingColumn> columns{{"id", N_("id")},
-                 {"process", N_("process")},
-                 {"payroll_type", N_("type")},
-                 {"payroll_class", N_("class")},
-                 {"year", N_("year")},
-                 {"month", N_("month")},
-                 {"period", N_("period")},
-                 {"user", N_("user")},
-                 {"started", N_("started")},
-                 {"ended", N_("ended")},
-                 {"mode", N_("mode")},
-                 {"status", N_("status")},
-                 {"novelties", N_("novelties")},
-                 {"value", N_("value")},
-                 {"hours", N_("hours")},
-                 {"not_added", N_("not added")},
-                 {"origin", N_("origin")},
-                 {"options", N_("options")},
-                 // the options one by one, for CSV and JSON
-                 {"explain", ""},
-                 {"employees", ""}};
+                                       {"process", N_("process")},
+                                       {"payroll_type", N_("type")},
+                                       {"payroll_class", N_("class")},
+                                       {"year", N_("year")},
+                                       {"month", N_("month")},
+                                       {"period", N_("period")},
+                                       {"user", N_("user")},
+                                       {"started", N_("started")},
+                                       {"ended", N_("ended")},
+                                       {"mode", N_("mode")},
+                                       {"status", N_("status")},
+                                       {"novelties", N_("novelties")},
+                                       {"value", N_("value")},
+                                       {"hours", N_("hours")},
+                                       {"not_added", N_("not added")},
+                                       {"origin", N_("origin")},
+                                       {"options", N_("options")},
+                                       // the options one by one, for CSV and JSON
+                                       {"explain", ""},
+                                       {"employees", ""}};
     for (const RunSwitch& s : RunSwitches()) columns.push_back({std::string(s.listingKey), ""});
     columns.push_back({"files_not_in_place", ""});
     Listing out(std::move(columns));

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <thread>
 
-#include "backend/backend.h"
 #include "app/run_command.h"
+#include "app/run_novelties.h"
 #include "app/run_options.h"
 #include "app/run_request.h"
-#include "app/run_types.h"
-#include "app/run_novelties.h"
 #include "app/run_status.h"
+#include "app/run_types.h"
+#include "backend/backend.h"
 #include "web/review.h"
 #include "web/routes.h"
 #include "web/service_state.h"
