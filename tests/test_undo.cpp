@@ -123,6 +123,26 @@ TEST(Undo, IsRefusedWithNothingDeletedWhereTheRunOwnsNoNovelties) {
     EXPECT_EQ(Statuses(c), (std::vector<std::string>{"dry run", "completed", "undone"}));
 }
 
+// The run's novelties are matched to NVN by number, from its first one on:
+// its first and last gone from NVN, and another period's novelty of the
+// first number, are each told apart; nothing is deleted.
+TEST(Undo, TellsTheFirstAndLastNoveltyGoneWhateverElseHoldsTheirNumbers) {
+    TempDir dir;
+    Company c(dir);
+    ASSERT_EQ(Frtgn(RunArgs(c.path, "RET1", {"--headless"}), dir.path()).status, 0);
+    ASSERT_EQ(c.Count("NVN"), 4);
+    c.Exec("DELETE FROM NVN WHERE CONSECUTIVO IN (1, 4)");
+    c.Exec(
+        "INSERT INTO NVN (CONSECUTIVO, TIPO_NOM, CLASE_NOM, ANO, MES, PERIODO, ORIGEN, EMPLEADO, CONCEPTO, VALOR, "
+        "OPERACION) VALUES (1, '01', '01', '2024', '03', '01', 'RT', 'E1', 'H001', 5, ' ')");
+    Result r = Undo(c, dir, "1");
+    EXPECT_EQ(r.status, 2) << r.all();
+    EXPECT_NE(r.err.find("changed since it wrote them (2 of 4; novelty 1 ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(") is no longer in NVN): nothing was undone"), std::string::npos) << r.err;
+    EXPECT_EQ(c.Count("NVN"), 3);
+    EXPECT_EQ(Statuses(c), std::vector<std::string>{"completed"});
+}
+
 TEST(Undo, SampleCompanyRunComesOutWhole) {
     TempDir dir;
     const std::string db = dir / "demo.db";

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <tuple>
 
 #include "app/register_model.h"
@@ -404,22 +406,73 @@ std::string ChangeSinceWritten(const WrittenAndNow& w) {
 }
 
 // The numbers and totals of the run's novelties, refused (UsageError) when
-// any of them changed in NVN since the run wrote it.
+// any of them changed in NVN since the run wrote it. The run's rows in
+// number order are matched to the NVN rows of the period and origin read in
+// number order from the run's first number on, as a merge: one range of
+// NVN's key read once, where a look-up a novelty cost three times the rest
+// of the undo.
 Undone UnchangedNovelties(Backend& be, const Cell (&key)[6], int64_t runId, const std::string& id,
                           std::vector<double>& numbers) {
-    Cell p[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::integer(runId)};
-    auto c = be.query("SELECT " + SelectList<WrittenAndNow>(kWrittenAndNow, "R.") +
-                          " FROM RNV R LEFT JOIN NVN N ON N.TIPO_NOM = ? AND N.CLASE_NOM = ? AND N.ANO = ? AND "
-                          "N.MES = ? AND N.PERIODO = ? AND N.ORIGEN = ? AND N.CONSECUTIVO = R.CONSECUTIVO "
-                          "WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
+    static constexpr std::string_view kWritten[] = {"CONSECUTIVO", "EMPLEADO", "CONCEPTO", "HORAS",
+                                                    "VALOR",       "OPERACION", "F_INICIAL", "F_FINAL"};
+    static constexpr std::string_view kNow[] = {"N_EMPLEADO",  "N_CONCEPTO",  "N_HORAS", "N_VALOR",
+                                                "N_OPERACION", "N_F_INICIAL", "N_F_FINAL", "N_CONSECUTIVO"};
+    Cell p[] = {Cell::integer(runId)};
+    auto c = be.query("SELECT " + SelectList<WrittenAndNow>(kWrittenAndNow, "R.", kWritten) +
+                          " FROM RNV R WHERE R.RUN_ID = ? ORDER BY R.CONSECUTIVO",
                       p);
     RowReader<WrittenAndNow> read(*c, kWrittenAndNow);
+    // NVN from the first number on, opened at the run's first number
+    std::unique_ptr<Cursor> n;
+    std::optional<RowReader<WrittenAndNow>> readNow;
+    std::vector<Cell> now;
+    size_t nowNumber = 0;  // N_CONSECUTIVO's place in `now`
+    bool nowHeld = false, nowDone = false;
+    double nowAt = 0;
+    const auto nextNow = [&] {
+        if (!n->next(now)) {
+            nowDone = true;
+            return;
+        }
+        if (!nowHeld) {
+            const std::vector<std::string>& names = n->columns();
+            nowNumber = static_cast<size_t>(std::find(names.begin(), names.end(), "N_CONSECUTIVO") - names.begin());
+        }
+        const Cell& at = now.at(nowNumber);
+        // the numbers sort before any text, which equals no number
+        if (at.type != Cell::Type::Integer && at.type != Cell::Type::Real) {
+            nowDone = true;
+            return;
+        }
+        nowAt = at.asReal();
+        nowHeld = true;
+    };
     std::vector<Cell> row;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t numberAt = kNone;  // CONSECUTIVO's place in `row`
     Undone totals{runId, 0, 0, 0};
     int64_t changed = 0;
     std::string first;
     while (c->next(row)) {
-        const WrittenAndNow w = read(row);
+        WrittenAndNow w = read(row);
+        if (numberAt == kNone) {
+            const std::vector<std::string>& names = c->columns();
+            numberAt = static_cast<size_t>(std::find(names.begin(), names.end(), "CONSECUTIVO") - names.begin());
+        }
+        // a novelty without a number is in NVN under none
+        if (numberAt < row.size() && !row[numberAt].isNull()) {
+            const double x = row[numberAt].asReal();
+            if (!n) {
+                Cell q[] = {key[0], key[1], key[2], key[3], key[4], key[5], Cell::real(x)};
+                n = be.query("SELECT " + SelectList<WrittenAndNow>(kWrittenAndNow, "", kNow) +
+                                 " FROM NVN N WHERE N.TIPO_NOM = ? AND N.CLASE_NOM = ? AND N.ANO = ? AND N.MES = ? "
+                                 "AND N.PERIODO = ? AND N.ORIGEN = ? AND N.CONSECUTIVO >= ? ORDER BY N.CONSECUTIVO",
+                             q);
+                readNow.emplace(*n, kWrittenAndNow);
+            }
+            while (!nowDone && (!nowHeld || nowAt < x)) nextNow();
+            if (!nowDone && nowHeld && nowAt == x) (*readNow)(now, w);
+        }
         numbers.push_back(w.written.consecutive);
         totals.value += w.written.value;
         totals.hours += w.written.hours;
