@@ -148,10 +148,18 @@ private:
             if (csv_parse(&p, line.data(), line.size(), &Importer::OnField, &Importer::OnRecord, this) != line.size()) {
                 if (pass == Pass::Load) {
                     const int64_t opened = OpenedAt(p, false);
-                    refuse("line " + std::to_string(opened) + ": " + csv_strerror(csv_error(&p)) +
-                           (opened < line_ ? " (the value quoted here runs to line " + std::to_string(line_) +
-                                                 ", where text follows its closing quote)"
-                                           : " (a quote that is not closed, or text after a closing quote)"));
+                    // the CSV library's own message, in the user's language
+                    [[maybe_unused]] constexpr const char* kCsvErrors[] = {
+                        N_("error parsing data while strict checking enabled"),
+                        N_("memory exhausted while increasing buffer size"), N_("data size too large")};
+                    const char* error = _(csv_strerror(csv_error(&p)));
+                    refuse(opened < line_
+                               ? Say(N_("line {line}: {error} (the value quoted here runs to line {to}, where text "
+                                        "follows its closing quote)"),
+                                     fmt::arg("line", opened), fmt::arg("error", error), fmt::arg("to", line_))
+                               : Say(N_("line {line}: {error} (a quote that is not closed, or text after a closing "
+                                        "quote)"),
+                                     fmt::arg("line", opened), fmt::arg("error", error)));
                 }
                 return;
             }
@@ -160,8 +168,10 @@ private:
         const int64_t opened = OpenedAt(p, true);
         if (csv_fini(&p, &Importer::OnField, &Importer::OnRecord, this) != 0 || csv_error(&p) != CSV_SUCCESS) {
             if (pass == Pass::Load)
-                refuse("line " + std::to_string(opened) + ": a quote that is not closed at the end of the file" +
-                       (opened < line_ ? " (line " + std::to_string(line_) + ")" : std::string()));
+                refuse(opened < line_ ? Say(N_("line {line}: a quote that is not closed at the end of the file (line {to})"),
+                                            fmt::arg("line", opened), fmt::arg("to", line_))
+                                      : Say(N_("line {line}: a quote that is not closed at the end of the file"),
+                                            fmt::arg("line", opened)));
             return;
         }
         if (!header_ && pass == Pass::Load)
@@ -344,8 +354,10 @@ private:
                 for (const std::string& col : keys_[k])
                     shown += (shown.empty() ? "" : ", ") + Quoted(WrittenColumnValue(t_.columns[ColumnIndex(col)],
                                                                                        values_[ColumnIndex(col)]));
-                refuse(at + ", column" + (keys_[k].size() > 1 ? "s " : " ") + Joined(keys_[k]) + ": " + shown +
-                       " is a duplicated key (line " + std::to_string(it->second) + " has it too)");
+                refuse(at + ", " +
+                       Say(keys_[k].size() > 1 ? N_("columns {columns}: {values} is a duplicated key (line {other} has it too)")
+                                               : N_("column {columns}: {values} is a duplicated key (line {other} has it too)"),
+                           fmt::arg("columns", Joined(keys_[k])), fmt::arg("values", shown), fmt::arg("other", it->second)));
                 return;
             }
         }
