@@ -137,8 +137,7 @@ TEST(Undo, TellsTheFirstAndLastNoveltyGoneWhateverElseHoldsTheirNumbers) {
         "OPERACION) VALUES (1, '01', '01', '2024', '03', '01', 'RT', 'E1', 'H001', 5, ' ')");
     Result r = Undo(c, dir, "1");
     EXPECT_EQ(r.status, 2) << r.all();
-    EXPECT_NE(r.err.find("changed since it wrote them (2 of 4; novelty 1 ("), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(") is no longer in NVN): nothing was undone"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(2 of 4; novelty 1 (employee E1, concept H001) is no longer"), std::string::npos) << r.err;
     EXPECT_EQ(c.Count("NVN"), 3);
     EXPECT_EQ(Statuses(c), std::vector<std::string>{"completed"});
 }
