@@ -189,6 +189,40 @@ TEST(DataRules, RowsNoRunReadsRefuseNothing) {
     }
 }
 
+// One judge made for a statement's columns judges every row it reads, each
+// on its own: columns named in any case and order, one the layout does not
+// know passed by, the row's rules over columns read out of order, a row
+// shorter than the column list, and nothing kept from the row before.
+TEST(DataRules, OneJudgeForEveryRowOfAStatement) {
+    const std::vector<std::string> columns = {"f_reg_r", "Empleado", "NOTE", "f_sal_r"};
+    const RowJudge judge("VAC", columns);
+    const std::string longCode(21, 'E');
+    struct Case {
+        std::vector<Cell> row;
+        std::vector<std::string> problems;  // column|value|reason|employee
+    } cases[] = {
+        {{Cell::integer(20240310), Cell::text("E1"), Cell::text("x"), Cell::integer(20240301)}, {}},
+        {{Cell::integer(20240301), Cell::text("E2"), Cell::null(), Cell::integer(20240310)},
+         {"F_SAL_R|20240310|is after the return VAC.F_REG_R '20240301'|E2"}},
+        {{Cell::integer(20240310), Cell::text("E1"), Cell::text("x"), Cell::integer(20240301)}, {}},
+        {{Cell::null(), Cell::text("E3  "), Cell::text("x"), Cell::text("abc")},
+         {"F_REG_R|NULL|is no date, and the row needs one|E3", "F_SAL_R|abc|is not a date|E3"}},
+        {{Cell::integer(20240310), Cell::text(longCode), Cell::text("x"), Cell::integer(20240301)},
+         {"EMPLEADO|" + longCode + "|is longer than 20 characters|" + longCode}},
+        {{Cell::integer(20240301), Cell::text("E5")}, {}},
+        {{Cell::integer(18991231), Cell::text("E6")},
+         {"F_REG_R|18991231|is out of bounds (a date from 19000101 to 21001231)|E6"}},
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        std::vector<std::string> got;
+        for (const RefusedValue& v : judge.Problems(cases[n].row))
+            got.push_back(v.column + "|" + v.value + "|" + v.reason + "|" + v.employee);
+        EXPECT_EQ(got, cases[n].problems) << "row " << n;
+    }
+    const std::vector<Cell> bad = {Cell::null(), Cell::null(), Cell::null(), Cell::null()};
+    EXPECT_TRUE(RowJudge("NO_SUCH_TABLE", columns).Problems(bad).empty());
+}
+
 // The rules an importer calls value by value.
 TEST(DataRules, OneValueAtATime) {
     struct Case {

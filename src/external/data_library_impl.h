@@ -33,6 +33,7 @@ template <class R>
 struct FieldRules {
     std::vector<const ValueBound*> bounds;
     std::vector<bool> eventDates;
+    std::vector<ColumnRules> columns;  // what ValueProblem judges each field by
     bool rowRules = false;
     static const FieldRules& Get() {
         static const FieldRules rules = [] {
@@ -40,6 +41,7 @@ struct FieldRules {
             for (const auto& fd : R::fields()) {
                 r.bounds.push_back(BoundOf(R::TABLE, fd.name));
                 r.eventDates.push_back(IsEventDate(R::TABLE, fd.name));
+                r.columns.push_back(RulesOf(R::TABLE, fd.name, fd.kind, fd.width));
             }
             r.rowRules = HasRowRules(R::TABLE);
             return r;
@@ -61,7 +63,8 @@ bool FillRecord(R& rec, std::vector<bool>& nulls, const std::vector<int>& map, c
     // The common values are taken as they are; any other is judged by the
     // data rules' own words (ValueProblem), which decide.
     auto judge = [&](const auto& fd, const Cell& v) {
-        if (std::string why = ValueProblem(R::TABLE, fd.name, fd.kind, fd.width, v); !why.empty())
+        const ColumnRules& cr = rules.columns[static_cast<size_t>(&fd - f.data())];
+        if (std::string why = ValueProblem(cr, v); !why.empty())
             refuse(fd.name, ShownValue(fd.kind, v), std::move(why));
     };
     for (size_t c = 0; c < row.size() && c < map.size(); ++c) {

@@ -224,13 +224,18 @@ std::string ValueProblem(const ColumnRules& c, const Cell& v) {
         case ColumnKind::Text: {
             if (v.isNull()) return "is NULL";
             if (!c.code) return "";
-            const std::string text = v.type == Cell::Type::Text ? v.s : v.asText();
+            // a stored text is judged where it is, without a copy
+            std::string converted;
+            if (v.type != Cell::Type::Text) converted = v.asText();
+            const std::string_view text = v.type == Cell::Type::Text ? std::string_view(v.s) : converted;
             // the employee statement joins the payroll type and class as
             // stored: "01  " and "01" would never be the payroll "0101"
             if (c.joinedCode && !text.empty() && text.back() == ' ')
                 return "ends in blanks, which the employee statement keeps when it joins the payroll code";
             // a code cut to its width would be another record's code
-            if (CharCount(Clip(text)) > static_cast<size_t>(c.width))
+            size_t clipped = text.size();
+            while (clipped > 0 && (text[clipped - 1] == ' ' || text[clipped - 1] == '\0')) --clipped;
+            if (CharCount(text.substr(0, clipped)) > static_cast<size_t>(c.width))
                 return "is longer than " + std::to_string(c.width) + " characters";
             return "";
         }
