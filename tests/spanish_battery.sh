@@ -78,6 +78,7 @@ cases=(
   "dry run|all|$run --headless --dry-run"
   "run|all|$run --headless"
   "run again|all|$run --headless"
+  "again advice|all|run --db demo.db --process RET1 --payroll-type 01 --payroll-class 01 --year 2024 --month 05 --period 01 --headless"
   "replace and append|all|$run --headless --replace --append"
   "explain|all|$explain --employee E00012"
   "explain nobody|all|$explain --employee NOPE"
