@@ -72,7 +72,11 @@ TEST_F(WebHost, FailedSignInsSlowTheNextOnesWithoutLockingTheUserOut) {
             if (r && r->status == 429) retry.push_back(r->get_header_value("Retry-After"));
         });
     for (auto& g : guesses) g.join();
-    EXPECT_EQ(statuses[401] + statuses[429], 16);
+    EXPECT_EQ(statuses[401] + statuses[429], 16) << [&] {
+        std::string all;
+        for (const auto& [status, n] : statuses) all += std::to_string(status) + ": " + std::to_string(n) + " ";
+        return all;
+    }();
     EXPECT_LE(statuses[401], 9) << "3 free, then 1, 2, 2, 2 ... s within the 10 s a request may wait";
     EXPECT_GE(statuses[429], 7);
     for (const auto& r : retry) EXPECT_GT(std::stoi(r), 0);
