@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/cross_references.h"
+#include "app/row_reader.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "backend/table_layout.h"
@@ -64,9 +65,9 @@ void CheckSalaryRows(Backend& be, std::vector<std::string>& out) {
     auto c = be.query(
         "SELECT EMPLEADO FROM EMP WHERE ESTADO = '' AND NOT EXISTS "
         "(SELECT 1 FROM HSL WHERE HSL.EMPLEADO = EMP.EMPLEADO) ORDER BY EMPLEADO");
-    std::vector<Cell> row;
-    while (c->next(row)) out.push_back(Say(N_("employee {employee} has no salary row in HSL"),
-                                         fmt::arg("employee", ValidUtf8(Clip(row[0].asText())))));
+    for (NamedRows row(*c); row.next();)
+        out.push_back(Say(N_("employee {employee} has no salary row in HSL"),
+                          fmt::arg("employee", ValidUtf8(Clip(row["EMPLEADO"].asText())))));
 }
 
 // The processes to check: those named, or every row of PRT.
@@ -81,7 +82,7 @@ std::vector<std::string> ProcessesToCheck(Backend& be, const std::vector<std::st
     }
     if (named.empty()) {
         auto c = be.query("SELECT PROCESO FROM PRT ORDER BY PROCESO");
-        while (c->next(row)) out.push_back(Clip(row[0].asText()));
+        for (NamedRows prt(*c); prt.next();) out.push_back(Clip(prt["PROCESO"].asText()));
     }
     return out;
 }
@@ -91,13 +92,13 @@ std::vector<std::string> ProcessesToCheck(Backend& be, const std::vector<std::st
 // the first payroll period of CPR whose type and class join to it.
 bool PayrollOfProcess(Backend& be, const std::string& nomina, std::string& type, std::string& klass) {
     Cell k[] = {Cell::text(Clip(nomina))};
-    std::vector<Cell> row;
     auto c = be.query(
         "SELECT DISTINCT TIPO_NOM, CLASE_NOM FROM CPR WHERE TIPO_NOM || CLASE_NOM = ? ORDER BY TIPO_NOM, CLASE_NOM",
         k);
-    if (!c->next(row)) return false;
-    type = Clip(row[0].asText());
-    klass = Clip(row[1].asText());
+    NamedRows cpr(*c);
+    if (!cpr.next()) return false;
+    type = Clip(cpr["TIPO_NOM"].asText());
+    klass = Clip(cpr["CLASE_NOM"].asText());
     return true;
 }
 
@@ -112,9 +113,9 @@ bool ReadByProcess(std::string_view table) {
 // The basic factor CPT.FCTBSC of a concept (0 when none is read).
 double BasicFactorOf(Backend& be, const std::string& code) {
     Cell k[] = {Cell::text(code)};
-    std::vector<Cell> row;
     auto c = be.query("SELECT FCTBSC FROM CPT WHERE CONCEPTO = ?", k);
-    return c->next(row) && !row.empty() ? row[0].asReal() : 0;
+    NamedRows cpt(*c);
+    return cpt.next() ? cpt["FCTBSC"].asReal() : 0;
 }
 
 // What cancels a run of the process at its start.
@@ -127,10 +128,10 @@ void CheckStartUp(Backend& be, const std::string& process, const std::string& ty
 void CheckProcess(Backend& be, const std::string& process, std::vector<std::string>& out,
                   std::vector<std::string>& notes) {
     Cell k[] = {Cell::text(process)};
-    std::vector<Cell> row;
     auto c = be.query("SELECT NOMINA FROM PRT WHERE PROCESO = ?", k);
-    if (!c->next(row)) return;
-    const std::string nomina = Clip(row[0].asText());
+    NamedRows prt(*c);
+    if (!prt.next()) return;
+    const std::string nomina = Clip(prt["NOMINA"].asText());
     c.reset();
     std::string type, klass;
     const bool joined = PayrollOfProcess(be, nomina, type, klass);
@@ -230,13 +231,13 @@ std::vector<std::string> CheckDatabase(Backend& be, const std::vector<std::strin
     std::set<std::string> read;
     for (const auto& process : named) {
         Cell k[] = {Cell::text(process)};
-        std::vector<Cell> row;
         std::string type, klass;
-        if (auto c = be.query("SELECT NOMINA FROM PRT WHERE PROCESO = ?", k); c->next(row)) {
-            const std::string nomina = Clip(row[0].asText());
-            c.reset();
-            PayrollOfProcess(be, nomina, type, klass);
+        std::optional<std::string> nomina;
+        {
+            auto c = be.query("SELECT NOMINA FROM PRT WHERE PROCESO = ?", k);
+            if (NamedRows prt(*c); prt.next()) nomina = Clip(prt["NOMINA"].asText());
         }
+        if (nomina) PayrollOfProcess(be, *nomina, type, klass);
         for (auto& p : ProcessRowProblems(be, process, type, klass)) read.insert(std::move(p.text));
     }
     const auto tell = [&](const DataProblem& p) {

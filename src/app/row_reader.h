@@ -91,6 +91,22 @@ private:
     bool isBound_ = false;
 };
 
+// The rows of a cursor read one at a time, each value by the column name the
+// statement gives ("NOMINA", or the alias of an expression: "COUNT(*) AS
+// NOVEDADES"). A name the statement does not give is a fault of the code
+// (std::logic_error).
+class NamedRows {
+public:
+    explicit NamedRows(Cursor& cursor) : cursor_(cursor) {}
+    // Reads the next row; false at the end.
+    [[nodiscard]] bool next() { return cursor_.next(row_); }
+    [[nodiscard]] const Cell& operator[](std::string_view column) const;
+
+private:
+    Cursor& cursor_;
+    std::vector<Cell> row_;
+};
+
 // The first column of a statement's first row (a count, a MAX), nullopt
 // when it gives no row.
 [[nodiscard]] std::optional<Cell> FirstValue(Backend& backend, std::string_view sql, std::span<const Cell> params = {});

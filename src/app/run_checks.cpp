@@ -1,6 +1,10 @@
 // The paying period, the paying payroll, a second paying period of the
 // same origin, and the run parameters, checked before a run.
 #include "app/run_checks.h"
+
+#include <array>
+
+#include "app/row_reader.h"
 #include "app/run_status.h"
 
 #include "backend/backend.h"
@@ -67,14 +71,15 @@ void CheckPaidElsewhere(Backend& be, const PrtRecord& prt, const RunRequest& r) 
     Cell p[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(origin),
                 Cell::text(r.year),        Cell::text(r.month),        Cell::text(r.period)};
     auto c = be.query(
-        "SELECT ANO, MES, PERIODO, COUNT(*) FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ORIGEN = ? "
+        "SELECT ANO, MES, PERIODO, COUNT(*) AS NOVEDADES FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ORIGEN = ? "
         "AND NOT (ANO = ? AND MES = ? AND PERIODO = ?) GROUP BY ANO, MES, PERIODO "
         "ORDER BY ANO DESC, MES DESC, PERIODO DESC",
         p);
-    std::vector<Cell> row;
-    if (!c->next(row)) return;
-    const std::string year = Clip(row[0].asText()), month = Clip(row[1].asText()), period = Clip(row[2].asText());
-    const int64_t count = row[3].asInteger();
+    NamedRows paidIn(*c);
+    if (!paidIn.next()) return;
+    const std::string year = Clip(paidIn["ANO"].asText()), month = Clip(paidIn["MES"].asText()),
+                      period = Clip(paidIn["PERIODO"].asText());
+    const int64_t count = paidIn["NOVEDADES"].asInteger();
     c.reset();
     Cell q[] = {Cell::text(r.payrollType), Cell::text(r.payrollClass), Cell::text(year),
                 Cell::text(month),         Cell::text(period),         Cell::text(origin)};
@@ -87,7 +92,7 @@ void CheckPaidElsewhere(Backend& be, const PrtRecord& prt, const RunRequest& r) 
             " AND NOVEDADES > 0 AND PROCESO IN (SELECT PROCESO FROM PRT WHERE ORIGEN = ?) ORDER BY ID",
         q);
     std::string writer;
-    while (runs->next(row)) writer += (writer.empty() ? "" : ", ") + row[0].asText();
+    for (NamedRows run(*runs); run.next();) writer += (writer.empty() ? "" : ", ") + run["ID"].asText();
     const bool known = !writer.empty();
     const Language l = CurrentLanguage();
     throw UsageError(Refusal{
@@ -136,15 +141,15 @@ std::string Described(const ParameterProblem& p, std::string_view conceptCode) {
 // number the database meant. `concepts` empty: the run parameters (VSV).
 std::vector<std::string> StoredNonFinite(Backend& be, const std::set<std::string>* concepts) {
     std::vector<std::string> out;
-    std::vector<Cell> row;
     auto c = be.query(concepts ? "SELECT CONCEPTO, CLAVE, VALOR FROM VCP ORDER BY CONCEPTO, CLAVE"
-                               : "SELECT '', CLAVE, VALOR FROM VSV ORDER BY CLAVE");
-    while (c->next(row)) {
-        const std::string code = Clip(row[0].asText()), key = Clip(row[1].asText());
+                               : "SELECT '' AS CONCEPTO, CLAVE, VALOR FROM VSV ORDER BY CLAVE");
+    for (NamedRows row(*c); row.next();) {
+        const std::string code = Clip(row["CONCEPTO"].asText()), key = Clip(row["CLAVE"].asText());
+        const Cell& value = row["VALOR"];
         if (concepts && !concepts->count(code)) continue;
-        if (row[2].type != Cell::Type::Real || !ComputedParameterOf(key)) continue;
-        if (std::string why = ParameterValueProblem(key, row[2]); !why.empty())
-            out.push_back(DescribeParameterProblem(code, {key, row[2].asText(), why}));
+        if (value.type != Cell::Type::Real || !ComputedParameterOf(key)) continue;
+        if (std::string why = ParameterValueProblem(key, value); !why.empty())
+            out.push_back(DescribeParameterProblem(code, {key, value.asText(), why}));
     }
     return out;
 }
@@ -153,11 +158,11 @@ std::vector<std::string> StoredNonFinite(Backend& be, const std::set<std::string
 
 std::set<std::string> ConceptsOfProcess(Backend& be, const std::string& process) {
     std::set<std::string> concepts;
-    std::vector<Cell> row;
     Cell k[] = {Cell::text(Clip(process))};
     auto c = be.query("SELECT AGRUP_CPT, CPT_RET FROM PRT WHERE PROCESO = ?", k);
-    if (!c->next(row)) return concepts;
-    const std::string grouping = Clip(row[0].asText()), retro = Clip(row[1].asText());
+    NamedRows prt(*c);
+    if (!prt.next()) return concepts;
+    const std::string grouping = Clip(prt["AGRUP_CPT"].asText()), retro = Clip(prt["CPT_RET"].asText());
     c.reset();
     if (grouping.empty()) {
         if (!retro.empty()) concepts.insert(retro);
@@ -165,7 +170,7 @@ std::set<std::string> ConceptsOfProcess(Backend& be, const std::string& process)
     }
     Cell g[] = {Cell::text(grouping)};
     auto m = be.query("SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ?", g);
-    while (m->next(row)) concepts.insert(Clip(row[0].asText()));
+    for (NamedRows member(*m); member.next();) concepts.insert(Clip(member["CONCEPTO"].asText()));
     return concepts;
 }
 
@@ -192,15 +197,19 @@ std::vector<std::string> ProcessPeriodProblems(Backend& be, const std::string& p
                                                const std::string& klass) {
     std::vector<std::string> out;
     Cell k[] = {Cell::text(Clip(process))};
-    std::vector<Cell> row;
     auto c = be.query("SELECT ANO_INI, MES_INI, PER_INI, ANO_FIN, MES_FIN, PER_FIN FROM PRT WHERE PROCESO = ?", k);
-    if (!c->next(row)) return out;
-    const std::vector<Cell> prt = row;
+    NamedRows prt(*c);
+    if (!prt.next()) return out;
+    // each end's year, month and period as the statement names them
+    const std::array<std::array<std::string, 3>, 2> ends = {{
+        {Clip(prt["ANO_INI"].asText()), Clip(prt["MES_INI"].asText()), Clip(prt["PER_INI"].asText())},
+        {Clip(prt["ANO_FIN"].asText()), Clip(prt["MES_FIN"].asText()), Clip(prt["PER_FIN"].asText())},
+    }};
     c.reset();
+    std::vector<Cell> row;
     const char* names[] = {"ANO_INI, MES_INI, PER_INI", "ANO_FIN, MES_FIN, PER_FIN"};
     for (int end = 0; end < 2; ++end) {
-        const std::string year = Clip(prt[end * 3].asText()), month = Clip(prt[end * 3 + 1].asText()),
-                          period = Clip(prt[end * 3 + 2].asText());
+        const std::string &year = ends[end][0], &month = ends[end][1], &period = ends[end][2];
         Cell p[] = {Cell::text(Clip(type)), Cell::text(Clip(klass)), Cell::text(year), Cell::text(month),
                     Cell::text(period)};
         if (be.query("SELECT 1 FROM CPR WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PERIODO = ?",
@@ -234,13 +243,12 @@ std::vector<DataProblem> ProcessRowProblems(Backend& be, const std::string& proc
     std::string nomina, grouping, retro;
     {
         Cell k[] = {Cell::text(Clip(process))};
-        std::vector<Cell> row;
         try {
             auto c = be.query("SELECT NOMINA, AGRUP_CPT, CPT_RET FROM PRT WHERE PROCESO = ?", k);
-            if (c->next(row)) {
-                nomina = Clip(row[0].asText());
-                grouping = Clip(row[1].asText());
-                retro = Clip(row[2].asText());
+            if (NamedRows prt(*c); prt.next()) {
+                nomina = Clip(prt["NOMINA"].asText());
+                grouping = Clip(prt["AGRUP_CPT"].asText());
+                retro = Clip(prt["CPT_RET"].asText());
             }
         } catch (const DatabaseError&) {}
     }
@@ -328,8 +336,8 @@ bool CancelsAtStart(DataLibrary& db, const RunRequest& r, std::vector<std::strin
             const size_t i = s.find_first_not_of('0');
             return i == std::string::npos ? std::string("0") : s.substr(i);
         };
-        while (all->next(row)) {
-            const std::string code = Clip(row[0].asText());
+        for (NamedRows type(*all); type.next();) {
+            const std::string code = Clip(type["TIPO_NOM"].asText());
             if (bare(code) == bare(r.payrollType))
                 notes.push_back("--payroll-type '" + r.payrollType + "' is not a row of table TNM, which holds '" +
                                 code + "': use --payroll-type " + code);
@@ -361,12 +369,12 @@ NoveltiesThere ReadNoveltiesThere(Backend& be, const RunRequest& r, const std::s
     const std::string where =
         " FROM NVN WHERE TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? "
         "AND PERIODO = ? AND ORIGEN = ?";
-    std::vector<Cell> row;
-    auto highest = be.query("SELECT MAX(CONSECUTIVO)" + where, p);
-    if (highest->next(row) && !row[0].isNull()) there.highest = TruncInt32(row[0].asReal());
-    highest.reset();
+    if (const std::optional<Cell> highest = FirstValue(be, "SELECT MAX(CONSECUTIVO)" + where, p);
+        highest && !highest->isNull())
+        there.highest = TruncInt32(highest->asReal());
     auto paid = be.query("SELECT DISTINCT EMPLEADO, CONCEPTO" + where, p);
-    while (paid->next(row)) there.paid.emplace(Clip(row[0].asText()), Clip(row[1].asText()));
+    for (NamedRows row(*paid); row.next();)
+        there.paid.emplace(Clip(row["EMPLEADO"].asText()), Clip(row["CONCEPTO"].asText()));
     return there;
 }
 
