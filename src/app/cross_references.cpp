@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "app/row_reader.h"
 #include "backend/backend.h"
 #include "platform/language.h"
 #include "platform/values.h"
@@ -39,9 +40,8 @@ class Codes {
 public:
     Codes(Backend& be, const std::string& table, const std::string& column) {
         auto c = be.query("SELECT DISTINCT " + column + " FROM " + table);
-        std::vector<Cell> row;
-        while (c->next(row))
-            if (!row[0].isNull()) add(Clip(row[0].asText()));
+        for (NamedRows row(*c); row.next();)
+            if (const Cell& code = row[column]; !code.isNull()) add(Clip(code.asText()));
     }
     Codes() = default;
     void add(const std::string& code) {
@@ -79,21 +79,19 @@ void EmployeePayrolls(Backend& be, std::vector<std::string>& out) {
     std::vector<std::string> payrollList;
     {
         auto n = be.query("SELECT NOMINA FROM NOM");
-        std::vector<Cell> nom;
-        while (n->next(nom))
-            if (!nom[0].isNull()) payrollList.push_back(Clip(nom[0].asText()));
+        for (NamedRows nom(*n); nom.next();)
+            if (const Cell& payroll = nom["NOMINA"]; !payroll.isNull()) payrollList.push_back(Clip(payroll.asText()));
     }
     auto c = be.query(
         // as stored, trailing blanks apart from none (the concatenations
         // compare by their bytes, whatever the columns' collation)
-        "SELECT T, C, COUNT(*), MIN(E) FROM (SELECT TIPO_NOM || '' AS T, CLASE_NOM || '' AS C, EMPLEADO AS E FROM "
+        "SELECT T, C, COUNT(*) AS EMPLEADOS, MIN(E) AS PRIMERO FROM (SELECT TIPO_NOM || '' AS T, CLASE_NOM || '' AS C, EMPLEADO AS E FROM "
         "EMP WHERE TIPO_NOM IS NOT NULL AND CLASE_NOM IS NOT NULL) P GROUP BY T, C ORDER BY T, C");
-    std::vector<Cell> row;
     size_t shown = 0, more = 0;
-    while (c->next(row)) {
-        const std::string type = row[0].asText(), klass = row[1].asText();
-        const int64_t n = row[2].asInteger();
-        const std::string first = ValidUtf8(Clip(row[3].asText()));
+    for (NamedRows row(*c); row.next();) {
+        const std::string type = row["T"].asText(), klass = row["C"].asText();
+        const int64_t n = row["EMPLEADOS"].asInteger();
+        const std::string first = ValidUtf8(Clip(row["PRIMERO"].asText()));
         const auto count = fmt::arg("count", n);
         const auto employee = fmt::arg("employee", first);
         // a type or class ending in blanks is a row the data rules do not
@@ -123,12 +121,11 @@ void EmployeePayrolls(Backend& be, std::vector<std::string>& out) {
 void Dangling(Backend& be, const std::string& table, const std::string& column, const std::string& ref,
               const std::string& refColumn, std::vector<std::string>& out) {
     const Codes known(be, ref, refColumn);
-    auto c = be.query("SELECT " + column + ", COUNT(*) FROM " + table + " WHERE " + column + " IS NOT NULL GROUP BY " +
+    auto c = be.query("SELECT " + column + ", COUNT(*) AS FILAS FROM " + table + " WHERE " + column + " IS NOT NULL GROUP BY " +
                       column + " ORDER BY " + column);
-    std::vector<Cell> row;
     size_t shown = 0, more = 0;
-    while (c->next(row)) {
-        const std::string code = row[0].asText();
+    for (NamedRows row(*c); row.next();) {
+        const std::string code = row[column].asText();
         if (IsBlank(code) || known.has(code)) continue;
         if (shown++ >= kShownCodes) {
             ++more;
@@ -137,7 +134,7 @@ void Dangling(Backend& be, const std::string& table, const std::string& column, 
         out.push_back(Say(N_("{table}.{column} {code} of {count} row(s) is not a row of {ref}{likely}: the run reads "
                              "none of them"),
                           fmt::arg("table", table), fmt::arg("column", column), fmt::arg("code", Shown(code)),
-                          fmt::arg("count", row[1].asInteger()), fmt::arg("ref", ref),
+                          fmt::arg("count", row["FILAS"].asInteger()), fmt::arg("ref", ref),
                           fmt::arg("likely", known.likely(code))));
     }
     if (more > 0)
@@ -163,12 +160,14 @@ std::vector<StartCancellation> StartUpCancellations(Backend& be, const std::stri
     using Cause = StartCancellation::Cause;
     std::vector<StartCancellation> out;
     Cell k[] = {Cell::text(Clip(process))};
-    std::vector<Cell> row;
-    auto prt = be.query("SELECT CPT_RET, AGRUP_CPT FROM PRT WHERE PROCESO = ?", k);
-    if (!prt->next(row)) return out;
-    const std::string retroConcept = row[0].isNull() ? "" : Clip(row[0].asText());
-    const std::string grouping = row[1].isNull() ? "" : Clip(row[1].asText());
-    prt.reset();
+    std::string retroConcept, grouping;
+    {
+        auto prt = be.query("SELECT CPT_RET, AGRUP_CPT FROM PRT WHERE PROCESO = ?", k);
+        NamedRows row(*prt);
+        if (!row.next()) return out;
+        retroConcept = row["CPT_RET"].isNull() ? "" : Clip(row["CPT_RET"].asText());
+        grouping = row["AGRUP_CPT"].isNull() ? "" : Clip(row["AGRUP_CPT"].asText());
+    }
     const std::string processShown = ValidUtf8(Clip(process));
     const auto p = fmt::arg("process", processShown);
     const Codes concepts(be, "CPT", "CONCEPTO");
@@ -201,8 +200,8 @@ std::vector<StartCancellation> StartUpCancellations(Backend& be, const std::stri
         auto cad = be.query("SELECT CONCEPTO FROM CAD WHERE AGRUPACION = ? ORDER BY CONCEPTO", g);
         std::string listed;
         bool any = false, paid = false;
-        while (cad->next(row)) {
-            const std::string code = row[0].isNull() ? "" : Clip(row[0].asText());
+        for (NamedRows row(*cad); row.next();) {
+            const std::string code = row["CONCEPTO"].isNull() ? "" : Clip(row["CONCEPTO"].asText());
             if (code.empty()) continue;
             any = true;
             paid = paid || concepts.has(code);

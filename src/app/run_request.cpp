@@ -246,7 +246,7 @@ std::vector<std::string> CheckRequestAgainstDatabase(DataLibrary& db, const RunR
         // a mistyped code: the nearest of the processes there are
         std::vector<std::string> codes;
         auto c = be.query("SELECT PROCESO FROM PRT ORDER BY PROCESO");
-        for (std::vector<Cell> row; c->next(row);) codes.push_back(Clip(row[0].asText()));
+        for (NamedRows prt(*c); prt.next();) codes.push_back(Clip(prt["PROCESO"].asText()));
         c.reset();
         if (const std::string near = NearestWord(r.process, codes); !near.empty())
             throw UsageError(Refusal{N_("process '{value}' is not in table PRT; did you mean {near}?"), Control::Process,

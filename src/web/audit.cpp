@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/row_reader.h"
 #include "app/run_register.h"
 #include "backend/backend.h"
 #include "platform/language.h"
@@ -113,18 +114,28 @@ void Audit(Backend& store, AuditEntry e) {
     store.insert("AUD", cols, vals);
 }
 
+namespace {
+// An AUD row's columns and the members they fill.
+const ColumnRead<AuditEntry> kAuditReads[] = {
+    {"ID", "", [](AuditEntry& e, const Cell& c) { e.id = c.asInteger(); }},
+    {"MOMENTO", "", [](AuditEntry& e, const Cell& c) { e.when = c.asText(); }},
+    {"USUARIO", "", [](AuditEntry& e, const Cell& c) { e.user = c.asText(); }},
+    {"DIRECCION", "", [](AuditEntry& e, const Cell& c) { e.address = c.asText(); }},
+    {"ACCION", "", [](AuditEntry& e, const Cell& c) { e.action = c.asText(); }},
+    {"EJECUCION", "", [](AuditEntry& e, const Cell& c) { e.run = c.isNull() ? 0 : c.asInteger(); }},
+    {"REVISADA", "", [](AuditEntry& e, const Cell& c) { e.reviewed = c.isNull() ? 0 : c.asInteger(); }},
+    {"DETALLE", "", [](AuditEntry& e, const Cell& c) { e.detail = c.asText(); }},
+};
+}  // namespace
+
 std::vector<AuditEntry> AuditRows(Backend& store, int64_t limit, int64_t offset) {
     Cell p[] = {Cell::integer(limit), Cell::integer(offset)};
     auto c = store.query(
-        "SELECT ID, MOMENTO, USUARIO, DIRECCION, ACCION, EJECUCION, REVISADA, DETALLE FROM AUD ORDER BY ID DESC "
-        "LIMIT ? OFFSET ?",
-        p);
+        "SELECT " + SelectList<AuditEntry>(kAuditReads) + " FROM AUD ORDER BY ID DESC LIMIT ? OFFSET ?", p);
     std::vector<AuditEntry> out;
+    RowReader<AuditEntry> read(*c, kAuditReads);
     std::vector<Cell> row;
-    while (c->next(row))
-        out.push_back({row[0].asInteger(), row[1].asText(), row[2].asText(), row[3].asText(), row[4].asText(),
-                       row[5].isNull() ? 0 : row[5].asInteger(), row[6].isNull() ? 0 : row[6].asInteger(),
-                       row[7].asText()});
+    while (c->next(row)) out.push_back(read(row));
     return out;
 }
 

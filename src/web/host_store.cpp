@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/row_reader.h"
 #include "app/run_types.h"
 #include "backend/backend.h"
 #include "web/sessions.h"
@@ -32,8 +33,8 @@ void CreateHostStore(const std::string& db, Backend& payroll) {
     if (HostStoreTarget(db) != db && payroll.hasTable("USR") && !be->query("SELECT 1 FROM USR")->next(row)) {
         auto c = payroll.query("SELECT USUARIO, ROL, CLAVE, CREADO FROM USR");
         const std::vector<std::string> cols{"USUARIO", "ROL", "CLAVE", "CREADO", "SELLO"};
-        while (c->next(row)) {
-            Cell vals[] = {row[0], row[1], row[2], row[3], Cell::text(RandomToken(16))};
+        for (NamedRows user(*c); user.next();) {
+            Cell vals[] = {user["USUARIO"], user["ROL"], user["CLAVE"], user["CREADO"], Cell::text(RandomToken(16))};
             be->insert("USR", cols, vals);
         }
     }
