@@ -86,7 +86,7 @@ if [ "${FRTGN_NO_BROWSER:-0}" != 1 ]; then
   fi
   echo "== web pages in headless Chromium"
   if (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
-      FRTGN="$OLDPWD/build/frtgn" node --test web_host.test.js); then
+      FRTGN="$OLDPWD/build/frtgn" node --test web_host.test.js web_host_languages.test.js); then
     echo "== web pages in headless Chromium: passed in $((SECONDS - start)) s (screenshots in build/browser-screenshots)"
   else
     echo "== web pages in headless Chromium: FAILED" >&2

@@ -4,6 +4,12 @@
 // message a route sends follows it, the figures and role names too.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "web/page_texts.h"
 #include "web_host_fixture.h"
 
 namespace frtgn::test {
@@ -89,9 +95,9 @@ TEST_F(WebHost, TheUsersRoutesAndTheAuditLogSpeakTheUsersLanguage) {
     };
     const std::vector<Shown> cases = {
         {"es",
-         {{"usuario agregado", "luz, con el rol de analista"},
-          {"cambio de rol", "luz, ahora con el rol de aprobador"},
-          {"cambio de contraseña", "luz: contraseña fijada por un administrador"}}},
+         {{"usuario creado", "luz, con el rol de analista"},
+          {"rol cambiado", "luz, ahora con el rol de aprobador"},
+          {"contraseña cambiada", "luz: contraseña fijada por un administrador"}}},
         {"en",
          {{"user added", "luz, with the role of analyst"},
           {"role changed", "luz, now with the role of approver"},
@@ -107,6 +113,55 @@ TEST_F(WebHost, TheUsersRoutesAndTheAuditLogSpeakTheUsersLanguage) {
         }
         for (const auto& [action, detail] : c.byAction) EXPECT_EQ(seen[action], detail);
     }
+}
+
+// Every text the pages show is one of the catalogs' page texts, and
+// GET /api/texts gives them in the request's language: a text added to the
+// page without its catalog entry would reach every user in English.
+TEST_F(WebHost, ThePagesTextsAreTheCatalogsInTheRequestsLanguage) {
+    const std::filesystem::path assets = std::filesystem::path(FRTGN_SOURCE_DIR) / "src" / "web" / "assets";
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    std::set<std::string> used;
+    const std::regex call(R"re(\btn?\("((?:[^"\\]|\\.)*)")re"), attribute(R"re(data-t(?:-aria-label)?="([^"]*)")re");
+    const std::string js = read(assets / "app.js"), html = read(assets / "index.html");
+    for (std::sregex_iterator m(js.begin(), js.end(), call), end; m != end; ++m) used.insert((*m)[1]);
+    for (std::sregex_iterator m(html.begin(), html.end(), attribute), end; m != end; ++m) used.insert((*m)[1]);
+    ASSERT_GT(used.size(), 20u);
+    const std::set<std::string> listed(web::PageTextIds().begin(), web::PageTextIds().end());
+    for (const std::string& id : used) EXPECT_TRUE(listed.count(id)) << "not among the page texts: " << id;
+
+    Browser b(service->port());
+    struct Case {
+        const char* acceptLanguage;
+        const char* language;
+        std::map<std::string, std::string> some;
+    };
+    const std::vector<Case> cases = {
+        {"", "es", {{"Sign in", "Iniciar sesión"}, {"April", "abril"}, {"{month} {year}, period {period}", "{month} de {year}, periodo {period}"}}},
+        {"en-GB,en;q=0.9", "en", {{"Sign in", "Sign in"}, {"April", "April"}}},
+    };
+    for (const Case& c : cases) {
+        b.acceptLanguage = c.acceptLanguage;
+        json texts = b.Expect(b.Get("/api/texts"), 200);
+        EXPECT_EQ(texts["language"], c.language);
+        EXPECT_EQ(texts["texts"].size(), listed.size());
+        for (const auto& [id, text] : c.some) EXPECT_EQ(texts["texts"][id], text) << id;
+    }
+    // in Spanish every page text is translated (none falls back to its English id)
+    for (const char* id : web::PageTextIds()) {
+        LanguageScope spanish(Language::Spanish);
+        EXPECT_NE(std::string(_(id)), id) << "no Spanish text for " << id;
+    }
+    // a signed-in user's choice wins over the browser
+    Browser ana = Analyst();
+    ana.acceptLanguage = "es";
+    ana.Expect(ana.Post("/api/me/language", {{"language", "en"}}), 200);
+    EXPECT_EQ(ana.Expect(ana.Get("/api/texts"), 200)["texts"]["Sign out"], "Sign out");
 }
 
 }  // namespace frtgn::test

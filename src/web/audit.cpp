@@ -61,7 +61,8 @@ std::string AuditActionForPeople(const std::string& action) {
         {"user add", N_("user added")},     {"user remove", N_("user removed")},
         {"user role", N_("role changed")},  {"user password", N_("password changed")},
         {"undo refused", N_("undo refused")}, {"sign-in throttled", N_("sign-in held back")},
-        {"sign-out", N_("sign-out")},
+        {"sign-out", N_("sign-out")},       {"run", N_("run")},
+        {"import", N_("import")},
     };
     for (const auto& [code, text] : kActions)
         if (action == code) return _(text);

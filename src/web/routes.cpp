@@ -26,6 +26,7 @@ const std::array kRoutes{
 //  method  path                                    role      state     parameters                                   handler
     Route{GET,    "/",                                   kAnybody,  kReads,   "",                                          route::Index},
     Route{GET,    R"(/assets/([A-Za-z0-9_.-]{1,64}))",   kAnybody,  kReads,   "",                                          route::AssetFile},
+    Route{GET,    "/api/texts",                          kAnybody,  kReads,   "",                                          route::PageTexts},
     Route{POST,   "/api/signin",                         kAnybody,  kChanges, "",                                          route::SignIn},
     Route{POST,   "/api/signout",                        kAnalyst,  kChanges, "",                                          route::SignOut},
     Route{GET,    "/api/me",                             kAnalyst,  kReads,   "",                                          route::Me},

@@ -53,6 +53,7 @@ void AssetFile(Exchange& x);
 void SignIn(Exchange& x);
 void SignOut(Exchange& x);
 void Me(Exchange& x);
+void PageTexts(Exchange& x);
 void Session(Exchange& x);
 void ChangeOwnPassword(Exchange& x);
 void ChangeOwnLanguage(Exchange& x);

@@ -1,6 +1,7 @@
 // Sign-in, sign-out and the signed-in user.
 #include "backend/backend.h"
 #include "app/run_types.h"
+#include "web/page_texts.h"
 #include "web/routes.h"
 #include "web/service_state.h"
 
@@ -121,6 +122,9 @@ void route::SignOut(Exchange& x) {
     x.res.set_header("Set-Cookie", SessionCookie(x.s, x.req, "", true));
     SendJson(x.res, 200, {{"signedOut", true}});
 }
+
+// The pages' texts in the request's language (the signed-in user's, else the browser's).
+void route::PageTexts(Exchange& x) { SendJson(x.res, 200, web::PageTexts()); }
 
 void route::Me(Exchange& x) { SendJson(x.res, 200, MeJson(*x.session)); }
 

@@ -6,6 +6,38 @@
 // server ends after a newer one began shows nothing.
 const estado = { yo: null, vista: null, turno: 0 };
 
+// ---- the page's language ----
+
+// The page's texts in the language of the request (the signed-in user's
+// choice, else the browser's): GET /api/texts gives the catalogs' text of
+// each English id the page uses; an id it lacks is shown as it is.
+const idioma = { codigo: "es", textos: {} };
+
+async function cargarTextos() {
+  try {
+    const r = await fetch("/api/texts", { credentials: "same-origin" });
+    if (r.ok) {
+      const d = await r.json();
+      idioma.codigo = d.language;
+      idioma.textos = d.texts;
+    }
+  } catch (e) { /* the English ids */ }
+  document.documentElement.lang = idioma.codigo;
+  for (const el of document.querySelectorAll("[data-t]")) el.textContent = t(el.dataset.t);
+  for (const el of document.querySelectorAll("[data-t-aria-label]")) el.setAttribute("aria-label", t(el.dataset.tAriaLabel));
+  document.title = t("Retroactive pay novelties");
+}
+
+// Marks a text of the page translated where it is shown (the lists below).
+function tn(id) { return id; }
+
+// The text of `id` in the page's language, its {names} filled from `valores`.
+function t(id, valores) {
+  let texto = idioma.textos[id] || id;
+  for (const [k, v] of Object.entries(valores || {})) texto = texto.split(`{${k}}`).join(String(v));
+  return texto;
+}
+
 // ---- small helpers ----
 
 function h(tag, attrs, ...children) {
@@ -23,50 +55,54 @@ function h(tag, attrs, ...children) {
   return el;
 }
 
-// Numbers for people in Colombia, one form everywhere: "." groups thousands,
-// "," marks decimals (683.141.909; 875.485,46).
+// Numbers for people in the page's language: in Spanish "." groups
+// thousands and "," marks decimals (683.141.909; 875.485,46), in English the
+// other way round (683,141,909; 875,485.46).
 function numero(x, decimales) {
   if (x === null || x === undefined || x === "") return "";
   const d = decimales === undefined ? (Number.isInteger(x) ? 0 : 2) : decimales;
   const [ent, dec] = Math.abs(x).toFixed(d).split(".");
-  const grupos = ent.replace(/\B(?=(\d{3})+(?!\d))/g, ".");
-  return (x < 0 && Number(ent + (dec || "")) !== 0 ? "-" : "") + grupos + (dec ? "," + dec : "");
+  const [miles, coma] = idioma.codigo === "en" ? [",", "."] : [".", ","];
+  const grupos = ent.replace(/\B(?=(\d{3})+(?!\d))/g, miles);
+  return (x < 0 && Number(ent + (dec || "")) !== 0 ? "-" : "") + grupos + (dec ? coma + dec : "");
 }
 
-// A date (yyyymmdd, yyyy-mm-dd, yyyy-mm-dd hh:mm:ss) as dd/mm/aaaa [hh:mm:ss].
+// A date (yyyymmdd, yyyy-mm-dd, yyyy-mm-dd hh:mm:ss) as dd/mm/aaaa [hh:mm:ss]
+// in Spanish, yyyy-mm-dd [hh:mm:ss] in English.
 function fecha(texto) {
   const m = /^(\d{4})-?(\d{2})-?(\d{2})(?:[ T](.*))?$/.exec(texto || "");
-  return m ? `${m[3]}/${m[2]}/${m[1]}` + (m[4] ? ` ${m[4]}` : "") : (texto || "");
+  if (!m) return texto || "";
+  return (idioma.codigo === "en" ? `${m[1]}-${m[2]}-${m[3]}` : `${m[3]}/${m[2]}/${m[1]}`) + (m[4] ? ` ${m[4]}` : "");
 }
 
-const meses = ["enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
-  "octubre", "noviembre", "diciembre"];
+const meses = [tn("January"), tn("February"), tn("March"), tn("April"), tn("May"), tn("June"), tn("July"), tn("August"), tn("September"), tn("October"), tn("November"), tn("December")];
 
-// A paying period in words: "abril de 2024, periodo 01".
+// A paying period in words: "abril de 2024, periodo 01", "April 2024, period 01".
 function periodo(ano, mes, per) {
   const nombre = meses[Number(mes) - 1];
-  return `${nombre ? `${nombre} de ${ano}` : `${ano}-${mes}`}, periodo ${per}`;
+  return nombre ? t("{month} {year}, period {period}", { month: t(nombre), year: ano, period: per })
+    : t("{year}-{month}, period {period}", { month: mes, year: ano, period: per });
 }
 
 // The options of a run in words: "simulación, solo 3 empleados".
 function opcionesEnPalabras(r) {
   const o = r.options || "";
   const palabras = [];
-  if (/(^| )--dry-run( |$)/.test(o)) palabras.push("simulación");
-  if (/(^| )--replace( |$)/.test(o)) palabras.push("reemplaza las novedades");
-  if (/(^| )--append( |$)/.test(o)) palabras.push("agrega a las novedades");
-  if (/(^| )--other-payroll( |$)/.test(o)) palabras.push("en otra nómina");
-  if (/(^| )--again( |$)/.test(o)) palabras.push("paga otra vez el rango");
-  if (/(^| )--debug( |$)/.test(o)) palabras.push("traza completa");
+  if (/(^| )--dry-run( |$)/.test(o)) palabras.push(t("dry run"));
+  if (/(^| )--replace( |$)/.test(o)) palabras.push(t("replaces the novelties"));
+  if (/(^| )--append( |$)/.test(o)) palabras.push(t("adds to the novelties"));
+  if (/(^| )--other-payroll( |$)/.test(o)) palabras.push(t("in another payroll"));
+  if (/(^| )--again( |$)/.test(o)) palabras.push(t("pays the range again"));
+  if (/(^| )--debug( |$)/.test(o)) palabras.push(t("full trace"));
   if (r.employees === 1) {
     const m = /--employee (\S+)/.exec(o);
-    palabras.push(`solo el empleado ${m ? m[1].replace(/^'|'$/g, "") : ""}`.trim());
-  } else if (r.employees > 1) palabras.push(`solo ${numero(r.employees)} empleados`);
+    palabras.push(t("only employee {employee}", { employee: m ? m[1].replace(/^'|'$/g, "") : "" }).trim());
+  } else if (r.employees > 1) palabras.push(t("only {count} employees", { count: numero(r.employees) }));
   return palabras.join(", ");
 }
 
 function duracion(segundos) {
-  if (segundos === null || segundos === undefined || segundos < 0) return "calculando…";
+  if (segundos === null || segundos === undefined || segundos < 0) return t("working it out...");
   const s = Math.round(segundos);
   const m = Math.floor(s / 60);
   return m > 0 ? `${m} min ${s % 60} s` : `${s} s`;
@@ -77,29 +113,30 @@ function mensaje(tipo, texto) {
 }
 
 // What NVN.OPERACION says of a novelty, in the legend's order.
+// (in the page's language once its texts are in: see cargarTextos)
 const listaOperaciones = [
-  [" ", "novedad del concepto"],
-  ["2", "novedad adicional"],
-  ["4", "valorada al salario por hora"],
-  ["5", "va al concepto acumulador"],
+  [" ", tn("the concept's novelty")],
+  ["2", tn("additional novelty")],
+  ["4", tn("valued at the hourly salary")],
+  ["5", tn("goes to the accumulating concept")],
 ];
-const operaciones = Object.fromEntries(listaOperaciones);
+const operaciones = new Proxy(Object.fromEntries(listaOperaciones), { get: (o, k) => (k in o ? t(o[k]) : undefined) });
 
 const estados = {
-  "dry run": "simulación",
-  completed: "pagada",
-  running: "en curso",
-  stopped: "detenida",
-  cancelled: "cancelada",
-  undone: "deshecha",
-  refused: "rechazada",
-  interrupted: "interrumpida",
-  failed: "fallida",
-  replaced: "reemplazada",
+  "dry run": tn("dry run"),
+  completed: tn("paid (committed)"),
+  running: tn("in progress"),
+  stopped: tn("stopped"),
+  cancelled: tn("cancelled"),
+  undone: tn("undone"),
+  refused: tn("refused"),
+  interrupted: tn("interrupted"),
+  failed: tn("failed"),
+  replaced: tn("replaced"),
 };
 
 function etiquetaEstado(e) {
-  return h("span", { class: `estado ${e.replace(/\s+/g, "-")}` }, estados[e] || e);
+  return h("span", { class: `estado ${e.replace(/\s+/g, "-")}` }, estados[e] ? t(estados[e]) : e);
 }
 
 class ErrorApi extends Error {
@@ -138,7 +175,7 @@ async function api(metodo, ruta, cuerpo) {
       mostrarMenu();
       location.hash = "#/entrar";
     }
-    throw new ErrorApi(401, (datos && datos.error) || "Inicie sesión.");
+    throw new ErrorApi(401, (datos && datos.error) || t("Sign in."));
   }
   // a late answer never draws over the page the user went to
   if (turno !== estado.turno) throw new Abandonada();
@@ -157,7 +194,7 @@ function puede(rol) {
   return estado.yo && orden[estado.yo.role] >= orden[rol];
 }
 
-const nombresRol = { analyst: "analista", approver: "aprobador", admin: "administrador" };
+const nombresRol = { analyst: tn("analyst"), approver: tn("approver"), admin: tn("administrator") };
 
 function mostrarMenu() {
   const dentro = !!estado.yo;
@@ -167,7 +204,7 @@ function mostrarMenu() {
   document.getElementById("menu-auditoria").hidden = !puede("approver");
   if (dentro)
     document.getElementById("quien-nombre").textContent =
-      `${estado.yo.user} (${nombresRol[estado.yo.role] || estado.yo.role})`;
+      `${estado.yo.user} (${nombresRol[estado.yo.role] ? t(nombresRol[estado.yo.role]) : estado.yo.role})`;
   const actual = location.hash.split("/")[1] || "";
   for (const a of document.querySelectorAll("#menu a")) {
     const destino = a.getAttribute("href").split("/")[1] || "";
@@ -195,6 +232,7 @@ function vistaEntrar() {
       error.replaceChildren();
       try {
         estado.yo = await api("POST", "/api/signin", { user: usuario.value, password: clave.value });
+        await cargarTextos();  // the user's own language, when it chose one
         mostrarMenu();
         if (location.hash === "#/") mostrar();
         else location.hash = "#/";
@@ -204,11 +242,11 @@ function vistaEntrar() {
         clave.focus();
       }
     } },
-    h("h2", { text: "Iniciar sesión" }),
-    h("label", { for: "usuario", text: "Usuario" }), usuario,
-    h("label", { for: "clave", text: "Contraseña" }), clave,
+    h("h2", { text: t("Sign in") }),
+    h("label", { for: "usuario", text: t("User") }), usuario,
+    h("label", { for: "clave", text: t("Password") }), clave,
     error,
-    h("div", { class: "acciones" }, h("button", { type: "submit", text: "Entrar" })));
+    h("div", { class: "acciones" }, h("button", { type: "submit", text: t("Enter") })));
   contenido(form);
   usuario.focus();
 }
@@ -429,7 +467,7 @@ async function vistaRevision(id) {
   const filtroConcepto = h("select", { id: "filtro-concepto" }, h("option", { value: "", text: "Todos" }),
     totales.concepts.map((c) => h("option", { value: c.concept, text: `${c.concept} ${c.description}` })));
   const filtroOperacion = h("select", { id: "filtro-operacion" }, h("option", { value: "", text: "Todas" }),
-    listaOperaciones.map(([codigo, texto]) => h("option", { value: codigo, text: `${codigo.trim() || "(en blanco)"}: ${texto}` })));
+    listaOperaciones.map(([codigo, texto]) => h("option", { value: codigo, text: `${codigo.trim() || t("(blank)")}: ${t(texto)}` })));
   const tamano = h("select", { id: "tamano-pagina", "aria-label": "Filas por página",
     onchange: () => { consulta.size = Number(tamano.value); consulta.page = 1; cargar(); } },
     [25, 50, 100, 200].map((n) => h("option", { value: String(n), selected: n === consulta.size, text: `${n} por página` })));
@@ -454,7 +492,7 @@ async function vistaRevision(id) {
     h("div", {}, h("label", { for: "filtro-operacion", text: "Operación" }), filtroOperacion),
     h("div", {}, h("button", { type: "submit", id: "filtrar", text: "Filtrar" })));
   const leyenda = h("p", { class: "tenue leyenda", id: "leyenda-operacion" }, "Op. (operación): ",
-    listaOperaciones.flatMap(([codigo, texto], i) => [i ? "; " : "", h("strong", { text: codigo.trim() || "en blanco" }), ` ${texto}`]), ".");
+    listaOperaciones.flatMap(([codigo, texto], i) => [i ? "; " : "", h("strong", { text: codigo.trim() || t("blank") }), ` ${t(texto)}`]), ".");
 
   const pintarCabeza = () => cabeza.replaceChildren(...columnas.map(([clave, texto, num]) => {
     const clase = num ? "num" : "";
@@ -793,7 +831,7 @@ async function vistaUsuarios(avisoInicial) {
   const aviso = h("div", { "aria-live": "polite" }, avisoInicial || "");
   const nombre = h("input", { type: "text", id: "nuevo-usuario", autocomplete: "off" });
   const clave = h("input", { type: "password", id: "nueva-clave", autocomplete: "new-password" });
-  const rol = h("select", { id: "nuevo-rol" }, Object.entries(nombresRol).map(([v, t]) => h("option", { value: v, text: t })));
+  const rol = h("select", { id: "nuevo-rol" }, Object.entries(nombresRol).map(([v, n]) => h("option", { value: v, text: t(n) })));
   const falla = (e) => { if (!(e instanceof Abandonada)) aviso.replaceChildren(mensaje("error", e.message)); };
   const form = h("form", { class: "tarjeta", onsubmit: async (ev) => {
       ev.preventDefault();
@@ -831,12 +869,12 @@ async function vistaUsuarios(avisoInicial) {
   const fila = (u) => {
     const propio = u.user === estado.yo.user;
     const cambioRol = h("select", { id: `rol-${u.user}`, "aria-label": `Rol de ${u.user}`, disabled: propio },
-      Object.entries(nombresRol).map(([v, t]) => h("option", { value: v, text: t, selected: v === u.role })));
+      Object.entries(nombresRol).map(([v, n]) => h("option", { value: v, text: t(n), selected: v === u.role })));
     return h("tr", { "data-usuario": u.user }, h("td", { text: u.user }),
       h("td", {}, cambioRol, propio ? "" : h("button", { type: "button", class: "secundario", "data-cambiar-rol": u.user, onclick: async () => {
           try {
             await api("POST", `/api/users/${encodeURIComponent(u.user)}/role`, { role: cambioRol.value });
-            vistaUsuarios(mensaje("bien", `Rol de ${u.user}: ${nombresRol[cambioRol.value]}; sus sesiones terminaron.`));
+            vistaUsuarios(mensaje("bien", `Rol de ${u.user}: ${t(nombresRol[cambioRol.value])}; sus sesiones terminaron.`));
           } catch (e) { falla(e); }
         } }, "Cambiar rol")),
       h("td", { text: fecha(u.created) }),
@@ -866,7 +904,7 @@ function vistaClave() {
   const form = h("form", { class: "tarjeta entrada", id: "form-clave", onsubmit: async (ev) => {
       ev.preventDefault();
       if (nueva.value !== otraVez.value) {
-        aviso.replaceChildren(mensaje("error", "Las dos contraseñas nuevas no coinciden."));
+        aviso.replaceChildren(mensaje("error", t("The two new passwords differ.")));
         otraVez.focus();
         return;
       }
@@ -874,20 +912,46 @@ function vistaClave() {
         // the other sessions of the user end; this one goes on under a new cookie
         estado.yo = await api("POST", "/api/me/password", { old: actual.value, password: nueva.value });
         for (const c of [actual, nueva, otraVez]) c.value = "";
-        aviso.replaceChildren(mensaje("bien", "Contraseña cambiada. Sus otras sesiones terminaron."));
+        aviso.replaceChildren(mensaje("bien", t("Password changed. Your other sessions ended.")));
       } catch (e) {
         if (e instanceof Abandonada) return;
         aviso.replaceChildren(mensaje("error", e.message));
       }
     } },
-    h("h2", { text: "Mi contraseña" }),
-    h("label", { for: "clave-actual", text: "Contraseña actual" }), actual,
-    h("label", { for: "clave-nueva", text: "Contraseña nueva (10 caracteres o más)" }), nueva,
-    h("label", { for: "clave-nueva-otra-vez", text: "Contraseña nueva otra vez" }), otraVez,
+    h("h2", { text: t("My password") }),
+    h("label", { for: "clave-actual", text: t("Present password") }), actual,
+    h("label", { for: "clave-nueva", text: t("New password (10 characters or more)") }), nueva,
+    h("label", { for: "clave-nueva-otra-vez", text: t("New password again") }), otraVez,
     aviso,
-    h("div", { class: "acciones" }, h("button", { type: "submit", id: "cambiar-clave", text: "Cambiar la contraseña" })));
-  contenido(form);
+    h("div", { class: "acciones" }, h("button", { type: "submit", id: "cambiar-clave", text: t("Change the password") })));
+  contenido(form, formularioIdioma());
   actual.focus();
+}
+
+// The user's language for the pages, kept on the user: Spanish, English, or
+// the browser's. The page is drawn again in it.
+function formularioIdioma() {
+  const aviso = h("div", { "aria-live": "polite" });
+  const elegido = estado.yo && estado.yo.language ? estado.yo.language : "";
+  const lista = h("select", { id: "idioma" },
+    [["", t("The browser's")], ["es", "Español"], ["en", "English"]].map(([codigo, nombre]) =>
+      h("option", { value: codigo, selected: codigo === elegido, text: nombre })));
+  return h("form", { class: "tarjeta entrada", id: "form-idioma", onsubmit: async (ev) => {
+      ev.preventDefault();
+      try {
+        estado.yo = await api("POST", "/api/me/language", { language: lista.value });
+        await cargarTextos();
+        mostrarMenu();
+        vistaClave();
+      } catch (e) {
+        if (e instanceof Abandonada) return;
+        aviso.replaceChildren(mensaje("error", e.message));
+      }
+    } },
+    h("h2", { text: t("Language of the pages") }),
+    h("label", { for: "idioma", text: t("Language") }), lista,
+    aviso,
+    h("div", { class: "acciones" }, h("button", { type: "submit", id: "cambiar-idioma", text: t("Change the language") })));
 }
 
 // ---- audit log ----
@@ -914,10 +978,10 @@ async function vistaAuditoria() {
       h("thead", {}, h("tr", {}, ["N.º", "Fecha", "Usuario", "Dirección", "Acción", "Ejecución", "Detalle"].map((t) => h("th", { text: t })))),
       h("tbody", {}, vistas.map((a) => h("tr", { "data-auditoria": String(a.id) },
         h("td", { text: String(a.id) }), h("td", { text: fecha(a.when) }), h("td", { text: a.user }),
-        h("td", { text: a.address }), h("td", { text: accionesAuditoria[a.action] || a.action }),
+        h("td", { text: a.address }), h("td", { text: a.actionForPeople || accionesAuditoria[a.action] || a.action }),
         h("td", {}, a.run ? h("a", { href: `#/registro/${a.run}`, text: String(a.run) }) : "",
           a.reviewed ? ` (simulación ${a.reviewed})` : ""),
-        h("td", { class: "detalle", text: a.detail })))))) : h("p", { class: "tenue", text: "El registro de auditoría está vacío." }),
+        h("td", { class: "detalle", text: a.detailForPeople !== undefined ? a.detailForPeople : a.detail })))))) : h("p", { class: "tenue", text: "El registro de auditoría está vacío." }),
     desde > 0 || hayMas ? h("div", { class: "paginas" },
       h("button", { type: "button", class: "secundario", id: "auditoria-recientes", disabled: desde === 0,
         onclick: () => ir(Math.max(0, desde - tamanoAuditoria)) }, "Más recientes"),
@@ -974,6 +1038,7 @@ document.addEventListener("DOMContentLoaded", () => {
   document.getElementById("salir").addEventListener("click", async () => {
     try { await api("POST", "/api/signout"); } catch (e) { /* signed out anyway */ }
     estado.yo = null;
+    await cargarTextos();  // the browser's language again
     // The change of address shows the sign-in page; shown once only, so
     // that nothing replaces the form while the next user types in it.
     if (location.hash === "#/entrar") mostrar();
@@ -981,5 +1046,5 @@ document.addEventListener("DOMContentLoaded", () => {
   });
   document.getElementById("dialogo-cerrar").addEventListener("click", () => document.getElementById("dialogo").close());
   window.addEventListener("hashchange", mostrar);
-  mostrar();
+  cargarTextos().then(mostrar);
 });
