@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/language.h"
 #include "platform/values.h"
 
 namespace frtgn {
@@ -20,10 +21,17 @@ std::string ExplainAmount(double value) {
     for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<size_t>(at), ",");
     std::string shown = (rounded < 0 ? "-" : "") + whole;
     if (!fraction.empty()) shown += "." + fraction;
+    // in Spanish as a Spanish reader writes figures: 7.760.000, 0,5
+    if (CurrentLanguage() == Language::Spanish)
+        for (char& ch : shown) ch = ch == ',' ? '.' : ch == '.' ? ',' : ch;
     return shown;
 }
 
-std::string ExplainDate(int32_t day) { return day == 0 ? "(none)" : DateDots(day); }
+std::string ExplainDate(int32_t day) {
+    if (day == 0) return _("(none)");
+    // in Spanish dd/mm/yyyy, as the rest of what people read
+    return CurrentLanguage() == Language::Spanish ? DateForPeople(DateYmd(day), Language::Spanish) : DateDots(day);
+}
 
 std::map<std::string, double, std::less<>> FormulaValues(const ConceptExplanation& c) {
     return {
