@@ -28,11 +28,11 @@ const languages = [
   { locale: "en-US", user: "ann", shot: "en", signIn: "Sign in", menu: ["Start", "Register", "My password and language"],
     role: "ann (analyst)", wrong: "Wrong user or password.", value: "683,141,909", novelties: "2,871",
     refused: "Your role does not allow this (it takes the role of administrator).", status: "dry run",
-    language: "Language of the pages" },
+    language: "Language of the pages", register: ["Register of runs", "Novelties", "Trace", "April 2024, period 01"] },
   { locale: "es-CO", user: "ana", shot: "es", signIn: "Iniciar sesión", menu: ["Inicio", "Registro", "Mi contraseña e idioma"],
     role: "ana (analista)", wrong: "Usuario o contraseña incorrectos.", value: "683.141.909", novelties: "2.871",
     refused: "Su rol no permite esto (hace falta el rol de administrador).", status: "simulación",
-    language: "Idioma de las páginas" },
+    language: "Idioma de las páginas", register: ["Registro de ejecuciones", "Novedades", "Traza", "abril de 2024, periodo 01"] },
 ];
 
 test("an analyst gets the pages, messages and figures in the browser's language, or in the one chosen", async (t) => {
@@ -76,6 +76,7 @@ test("an analyst gets the pages, messages and figures in the browser's language,
         await row.waitFor();
         assert.ok((await row.textContent()).includes(l.novelties), "the count as the language writes it");
         assert.ok((await row.textContent()).includes(l.status), "the run's status in the language");
+        for (const text of l.register) assert.ok((await page.locator("main").textContent()).includes(text), text);
         await page.screenshot({ path: path.join(shots, `idioma-${l.shot}-registro.png`), fullPage: true });
         // a message of the server in the same language
         const refused = await page.evaluate(async () => (await (await fetch("/api/users")).json()).error);

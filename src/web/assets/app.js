@@ -133,6 +133,7 @@ const estados = {
   interrupted: tn("interrupted"),
   failed: tn("failed"),
   replaced: tn("replaced"),
+  "explicación": tn("explanation"),
 };
 
 function etiquetaEstado(e) {
@@ -254,30 +255,30 @@ function vistaEntrar() {
 // ---- start page ----
 
 async function vistaInicio() {
-  const main = contenido(h("h2", { text: "Procesos de retroactividad" }), h("p", { class: "cargando", text: "Cargando procesos…" }));
+  const main = contenido(h("h2", { text: t("Retroactive pay processes") }), h("p", { class: "cargando", text: t("Loading the processes...") }));
   const [procesos, trabajos] = await Promise.all([api("GET", "/api/processes"), api("GET", "/api/jobs")]);
   const formulario = h("div");
   const filas = procesos.map((p) => {
     const boton = h("button", { type: "button", class: "secundario", "data-proceso": p.process,
-      onclick: () => elegirProceso(p, formulario, tabla) }, "Elegir");
+      onclick: () => elegirProceso(p, formulario, tabla) }, t("Choose"));
     return h("tr", { "data-proceso": p.process },
       h("td", {}, boton),
       h("td", {}, h("strong", { text: p.process }), " ", p.description),
       h("td", {}, p.payroll, " ", h("span", { class: "tenue", text: p.payrollDescription })),
-      h("td", {}, p.retroConcept ? `concepto ${p.retroConcept}` : `agrupación ${p.conceptGrouping}`),
+      h("td", {}, p.retroConcept ? t("concept {code}", { code: p.retroConcept }) : t("grouping {code}", { code: p.conceptGrouping })),
       h("td", {}, p.occupationGrouping ? `${p.occupationGrouping} / ${p.occupationValue}` : "—"),
-      h("td", { class: "rango" }, `${p.from} a ${p.to}`));
+      h("td", { class: "rango" }, t("{from} to {to}", { from: p.from, to: p.to })));
   });
   const tabla = h("table", { id: "procesos" },
-    h("thead", {}, h("tr", {}, h("th", { text: "" }), h("th", { text: "Proceso" }), h("th", { text: "Nómina" }),
-      h("th", { text: "Conceptos" }), h("th", { text: "Agrupación ocupacional" }), h("th", { text: "Rango retroactivo" }))),
+    h("thead", {}, h("tr", {}, h("th", { text: "" }), h("th", { text: t("Process") }), h("th", { text: t("Payroll") }),
+      h("th", { text: t("Concepts") }), h("th", { text: t("Occupational grouping") }), h("th", { text: t("Retroactive range") }))),
     h("tbody", {}, filas));
   const enCurso = trabajos.filter((t) => t.state === "running");
   main.replaceChildren(
-    h("h2", { text: "Procesos de retroactividad" }),
+    h("h2", { text: t("Retroactive pay processes") }),
     h("div", { class: "tabla" }, tabla),
     formulario,
-    enCurso.length ? h("section", {}, h("h2", { text: "Ejecuciones en curso" }),
+    enCurso.length ? h("section", {}, h("h2", { text: t("Runs in progress") }),
       h("ul", {}, enCurso.map((t) => h("li", {}, h("a", { href: `#/ejecucion/${t.id}` },
         `${t.process} ${t.payrollType}/${t.payrollClass} ${periodo(t.year, t.month, t.period)} (${t.user}, ${t.percent} %)`))))) : "");
   if (procesos.length === 1) elegirProceso(procesos[0], formulario, tabla);
@@ -743,7 +744,7 @@ function explicacionParaPersonas(p) {
 const tamanoRegistro = 50;
 
 async function vistaRegistro(avisoInicial) {
-  contenido(h("h2", { text: "Registro de ejecuciones" }), h("p", { class: "cargando", text: "Cargando…" }));
+  contenido(h("h2", { text: t("Register of runs") }), h("p", { class: "cargando", text: t("Loading...") }));
   const desde = estado.registroDesde || 0;
   const pagina = await api("GET", `/api/register?limit=${tamanoRegistro}&offset=${desde}&explains=${estado.verExplicaciones ? 1 : 0}`);
   const vistas = pagina.runs;
@@ -755,21 +756,21 @@ async function vistaRegistro(avisoInicial) {
     if (r.explain) return etiquetaEstado("explicación");
     if (r.status === "dry run" && r.approvedBy)
       return [etiquetaEstado("dry run"),
-        h("a", { class: "vinculo", href: `#/registro/${r.approvedBy}`, "data-aprobada": String(r.approvedBy) }, `aprobada en la ejecución ${r.approvedBy}`)];
+        h("a", { class: "vinculo", href: `#/registro/${r.approvedBy}`, "data-aprobada": String(r.approvedBy) }, t("approved in run {run}", { run: r.approvedBy }))];
     const partes = [r.replacedBy ? etiquetaEstado("replaced") : etiquetaEstado(r.status)];
     if (r.replacedBy)
       partes.push(h("a", { class: "vinculo", href: `#/registro/${r.replacedBy}`, "data-reemplazada": String(r.replacedBy) },
-        `por la ejecución ${r.replacedBy}`));
+        t("by run {run}", { run: r.replacedBy })));
     if (r.approves)
-      partes.push(h("a", { class: "vinculo", href: `#/revision/${r.approves}`, "data-aprueba": String(r.approves) }, `aprueba la simulación ${r.approves}`));
+      partes.push(h("a", { class: "vinculo", href: `#/revision/${r.approves}`, "data-aprueba": String(r.approves) }, t("approves dry run {run}", { run: r.approves })));
     return partes;
   };
   // a replaced run's novelties are no longer in the period: what it wrote is said apart
-  const cifra = (r, texto) => (r.replacedBy ? h("td", { class: "num tenue", title: `escribió ${texto}; las reemplazó la ejecución ${r.replacedBy}`, text: "—" })
+  const cifra = (r, texto) => (r.replacedBy ? h("td", { class: "num tenue", title: t("wrote {figure}; run {run} replaced them", { figure: texto, run: r.replacedBy }), text: "—" })
     : h("td", { class: "num", text: texto }));
   const tabla = h("table", { id: "registro" },
-    h("thead", {}, h("tr", {}, ["N.º", "Proceso", "Nómina", "Periodo", "Usuario", "Inicio", "Fin", "Estado", "Opciones"].map((t) => h("th", { text: t })),
-      h("th", { class: "num", text: "Novedades" }), h("th", { class: "num", text: "Valor" }), h("th", { text: "Acciones" }))),
+    h("thead", {}, h("tr", {}, [tn("No."), tn("Process"), tn("Payroll"), tn("Period"), tn("User"), tn("Start of the run"), tn("End"), tn("Status"), tn("Options")].map((x) => h("th", { text: t(x) })),
+      h("th", { class: "num", text: t("Novelties") }), h("th", { class: "num", text: t("Value") }), h("th", { text: t("Actions") }))),
     h("tbody", {}, vistas.map((r) => h("tr", { "data-run": String(r.id), id: `ejecucion-${r.id}` },
       h("td", { text: String(r.id) }), h("td", { text: r.process }), h("td", { text: `${r.payrollType}/${r.payrollClass}` }),
       h("td", { text: periodo(r.year, r.month, r.period) }), h("td", { text: r.user }), h("td", { text: fecha(r.started) }),
@@ -777,29 +778,29 @@ async function vistaRegistro(avisoInicial) {
       h("td", { class: "opciones", text: opcionesEnPalabras(r), title: r.options }),
       cifra(r, numero(r.novelties)), cifra(r, numero(r.value)),
       h("td", { class: "acciones-fila" },
-        r.explain ? "" : [h("a", { href: `#/revision/${r.id}`, text: "Novedades" }), " · "],
-        h("a", { href: `#/traza/${r.id}`, text: "Traza" }),
+        r.explain ? "" : [h("a", { href: `#/revision/${r.id}`, text: t("Novelties") }), " · "],
+        h("a", { href: `#/traza/${r.id}`, text: t("Trace") }),
         puede("approver") && r.status === "completed" && !r.replacedBy ? [" · ", h("button", { type: "button", class: "enlace peligro",
           "data-deshacer": String(r.id), onclick: async () => {
-            if (!confirm(`¿Deshacer la ejecución ${r.id}? Se borran las novedades que escribió.`)) return;
+            if (!confirm(t("Undo run {run}? The novelties it wrote are deleted.", { run: r.id }))) return;
             try {
               const res = await api("POST", `/api/runs/${r.id}/undo`);
               await vistaRegistro(mensaje("bien", res.message));
             } catch (e) {
               aviso.replaceChildren(mensaje("error", e.message));
             }
-          } }, "Deshacer")] : "")))));
+          } }, t("Undo"))] : "")))));
   const ir = (nuevo) => { estado.registroDesde = nuevo; vistaRegistro(); };
   const paginas = pagina.count > tamanoRegistro || desde > 0 ? h("div", { class: "paginas", id: "paginas-registro" },
     h("button", { type: "button", class: "secundario", id: "registro-anteriores", disabled: desde === 0,
-      onclick: () => ir(Math.max(0, desde - tamanoRegistro)) }, "Más recientes"),
-    h("span", { id: "registro-pagina", text: `Ejecuciones ${numero(vistas.length ? desde + 1 : 0)} a ${numero(desde + vistas.length)} de ${numero(pagina.count)}` }),
+      onclick: () => ir(Math.max(0, desde - tamanoRegistro)) }, t("More recent")),
+    h("span", { id: "registro-pagina", text: t("Runs {first} to {last} of {count}", { first: numero(vistas.length ? desde + 1 : 0), last: numero(desde + vistas.length), count: numero(pagina.count) }) }),
     h("button", { type: "button", class: "secundario", id: "registro-siguientes", disabled: desde + tamanoRegistro >= pagina.count,
-      onclick: () => ir(desde + tamanoRegistro) }, "Más antiguas")) : "";
-  contenido(h("h2", { text: "Registro de ejecuciones" }), aviso,
-    h("div", { class: "acciones" }, h("label", { class: "casilla" }, verExplicaciones, "Mostrar explicaciones"),
-      ocultas ? h("span", { class: "tenue", id: "explicaciones-ocultas", text: `(${numero(ocultas)} explicaciones ocultas)` }) : ""),
-    vistas.length ? h("div", { class: "tabla desliza" }, tabla) : h("p", { class: "tenue", text: "Todavía no hay ejecuciones." }),
+      onclick: () => ir(desde + tamanoRegistro) }, t("Older"))) : "";
+  contenido(h("h2", { text: t("Register of runs") }), aviso,
+    h("div", { class: "acciones" }, h("label", { class: "casilla" }, verExplicaciones, t("Show explanations")),
+      ocultas ? h("span", { class: "tenue", id: "explicaciones-ocultas", text: t("({count} explanations hidden)", { count: numero(ocultas) }) }) : ""),
+    vistas.length ? h("div", { class: "tabla desliza" }, tabla) : h("p", { class: "tenue", text: t("No runs yet.") }),
     paginas);
   const destacada = document.getElementById(`ejecucion-${estado.destacar}`);
   if (destacada) { destacada.classList.add("elegido"); destacada.scrollIntoView({ block: "center" }); }
@@ -972,22 +973,22 @@ async function vistaAuditoria() {
   const hayMas = filas.length > tamanoAuditoria;
   const vistas = filas.slice(0, tamanoAuditoria);
   const ir = (nuevo) => { estado.auditoriaDesde = nuevo; vistaAuditoria(); };
-  contenido(h("h2", { text: "Auditoría" }),
-    h("p", { class: "tenue", text: "Cada inicio de sesión, simulación, aprobación, deshacer, detención y cambio de usuario, del más reciente al más antiguo. Nadie puede cambiar ni borrar sus filas." }),
+  contenido(h("h2", { text: t("Audit") }),
+    h("p", { class: "tenue", text: t("Every sign-in, dry run, approval, undo, stop and change of a user, newest first. Nobody can change or delete its rows.") }),
     vistas.length ? h("div", { class: "tabla desliza" }, h("table", { id: "auditoria" },
-      h("thead", {}, h("tr", {}, ["N.º", "Fecha", "Usuario", "Dirección", "Acción", "Ejecución", "Detalle"].map((t) => h("th", { text: t })))),
+      h("thead", {}, h("tr", {}, [tn("No."), tn("Date"), tn("User"), tn("Address"), tn("Action"), tn("Run"), tn("Detail")].map((x) => h("th", { text: t(x) })))),
       h("tbody", {}, vistas.map((a) => h("tr", { "data-auditoria": String(a.id) },
         h("td", { text: String(a.id) }), h("td", { text: fecha(a.when) }), h("td", { text: a.user }),
         h("td", { text: a.address }), h("td", { text: a.actionForPeople || accionesAuditoria[a.action] || a.action }),
         h("td", {}, a.run ? h("a", { href: `#/registro/${a.run}`, text: String(a.run) }) : "",
-          a.reviewed ? ` (simulación ${a.reviewed})` : ""),
-        h("td", { class: "detalle", text: a.detailForPeople !== undefined ? a.detailForPeople : a.detail })))))) : h("p", { class: "tenue", text: "El registro de auditoría está vacío." }),
+          a.reviewed ? t(" (dry run {run})", { run: a.reviewed }) : ""),
+        h("td", { class: "detalle", text: a.detailForPeople !== undefined ? a.detailForPeople : a.detail })))))) : h("p", { class: "tenue", text: t("The audit log is empty.") }),
     desde > 0 || hayMas ? h("div", { class: "paginas" },
       h("button", { type: "button", class: "secundario", id: "auditoria-recientes", disabled: desde === 0,
-        onclick: () => ir(Math.max(0, desde - tamanoAuditoria)) }, "Más recientes"),
-      h("span", { id: "auditoria-pagina", text: `Filas ${numero(vistas.length ? desde + 1 : 0)} a ${numero(desde + vistas.length)}` }),
+        onclick: () => ir(Math.max(0, desde - tamanoAuditoria)) }, t("More recent")),
+      h("span", { id: "auditoria-pagina", text: t("Rows {first} to {last}", { first: numero(vistas.length ? desde + 1 : 0), last: numero(desde + vistas.length) }) }),
       h("button", { type: "button", class: "secundario", id: "auditoria-antiguas", disabled: !hayMas,
-        onclick: () => ir(desde + tamanoAuditoria) }, "Más antiguas")) : "");
+        onclick: () => ir(desde + tamanoAuditoria) }, t("Older"))) : "");
 }
 
 // ---- routing ----
