@@ -28,11 +28,11 @@ const languages = [
   { locale: "en-US", user: "ann", shot: "en", signIn: "Sign in", menu: ["Start", "Register", "My password and language"],
     role: "ann (analyst)", wrong: "Wrong user or password.", value: "683,141,909", novelties: "2,871",
     refused: "Your role does not allow this (it takes the role of administrator).", status: "dry run",
-    language: "Language of the pages", register: ["Register of runs", "Novelties", "Trace", "April 2024, period 01"] },
+    language: "Language of the pages", finished: "Finished: 2,871 novelties to write, value 683,141,909", register: ["Register of runs", "Novelties", "Trace", "April 2024, period 01"] },
   { locale: "es-CO", user: "ana", shot: "es", signIn: "Iniciar sesión", menu: ["Inicio", "Registro", "Mi contraseña e idioma"],
     role: "ana (analista)", wrong: "Usuario o contraseña incorrectos.", value: "683.141.909", novelties: "2.871",
     refused: "Su rol no permite esto (hace falta el rol de administrador).", status: "simulación",
-    language: "Idioma de las páginas", register: ["Registro de ejecuciones", "Novedades", "Traza", "abril de 2024, periodo 01"] },
+    language: "Idioma de las páginas", finished: "Terminada: 2.871 novedades por escribir, valor 683.141.909", register: ["Registro de ejecuciones", "Novedades", "Traza", "abril de 2024, periodo 01"] },
 ];
 
 test("an analyst gets the pages, messages and figures in the browser's language, or in the one chosen", async (t) => {
@@ -71,6 +71,8 @@ test("an analyst gets the pages, messages and figures in the browser's language,
         await page.goto(`${server.url}#/ejecucion/${job.id}`);
         await page.waitForFunction(async (id) => (await (await fetch(`/api/jobs/${id}`)).json()).state !== "running", job.id,
           { timeout: 120000, polling: 500 });
+        await page.getByText(l.finished).waitFor();
+        await page.screenshot({ path: path.join(shots, `idioma-${l.shot}-ejecucion.png`) });
         await page.goto(`${server.url}#/registro`);
         const row = page.locator("tr", { hasText: l.value }).first();
         await row.waitFor();

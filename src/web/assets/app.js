@@ -375,44 +375,46 @@ async function elegirProceso(p, formulario, tabla) {
 // ---- a run in progress ----
 
 async function vistaEjecucion(id) {
-  const barra = h("progress", { max: "100", value: "0", id: "progreso", "aria-label": "Avance de la ejecución" });
+  const barra = h("progress", { max: "100", value: "0", id: "progreso", "aria-label": t("Progress of the run") });
   const cifras = h("div", { class: "cifras" });
   const resultado = h("div", { "aria-live": "polite" });
   const detener = h("button", { type: "button", class: "peligro", id: "detener", onclick: async () => {
       detener.disabled = true;
       try { await api("POST", `/api/jobs/${id}/stop`); } catch (e) { resultado.replaceChildren(mensaje("error", e.message)); }
-    } }, "Detener");
-  const titulo = h("h2", { text: `Ejecución #${id}` });
+    } }, t("Stop"));
+  const titulo = h("h2", { text: t("Run #{job}", { job: id }) });
   contenido(titulo, h("div", { class: "tarjeta" }, barra, cifras, h("div", { class: "acciones" }, detener), resultado));
-  const pintar = (t) => {
-    titulo.textContent = `${t.kind === "approval" ? "Aprobación" : "Simulación"} de ${t.process} — nómina ${t.payrollType}/${t.payrollClass}, ${periodo(t.year, t.month, t.period)}`;
+  const pintar = (j) => {
+    titulo.textContent = t(j.kind === "approval" ? tn("Approval of {process} - payroll {payroll}, {period}") : tn("Dry run of {process} - payroll {payroll}, {period}"),
+      { process: j.process, payroll: `${j.payrollType}/${j.payrollClass}`, period: periodo(j.year, j.month, j.period) });
     // only its starter and approvers may stop a run
-    detener.hidden = t.state !== "running" || !(puede("approver") || (estado.yo && t.user === estado.yo.user));
-    barra.value = t.percent;
+    detener.hidden = j.state !== "running" || !(puede("approver") || (estado.yo && j.user === estado.yo.user));
+    barra.value = j.percent;
     cifras.replaceChildren(
-      h("div", {}, h("span", { text: "Avance" }), h("strong", { id: "porcentaje", text: `${t.percent} %` })),
-      h("div", {}, h("span", { text: "Empleado en curso" }), h("strong", { text: t.employee ? `${t.employee} ${t.name}` : "—" })),
-      h("div", {}, h("span", { text: "Empleados de la nómina" }), h("strong", { id: "empleados", text: `${numero(t.processed)} de ${numero(t.total)}` })),
-      h("div", {}, h("span", { text: "Transcurrido" }), h("strong", { text: duracion(t.elapsed) })),
-      h("div", {}, h("span", { text: "Restante" }), h("strong", { text: t.state === "running" ? duracion(t.remaining) : "—" })));
+      h("div", {}, h("span", { text: t("Progress") }), h("strong", { id: "porcentaje", text: `${j.percent} %` })),
+      h("div", {}, h("span", { text: t("Employee in hand") }), h("strong", { text: j.employee ? `${j.employee} ${j.name}` : "—" })),
+      h("div", {}, h("span", { text: t("Employees of the payroll") }), h("strong", { id: "empleados", text: t("{done} of {total}", { done: numero(j.processed), total: numero(j.total) }) })),
+      h("div", {}, h("span", { text: t("Elapsed") }), h("strong", { text: duracion(j.elapsed) })),
+      h("div", {}, h("span", { text: t("Remaining") }), h("strong", { text: j.state === "running" ? duracion(j.remaining) : "—" })));
   };
-  const terminar = (t) => {
-    pintar(t);
+  const terminar = (j) => {
+    pintar(j);
     detener.hidden = true;
     const partes = [];
-    if (t.state === "refused") partes.push(mensaje("error", `Rechazada: ${t.error}`));
-    else if (t.exitCode === 0)
-      partes.push(mensaje("bien", `Terminada: ${numero(t.novelties)} novedades ${t.kind === "approval" ? "escritas" : "por escribir"}, valor ${numero(t.value)}, horas ${numero(t.hours, 2)}` +
-        (t.failed ? `, ${numero(t.failed)} no agregadas` : "") + "."));
-    else partes.push(mensaje("error", t.error || t.summary || "La ejecución no terminó."));
-    if (t.differences && t.differences.length)
-      partes.push(h("h3", { text: "Diferencias con lo revisado (no se escribió nada)" }),
-        h("ul", { class: "diferencias", id: "diferencias" }, t.differences.map((d) => h("li", { text: d }))));
+    if (j.state === "refused") partes.push(mensaje("error", t("Refused: {reason}", { reason: j.error })));
+    else if (j.exitCode === 0)
+      partes.push(mensaje("bien", t(j.kind === "approval" ? tn("Finished: {count} novelties written, value {value}, hours {hours}") : tn("Finished: {count} novelties to write, value {value}, hours {hours}"),
+        { count: numero(j.novelties), value: numero(j.value), hours: numero(j.hours, 2) }) +
+        (j.failed ? t(", {count} not added", { count: numero(j.failed) }) : "") + "."));
+    else partes.push(mensaje("error", j.error || j.summary || t("The run did not finish.")));
+    if (j.differences && j.differences.length)
+      partes.push(h("h3", { text: t("Differences from what was reviewed (nothing was written)") }),
+        h("ul", { class: "diferencias", id: "diferencias" }, j.differences.map((d) => h("li", { text: d }))));
     const acciones = h("div", { class: "acciones" });
-    if (t.runId && t.kind !== "approval" && t.exitCode === 0)
-      acciones.append(h("a", { class: "boton", id: "revisar", href: `#/revision/${t.runId}` }, "Revisar las novedades"));
-    if (t.runId) acciones.append(h("a", { class: "boton secundario", href: `#/traza/${t.runId}` }, "Ver la traza"));
-    acciones.append(h("a", { class: "boton secundario", href: "#/registro" }, "Ir al registro"));
+    if (j.runId && j.kind !== "approval" && j.exitCode === 0)
+      acciones.append(h("a", { class: "boton", id: "revisar", href: `#/revision/${j.runId}` }, t("Review the novelties")));
+    if (j.runId) acciones.append(h("a", { class: "boton secundario", href: `#/traza/${j.runId}` }, t("See the trace")));
+    acciones.append(h("a", { class: "boton secundario", href: "#/registro" }, t("Go to the register")));
     partes.push(acciones);
     resultado.replaceChildren(...partes);
     const foco = resultado.querySelector("a");
