@@ -153,10 +153,10 @@ TEST_F(WebHost, ThePagesTextsAreTheCatalogsInTheRequestsLanguage) {
         for (const auto& [id, text] : c.some) EXPECT_EQ(texts["texts"][id], text) << id;
     }
     // in Spanish every page text is translated (none falls back to its English id)
-    for (const char* id : web::PageTextIds()) {
-        LanguageScope spanish(Language::Spanish);
-        EXPECT_NE(std::string(_(id)), id) << "no Spanish text for " << id;
-    }
+    std::set<std::string> spanish;
+    for (const auto& [id, text] : CatalogEntries(Language::Spanish))
+        if (!text.empty()) spanish.insert(id);
+    for (const char* id : web::PageTextIds()) EXPECT_TRUE(spanish.count(id)) << "no Spanish text for " << id;
     // a signed-in user's choice wins over the browser
     Browser ana = Analyst();
     ana.acceptLanguage = "es";

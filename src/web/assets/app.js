@@ -438,14 +438,14 @@ async function vistaEjecucion(id) {
 // ---- review of a run ----
 
 const columnas = [
-  ["employee", "Empleado", false], ["name", "Nombre", false], ["concept", "Concepto", false],
-  ["description", "Descripción", null], ["from", "Desde", null], ["to", "Hasta", null],
-  ["hours", "Horas", true], ["paid", "Pagado", true], ["total", "Total", true], ["value", "Retroactivo", true],
-  ["operation", "Op.", false],
+  ["employee", tn("Employee"), false], ["name", tn("Name"), false], ["concept", tn("Concept"), false],
+  ["description", tn("Description"), null], ["from", tn("From"), null], ["to", tn("To"), null],
+  ["hours", tn("Hours"), true], ["paid", tn("Paid"), true], ["total", tn("Total"), true], ["value", tn("Retroactive"), true],
+  ["operation", tn("Op."), false],
 ];
 
 async function vistaRevision(id) {
-  contenido(h("p", { class: "cargando", text: "Cargando la ejecución…" }));
+  contenido(h("p", { class: "cargando", text: t("Loading the run...") }));
   const totales = await api("GET", `/api/runs/${id}/totals`);
   const run = totales.run;
   const consulta = { page: 1, size: 50, sort: "employee", dir: "asc", q: "", concept: "", operation: "" };
@@ -456,20 +456,20 @@ async function vistaRevision(id) {
 
   const coincide = totales.novelties === run.novelties - run.failed && Math.abs(totales.value - run.value) < 0.005;
   const tablaTotales = h("table", { id: "totales" },
-    h("thead", {}, h("tr", {}, h("th", { text: "Concepto" }), h("th", { text: "Descripción" }),
-      h("th", { class: "num", text: "Novedades" }), h("th", { class: "num", text: "Horas" }), h("th", { class: "num", text: "Valor" }))),
+    h("thead", {}, h("tr", {}, h("th", { text: t("Concept") }), h("th", { text: t("Description") }),
+      h("th", { class: "num", text: t("Novelties") }), h("th", { class: "num", text: t("Hours") }), h("th", { class: "num", text: t("Value") }))),
     h("tbody", {}, totales.concepts.map((c) => h("tr", {}, h("td", { text: c.concept }), h("td", { text: c.description }),
       h("td", { class: "num", text: numero(c.novelties) }), h("td", { class: "num", text: numero(c.hours, 2) }),
       h("td", { class: "num", text: numero(c.value, 2) })))),
-    h("tfoot", {}, h("tr", {}, h("td", { text: "Total" }), h("td", { text: "" }),
+    h("tfoot", {}, h("tr", {}, h("td", { text: t("Total") }), h("td", { text: "" }),
       h("td", { class: "num", id: "total-novedades", text: numero(totales.novelties) }),
       h("td", { class: "num", id: "total-horas", text: numero(totales.hours, 2) }),
       h("td", { class: "num", id: "total-valor", text: numero(totales.value, 2) }))));
 
-  const filtroTexto = h("input", { type: "search", id: "filtro-texto", placeholder: "código o nombre" });
-  const filtroConcepto = h("select", { id: "filtro-concepto" }, h("option", { value: "", text: "Todos" }),
+  const filtroTexto = h("input", { type: "search", id: "filtro-texto", placeholder: t("code or name") });
+  const filtroConcepto = h("select", { id: "filtro-concepto" }, h("option", { value: "", text: t("All (concepts)") }),
     totales.concepts.map((c) => h("option", { value: c.concept, text: `${c.concept} ${c.description}` })));
-  const filtroOperacion = h("select", { id: "filtro-operacion" }, h("option", { value: "", text: "Todas" }),
+  const filtroOperacion = h("select", { id: "filtro-operacion" }, h("option", { value: "", text: t("All (operations)") }),
     listaOperaciones.map(([codigo, texto]) => h("option", { value: codigo, text: `${codigo.trim() || t("(blank)")}: ${t(texto)}` })));
   const tamano = h("select", { id: "tamano-pagina", "aria-label": "Filas por página",
     onchange: () => { consulta.size = Number(tamano.value); consulta.page = 1; cargar(); } },
@@ -490,14 +490,15 @@ async function vistaRevision(id) {
       consulta.page = 1;
       cargar();
     } },
-    h("div", {}, h("label", { for: "filtro-texto", text: "Empleado" }), filtroTexto),
-    h("div", {}, h("label", { for: "filtro-concepto", text: "Concepto" }), filtroConcepto),
-    h("div", {}, h("label", { for: "filtro-operacion", text: "Operación" }), filtroOperacion),
-    h("div", {}, h("button", { type: "submit", id: "filtrar", text: "Filtrar" })));
-  const leyenda = h("p", { class: "tenue leyenda", id: "leyenda-operacion" }, "Op. (operación): ",
+    h("div", {}, h("label", { for: "filtro-texto", text: t("Employee") }), filtroTexto),
+    h("div", {}, h("label", { for: "filtro-concepto", text: t("Concept") }), filtroConcepto),
+    h("div", {}, h("label", { for: "filtro-operacion", text: t("Operation") }), filtroOperacion),
+    h("div", {}, h("button", { type: "submit", id: "filtrar", text: t("Filter") })));
+  const leyenda = h("p", { class: "tenue leyenda", id: "leyenda-operacion" }, t("Op. (operation): "),
     listaOperaciones.flatMap(([codigo, texto], i) => [i ? "; " : "", h("strong", { text: codigo.trim() || t("blank") }), ` ${t(texto)}`]), ".");
 
-  const pintarCabeza = () => cabeza.replaceChildren(...columnas.map(([clave, texto, num]) => {
+  const pintarCabeza = () => cabeza.replaceChildren(...columnas.map(([clave, id, num]) => {
+    const texto = t(id);
     const clase = num ? "num" : "";
     if (num === null) return h("th", { class: clase, text: texto });
     const activo = consulta.sort === clave;
@@ -520,7 +521,7 @@ async function vistaRevision(id) {
     const csv = document.getElementById("descargar-csv");
     if (csv) {
       csv.href = `/api/runs/${id}/novelties.csv${filtro.toString() ? `?${filtro}` : ""}`;
-      csv.textContent = filtro.toString() ? "Descargar CSV (vista filtrada)" : "Descargar CSV";
+      csv.textContent = filtro.toString() ? t("Download CSV (filtered view)") : t("Download CSV");
     }
     // the same rows for a spreadsheet: byte-order mark, ";" and decimal commas
     const hoja = document.getElementById("descargar-csv-hoja");
@@ -528,7 +529,7 @@ async function vistaRevision(id) {
       const conHoja = new URLSearchParams(filtro);
       conHoja.set("spreadsheet", "1");
       hoja.href = `/api/runs/${id}/novelties.csv?${conHoja}`;
-      hoja.textContent = filtro.toString() ? "CSV para hoja de cálculo (vista filtrada)" : "CSV para hoja de cálculo";
+      hoja.textContent = filtro.toString() ? t("CSV for a spreadsheet (filtered view)") : t("CSV for a spreadsheet");
     }
     tablaNovedades.setAttribute("aria-busy", "true");
     const parametros = new URLSearchParams(consulta);
@@ -550,13 +551,13 @@ async function vistaRevision(id) {
       h("td", { class: "num", text: numero(r.hours, 2) }), h("td", { class: "num", text: numero(r.paid, 2) }),
       h("td", { class: "num", text: numero(r.total, 2) }), h("td", { class: "num", text: numero(r.value, 2) }),
       h("td", { text: r.operation, title: operaciones[r.operation] || "" }))));
-    if (!pagina.rows.length) cuerpo.append(h("tr", {}, h("td", { colspan: "11", class: "tenue", text: "Ninguna novedad con estos filtros." })));
+    if (!pagina.rows.length) cuerpo.append(h("tr", {}, h("td", { colspan: "11", class: "tenue", text: t("No novelty with these filters.") })));
     const total = Math.max(1, Math.ceil(pagina.count / consulta.size));
     saltar.max = String(total);
     paginas.replaceChildren(
       h("button", { type: "button", class: "secundario", id: "anterior", disabled: consulta.page <= 1,
-        onclick: () => { consulta.page--; cargar(); } }, "Anterior"),
-      h("span", { id: "pagina", text: `Página ${numero(consulta.page)} de ${numero(total)} — ${numero(pagina.count)} novedades` }),
+        onclick: () => { consulta.page--; cargar(); } }, t("Previous")),
+      h("span", { id: "pagina", text: t("Page {page} of {pages} - {count} novelties", { page: numero(consulta.page), pages: numero(total), count: numero(pagina.count) }) }),
       h("button", { type: "button", class: "secundario", id: "siguiente", disabled: consulta.page >= total,
         onclick: () => { consulta.page++; cargar(); } }, "Siguiente"),
       tamano,
