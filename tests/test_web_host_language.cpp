@@ -87,7 +87,9 @@ TEST_F(WebHost, TheUsersRoutesAndTheAuditLogSpeakTheUsersLanguage) {
     EXPECT_EQ(Error(root, "/api/users/root/role", 400, {{"role", "analyst"}}), "you cannot change your own role");
     json users = root.Expect(root.Get("/api/users"), 200);
     for (const auto& u : users)
-        if (u["user"] == "luz") EXPECT_EQ(u["roleName"], "approver") << u;
+        if (u["user"] == "luz") {
+            EXPECT_EQ(u["roleName"], "approver") << u;
+        }
 
     struct Shown {
         const char* language;
@@ -109,7 +111,9 @@ TEST_F(WebHost, TheUsersRoutesAndTheAuditLogSpeakTheUsersLanguage) {
         std::map<std::string, std::string> seen;
         for (const auto& r : pedro.Expect(pedro.Get("/api/audit"), 200)) {
             seen[r["actionForPeople"]] = r["detailForPeople"];
-            if (r["action"] == "user role") EXPECT_EQ(r["detail"], "luz -> approver");  // the log as written
+            if (r["action"] == "user role") {
+                EXPECT_EQ(r["detail"], "luz -> approver");  // the log as written
+            }
         }
         for (const auto& [action, detail] : c.byAction) EXPECT_EQ(seen[action], detail);
     }

@@ -165,7 +165,9 @@ TEST_F(WebHost, TheReportNamesTheCompanyGivenForIt) {
         ASSERT_EQ(read.exitCode, 0) << read.errors;
         const std::string& text = read.output;
         EXPECT_NE(text.find(shown), std::string::npos) << given << "\n" << text.substr(0, 400);
-        if (!given.empty()) EXPECT_EQ(text.find("Compania Demo"), std::string::npos);
+        if (!given.empty()) {
+            EXPECT_EQ(text.find("Compania Demo"), std::string::npos);
+        }
     }
 }
 
