@@ -695,21 +695,21 @@ function seccionAprobar(run) {
 }
 
 async function explicar(runId, empleado, nombre) {
-  abrirDialogo(`Explicación de ${empleado} ${nombre || ""}`, h("p", { class: "cargando", text: "Calculando…" }));
+  abrirDialogo(t("Explanation of {employee} {name}", { employee: empleado, name: nombre || "" }), h("p", { class: "cargando", text: t("Working it out...") }));
   try {
     const e = await api("GET", `/api/runs/${runId}/explain?employee=${encodeURIComponent(empleado)}`);
     const cuerpo = e.text !== undefined ? e.text : e.lines.join("\n");
     if (e.people) {
       const p = e.people;
-      abrirDialogo(`Explicación de ${p.employee} ${p.name || nombre || ""}`, explicacionParaPersonas(p));
+      abrirDialogo(t("Explanation of {employee} {name}", { employee: p.employee, name: p.name || nombre || "" }), explicacionParaPersonas(p));
       return;
     }
-    abrirDialogo(`Explicación de ${empleado} ${nombre || ""}`,
+    abrirDialogo(t("Explanation of {employee} {name}", { employee: empleado, name: nombre || "" }),
       e.selected ? h("pre", { class: "traza", id: "explicacion", tabindex: "0", text: cuerpo })
-        : mensaje("aviso", cuerpo || "El proceso no seleccionó a este empleado."));
+        : mensaje("aviso", cuerpo || t("The process did not select this employee.")));
   } catch (err) {
     if (err instanceof Abandonada) return;
-    abrirDialogo(`Explicación de ${empleado}`, mensaje("error", err.message));
+    abrirDialogo(t("Explanation of {employee} {name}", { employee: empleado, name: "" }), mensaje("error", err.message));
   }
 }
 
@@ -719,7 +719,7 @@ async function explicar(runId, empleado, nombre) {
 function explicacionParaPersonas(p) {
   const nada = p.paidNothing;
   const partes = [nada ? mensaje("aviso", h("span", {}, p.about.flatMap((a, i) => (i ? [h("br"), a] : [a])),
-    p.concepts.length ? [h("br"), "A este empleado no se le debe nada."] : ""))
+    p.concepts.length ? [h("br"), t("Nothing is owed to this employee.")] : ""))
     : h("p", { class: "tenue" }, p.about.flatMap((a, i) => (i ? [h("br"), a] : [a])))];
   if (p.concepts.length)
     partes.push(h("ul", { class: "resumen-conceptos" }, p.concepts.map((k) =>
@@ -735,7 +735,7 @@ function explicacionParaPersonas(p) {
         h("thead", {}, h("tr", {}, p.headers.map((t, i) => h("th", { class: i ? "num" : "", text: t })))),
         h("tbody", {}, k.table.map((fila) => h("tr", {}, fila.map((c, i) => h(i ? "td" : "th", { class: i ? "num" : "", text: c })))))) : "",
       h("dl", { class: "hechos" }, k.facts.flatMap(([et, valor]) => [h("dt", { text: et }), h("dd", { text: valor })])),
-      h("details", {}, h("summary", { text: "detalle (nombres del procedimiento)" }),
+      h("details", {}, h("summary", { text: t("detail (the procedure's names)") }),
         h("pre", { class: "traza", text: k.detail }))));
   return h("div", { id: "explicacion", tabindex: "0" }, partes);
 }
