@@ -106,7 +106,7 @@ test("an approver runs, reviews, approves and undoes RET1 in the browser", async
       await page.click("#simular");
       await page.getByText("\"Año\" debe tener 4 cifras; se recibió '20x4'").waitFor();
       await shot("02-rechazo");
-      const april = await page.$$eval("#periodo-pago option", (os) => os.findIndex((o) => o.textContent.startsWith("abril de 2024, periodo 01 (01/04/2024 a 30/04/2024)")));
+      const april = await page.$$eval("#periodo-pago option", (os) => os.findIndex((o) => o.textContent.startsWith("abril de 2024, periodo 01 (del 01/04/2024 al 30/04/2024)")));
       assert.ok(april > 0, "the paying period April 2024, 01 is offered in words");
       // refusals the database decides keep the form, naming the control
       for (const [id, value, said, marked] of [["#ano", "2031", "la nómina 01/01 no tiene el periodo 01 de abril de 2031: revise \"Año\", \"Mes\" y \"Periodo\"; no se escribió nada", "#periodo"],

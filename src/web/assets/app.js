@@ -300,13 +300,13 @@ function campo(id, etiqueta, valor, extra) {
 async function elegirProceso(p, formulario, tabla) {
   for (const tr of tabla.querySelectorAll("tbody tr"))
     tr.classList.toggle("elegido", tr.dataset.proceso === p.process);
-  formulario.replaceChildren(h("p", { class: "cargando", text: "Cargando periodos…" }));
+  formulario.replaceChildren(h("p", { class: "cargando", text: t("Loading the periods...") }));
   const periodos = await api("GET", `/api/periods?process=${encodeURIComponent(p.process)}`);
   const error = h("div");
   const selector = h("select", { id: "periodo-pago", name: "periodo-pago" },
-    h("option", { value: "", text: "— elija un periodo de pago —" }),
+    h("option", { value: "", text: t("- choose a paying period -") }),
     periodos.map((c, i) => h("option", { value: String(i) },
-      `${periodo(c.year, c.month, c.period)} (${fecha(c.from)} a ${fecha(c.to)}), nómina ${c.payrollType}/${c.payrollClass}`)));
+      t("{period} (from {from} to {to}), payroll {type}/{class}", { period: periodo(c.year, c.month, c.period), from: fecha(c.from), to: fecha(c.to), type: c.payrollType, class: c.payrollClass }))));
   const form = h("form", { class: "tarjeta", id: "form-ejecucion", onsubmit: async (ev) => {
       ev.preventDefault();
       error.replaceChildren();
@@ -333,25 +333,25 @@ async function elegirProceso(p, formulario, tabla) {
         }
       }
     } },
-    h("h3", {}, `Simular el proceso ${p.process}`),
-    h("p", { class: "tenue", text: "La simulación hace la ejecución completa y deshace sus novedades al final: se revisan antes de aprobarlas." }),
-    h("label", { for: "periodo-pago", text: "Periodo de pago (tabla de periodos de la nómina)" }), selector,
+    h("h3", {}, t("Dry run of process {process}", { process: p.process })),
+    h("p", { class: "tenue", text: t("A dry run makes the whole run and undoes its novelties at the end: they are reviewed before they are approved.") }),
+    h("label", { for: "periodo-pago", text: t("Paying period (the payroll's table of periods)") }), selector,
     h("div", { class: "rejilla" },
-      campo("proceso", "Proceso", p.process, { attrs: { readonly: true, title: "Lo fija el proceso elegido" } }),
-      campo("tipo-nomina", "Tipo de nómina", ""),
-      campo("clase-nomina", "Clase de nómina", ""),
-      campo("ano", "Año", "", { attrs: { inputmode: "numeric" } }),
-      campo("mes", "Mes", "", { attrs: { inputmode: "numeric" } }),
-      campo("periodo", "Periodo", ""),
-      campo("empleados", "Solo estos empleados (opcional)", "", { ancho: true, attrs: { placeholder: "E00012 E00013" } }),
-      campo("empresa", "Empresa del informe (opcional)", "", { ancho: true })),
+      campo("proceso", t("Process"), p.process, { attrs: { readonly: true, title: t("Set by the process chosen") } }),
+      campo("tipo-nomina", t("Payroll type"), ""),
+      campo("clase-nomina", t("Payroll class"), ""),
+      campo("ano", t("Year"), "", { attrs: { inputmode: "numeric" } }),
+      campo("mes", t("Month"), "", { attrs: { inputmode: "numeric" } }),
+      campo("periodo", t("Period"), ""),
+      campo("empleados", t("Only these employees (optional)"), "", { ancho: true, attrs: { placeholder: "E00012 E00013" } }),
+      campo("empresa", t("Company of the report (optional)"), "", { ancho: true })),
     h("div", { class: "acciones" },
-      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "depurar" }), "Traza completa (depuración)"),
-      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "agregar" }), "Agregar a las existentes"),
-      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-nomina" }), "Pagar en una nómina distinta a la del proceso"),
-      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-vez" }), "Pagar aunque el rango ya se pagó en otro periodo")),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "depurar" }), t("Full trace (debugging)")),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "agregar" }), t("Add to the existing ones")),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-nomina" }), t("Pay in a payroll other than the process's")),
+      h("label", { class: "casilla" }, h("input", { type: "checkbox", id: "otra-vez" }), t("Pay even though the range was paid in another period"))),
     error,
-    h("div", { class: "acciones" }, h("button", { type: "submit", id: "simular", text: "Simular" })));
+    h("div", { class: "acciones" }, h("button", { type: "submit", id: "simular", text: t("Dry run") })));
   selector.addEventListener("change", () => {
     // "— elija un periodo de pago —" chooses none (its value is empty, not 0)
     const c = selector.value === "" ? undefined : periodos[Number(selector.value)];
