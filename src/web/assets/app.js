@@ -815,15 +815,15 @@ async function vistaTraza(id) {
   let desde = 0;
   const pre = h("pre", { class: "traza", id: "traza", tabindex: "0" });
   const pie = h("div", { class: "paginas" });
-  contenido(h("h2", { text: `Traza de la ejecución ${id}` }), pre, pie);
+  contenido(h("h2", { text: t("Trace of run {run}", { run: id }) }), pre, pie);
   const cargar = async () => {
-    const t = await api("GET", `/api/runs/${id}/trace?offset=${desde}&limit=${limite}`);
-    pre.textContent = t.lines.join("\n") || "(sin líneas)";
+    const traza = await api("GET", `/api/runs/${id}/trace?offset=${desde}&limit=${limite}`);
+    pre.textContent = traza.lines.join("\n") || t("(no lines)");
     pie.replaceChildren(
-      h("button", { type: "button", class: "secundario", disabled: desde === 0, onclick: () => { desde = Math.max(0, desde - limite); cargar(); } }, "Anterior"),
-      h("span", { text: `Líneas ${t.count ? desde + 1 : 0} a ${Math.min(desde + limite, t.count)} de ${numero(t.count)}` }),
-      h("button", { type: "button", class: "secundario", disabled: desde + limite >= t.count, onclick: () => { desde += limite; cargar(); } }, "Siguiente"),
-      h("a", { class: "boton secundario", href: "#/registro" }, "Volver al registro"));
+      h("button", { type: "button", class: "secundario", disabled: desde === 0, onclick: () => { desde = Math.max(0, desde - limite); cargar(); } }, t("Previous")),
+      h("span", { text: t("Lines {first} to {last} of {count}", { first: traza.count ? desde + 1 : 0, last: Math.min(desde + limite, traza.count), count: numero(traza.count) }) }),
+      h("button", { type: "button", class: "secundario", disabled: desde + limite >= traza.count, onclick: () => { desde += limite; cargar(); } }, t("Next")),
+      h("a", { class: "boton secundario", href: "#/registro" }, t("Back to the register")));
   };
   await cargar();
 }
@@ -841,59 +841,59 @@ async function vistaUsuarios(avisoInicial) {
       ev.preventDefault();
       try {
         await api("POST", "/api/users", { user: nombre.value.trim(), password: clave.value, role: rol.value });
-        vistaUsuarios(mensaje("bien", `Usuario ${nombre.value.trim()} creado.`));
+        vistaUsuarios(mensaje("bien", t("User {user} created.", { user: nombre.value.trim() })));
       } catch (e) {
         falla(e);
       }
     } },
-    h("h3", { text: "Nuevo usuario" }),
+    h("h3", { text: t("New user") }),
     h("div", { class: "rejilla" },
-      h("div", {}, h("label", { for: "nuevo-usuario", text: "Usuario" }), nombre),
-      h("div", {}, h("label", { for: "nueva-clave", text: "Contraseña (10 caracteres o más)" }), clave),
-      h("div", {}, h("label", { for: "nuevo-rol", text: "Rol" }), rol)),
-    h("div", { class: "acciones" }, h("button", { type: "submit", text: "Crear" })));
+      h("div", {}, h("label", { for: "nuevo-usuario", text: t("User") }), nombre),
+      h("div", {}, h("label", { for: "nueva-clave", text: t("Password (10 characters or more)") }), clave),
+      h("div", {}, h("label", { for: "nuevo-rol", text: t("Role") }), rol)),
+    h("div", { class: "acciones" }, h("button", { type: "submit", text: t("Create") })));
   // a user's new password, set by the admin (a forgotten one): its sessions end
   const nuevaClave = (u) => {
     const campoClave = h("input", { type: "password", id: "clave-restablecida", autocomplete: "new-password" });
     const error = h("div");
-    abrirDialogo(`Nueva contraseña de ${u.user}`, h("form", { id: "form-restablecer", onsubmit: async (ev) => {
+    abrirDialogo(t("New password of {user}", { user: u.user }), h("form", { id: "form-restablecer", onsubmit: async (ev) => {
         ev.preventDefault();
         try {
           await api("POST", `/api/users/${encodeURIComponent(u.user)}/password`, { password: campoClave.value });
           document.getElementById("dialogo").close();
-          vistaUsuarios(mensaje("bien", `Contraseña de ${u.user} cambiada: sus sesiones terminaron.`));
+          vistaUsuarios(mensaje("bien", t("Password of {user} changed: their sessions ended.", { user: u.user })));
         } catch (e) {
           if (!(e instanceof Abandonada)) error.replaceChildren(mensaje("error", e.message));
         }
       } },
-      h("label", { for: "clave-restablecida", text: "Contraseña nueva (10 caracteres o más)" }), campoClave, error,
-      h("div", { class: "acciones" }, h("button", { type: "submit", id: "restablecer", text: "Cambiar la contraseña" }))));
+      h("label", { for: "clave-restablecida", text: t("New password (10 characters or more)") }), campoClave, error,
+      h("div", { class: "acciones" }, h("button", { type: "submit", id: "restablecer", text: t("Change the password") }))));
     campoClave.focus();
   };
   const fila = (u) => {
     const propio = u.user === estado.yo.user;
-    const cambioRol = h("select", { id: `rol-${u.user}`, "aria-label": `Rol de ${u.user}`, disabled: propio },
+    const cambioRol = h("select", { id: `rol-${u.user}`, "aria-label": t("Role of {user}", { user: u.user }), disabled: propio },
       Object.entries(nombresRol).map(([v, n]) => h("option", { value: v, text: t(n), selected: v === u.role })));
     return h("tr", { "data-usuario": u.user }, h("td", { text: u.user }),
       h("td", {}, cambioRol, propio ? "" : h("button", { type: "button", class: "secundario", "data-cambiar-rol": u.user, onclick: async () => {
           try {
             await api("POST", `/api/users/${encodeURIComponent(u.user)}/role`, { role: cambioRol.value });
-            vistaUsuarios(mensaje("bien", `Rol de ${u.user}: ${t(nombresRol[cambioRol.value])}; sus sesiones terminaron.`));
+            vistaUsuarios(mensaje("bien", t("Role of {user}: {role}; their sessions ended.", { user: u.user, role: t(nombresRol[cambioRol.value]) })));
           } catch (e) { falla(e); }
-        } }, "Cambiar rol")),
+        } }, t("Change role"))),
       h("td", { text: fecha(u.created) }),
-      h("td", { class: "acciones-fila" }, propio ? h("a", { href: "#/clave", text: "Mi contraseña" }) : [
-        h("button", { type: "button", class: "secundario", "data-restablecer": u.user, onclick: () => nuevaClave(u) }, "Nueva contraseña"),
+      h("td", { class: "acciones-fila" }, propio ? h("a", { href: "#/clave", text: t("My password") }) : [
+        h("button", { type: "button", class: "secundario", "data-restablecer": u.user, onclick: () => nuevaClave(u) }, t("New password")),
         " ",
         h("button", { type: "button", class: "secundario", onclick: async () => {
-            if (!confirm(`¿Eliminar el usuario ${u.user}?`)) return;
+            if (!confirm(t("Remove the user {user}?", { user: u.user }))) return;
             try { await api("DELETE", `/api/users/${encodeURIComponent(u.user)}`); vistaUsuarios(); }
             catch (e) { falla(e); }
-          } }, "Eliminar")]));
+          } }, t("Remove"))]));
   };
-  contenido(h("h2", { text: "Usuarios" }), aviso,
+  contenido(h("h2", { text: t("Users") }), aviso,
     h("div", { class: "tabla" }, h("table", { id: "usuarios" },
-      h("thead", {}, h("tr", {}, h("th", { text: "Usuario" }), h("th", { text: "Rol" }), h("th", { text: "Creado" }), h("th", { text: "Acciones" }))),
+      h("thead", {}, h("tr", {}, h("th", { text: t("User") }), h("th", { text: t("Role") }), h("th", { text: t("Created") }), h("th", { text: t("Actions") }))),
       h("tbody", {}, usuarios.map(fila)))),
     form);
 }
